@@ -1,0 +1,13 @@
+// Moraine's executable.
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle("Moraine");
+    window.resize(1000, 700);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,60 @@
+// Temporary folder trees.
+#include "support/TempTree.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace moraine::test {
+
+TempTree::TempTree()
+{
+    std::string pattern = (fs::temp_directory_path() / "moraine-tree-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    m_root = pattern + "/";
+}
+
+TempTree::~TempTree()
+{
+    std::error_code ec;
+    // Undo read-only folders a test may have made, so the tree can go.
+    for (auto it = fs::recursive_directory_iterator(m_root, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(m_root, ec);
+}
+
+void TempTree::Make(std::string_view relative, std::string_view contents)
+{
+    fs::path path = m_root + std::string(relative);
+    if (!relative.empty() && relative.back() == '/') {
+        fs::create_directories(path);
+        return;
+    }
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::string TempTree::Read(std::string_view relative) const
+{
+    std::ifstream in(m_root + std::string(relative), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool TempTree::Exists(std::string_view relative) const
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(m_root + std::string(relative), ec));
+}
+
+}  // namespace moraine::test

@@ -1,0 +1,30 @@
+// A temporary folder tree for one test: files and folders made from a short list, removed when
+// the fixture goes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace moraine::test {
+
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    // The tree's root, ending with "/".
+    const std::string& Root() const { return m_root; }
+    std::string Path(std::string_view relative) const { return m_root + std::string(relative); }
+
+    // Makes a file (and its parent folders) holding `contents`. A name ending in "/" makes a folder.
+    void Make(std::string_view relative, std::string_view contents = {});
+    std::string Read(std::string_view relative) const;
+    bool Exists(std::string_view relative) const;
+
+private:
+    std::string m_root;
+};
+
+}  // namespace moraine::test
