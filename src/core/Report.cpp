@@ -12,6 +12,13 @@ namespace {
 constexpr const char* kTraceSource = "Global";
 std::atomic<WindowHandle> g_mainFrame{0};
 std::atomic<Prompts*> g_fallback{nullptr};
+
+// What a UM_ASK carries; lives on the asking thread's stack while it waits.
+struct Question {
+    const std::function<int(Prompts&)>* ask;
+    int answer;
+    bool answered;
+};
 }  // namespace
 
 void SetMainFrame(WindowHandle frame)
@@ -44,6 +51,45 @@ LRESULT AnswerReport(Prompts& prompts, WPARAM wparam, LPARAM lparam)
 {
     const auto* text = reinterpret_cast<const std::string*>(lparam);
     return prompts.ReportMessage(text ? *text : std::string(), static_cast<unsigned>(wparam));
+}
+
+int AskUser(const std::function<int(Prompts&)>& question, int unanswered)
+{
+    WindowHandle frame = g_mainFrame;
+    if (frame && IsWindow(frame)) {
+        Question q{&question, unanswered, false};
+        Send(frame, UM_ASK, 0, reinterpret_cast<LPARAM>(&q));
+        return q.answered ? q.answer : unanswered;
+    }
+    if (Prompts* prompts = g_fallback)
+        return question(*prompts);
+    TRACE("AskUser() without a frame");
+    return unanswered;
+}
+
+bool AskInputBox(const std::string& caption, const std::string& prompt, std::string& text)
+{
+    return AskUser([&](Prompts& p) { return p.InputBox(caption, prompt, text) ? 1 : 0; }, 0) == 1;
+}
+
+int AskRenamePrompt(const std::string& caption, const std::string& prompt, std::string& text, bool abortEnabled)
+{
+    return AskUser([&](Prompts& p) { return p.RenamePrompt(caption, prompt, text, abortEnabled); }, IDCANCEL);
+}
+
+bool AskPatternRename(std::string& from, std::string& to)
+{
+    return AskUser([&](Prompts& p) { return p.PatternRename(from, to) ? 1 : 0; }, 0) == 1;
+}
+
+LRESULT AnswerAsk(Prompts& prompts, WPARAM, LPARAM lparam)
+{
+    auto* q = reinterpret_cast<Question*>(lparam);
+    if (!q || !q->ask)
+        return 0;
+    q->answer = (*q->ask)(prompts);
+    q->answered = true;
+    return q->answer;
 }
 
 }  // namespace moraine

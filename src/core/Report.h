@@ -5,6 +5,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Prompts.h"
 
+#include <functional>
 #include <string>
 
 namespace moraine {
@@ -24,5 +25,21 @@ int ReportMessage(std::string text, unsigned style);
 
 // The main frame's UM_REPORT handler: shows the question carried by a UM_REPORT message.
 LRESULT AnswerReport(Prompts& prompts, WPARAM wparam, LPARAM lparam);
+
+// Puts any other question of the Prompts seam from any thread, the way ReportMessage does: sent
+// (UM_ASK) to the main frame, whose thread runs `question` with its prompts while the caller waits;
+// without a frame it runs on the calling thread with the fallback prompts. Answers what `question`
+// answered, or `unanswered` when nobody could be asked (no frame, no fallback, or a frame that does
+// not handle UM_ASK).
+int AskUser(const std::function<int(Prompts&)>& question, int unanswered);
+
+// The input box, the rename prompt and the pattern-rename dialog of Prompts, from any thread.
+// Nobody to ask counts as Cancel.
+bool AskInputBox(const std::string& caption, const std::string& prompt, std::string& text);
+int AskRenamePrompt(const std::string& caption, const std::string& prompt, std::string& text, bool abortEnabled);
+bool AskPatternRename(std::string& from, std::string& to);
+
+// The main frame's UM_ASK handler: runs the question carried by a UM_ASK message with `prompts`.
+LRESULT AnswerAsk(Prompts& prompts, WPARAM wparam, LPARAM lparam);
 
 }  // namespace moraine

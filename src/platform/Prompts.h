@@ -15,6 +15,28 @@ public:
     // A message box: `style` is made of the MB_ flags (MB_OK, MB_YESNO, MB_ICONSTOP, ...);
     // answers the pressed button (IDOK, IDYES, IDNO, ...). Called on the main thread only.
     virtual int ReportMessage(const std::string& text, unsigned style) = 0;
+
+    // The one-line input box: `caption` and `prompt` above an edit field holding `text`. True on
+    // OK with the typed text (an empty one too) in `text`; false on Cancel, `text` untouched.
+    // Main thread only; other threads ask through core/Report.h. The default answers Cancel.
+    virtual bool InputBox(const std::string& caption, const std::string& prompt, std::string& text)
+    {
+        return false;
+    }
+
+    // The rename prompt: as the input box, with an Abort button that is enabled only when
+    // `abortEnabled`. Answers IDOK (1, the typed text in `text`), IDCANCEL (2) or IDABORT (3).
+    // Main thread only. The default answers IDCANCEL.
+    virtual int RenamePrompt(const std::string& caption, const std::string& prompt, std::string& text,
+                             bool abortEnabled)
+    {
+        return IDCANCEL;
+    }
+
+    // The pattern-rename dialog: two extensions, From and To, without the "*." in front. True on
+    // OK with both fields filled and free of wildcards (the dialog refuses anything else); false on
+    // Cancel. Main thread only. The default answers Cancel.
+    virtual bool PatternRename(std::string& from, std::string& to) { return false; }
 };
 
 }  // namespace moraine

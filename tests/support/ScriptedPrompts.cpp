@@ -9,6 +9,24 @@ void ScriptedPrompts::AnswerNext(int button)
     m_answers.push_back(button);
 }
 
+void ScriptedPrompts::AnswerInputBox(std::optional<std::string> text)
+{
+    std::lock_guard lock(m_mutex);
+    m_inputAnswers.push_back(std::move(text));
+}
+
+void ScriptedPrompts::AnswerRenamePrompt(int button, std::string text)
+{
+    std::lock_guard lock(m_mutex);
+    m_renameAnswers.push_back({button, std::move(text)});
+}
+
+void ScriptedPrompts::AnswerPatternRename(std::optional<std::pair<std::string, std::string>> fromTo)
+{
+    std::lock_guard lock(m_mutex);
+    m_patternAnswers.push_back(std::move(fromTo));
+}
+
 int ScriptedPrompts::ReportMessage(const std::string& text, unsigned style)
 {
     std::lock_guard lock(m_mutex);
@@ -20,10 +38,59 @@ int ScriptedPrompts::ReportMessage(const std::string& text, unsigned style)
     return answer;
 }
 
+bool ScriptedPrompts::InputBox(const std::string& caption, const std::string& prompt, std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_nameAsked.push_back({NameAsked::InputBox, caption, prompt, text});
+    if (m_inputAnswers.empty())
+        return false;
+    auto answer = std::move(m_inputAnswers.front());
+    m_inputAnswers.pop_front();
+    if (!answer)
+        return false;
+    text = *answer;
+    return true;
+}
+
+int ScriptedPrompts::RenamePrompt(const std::string& caption, const std::string& prompt, std::string& text,
+                                  bool abortEnabled)
+{
+    std::lock_guard lock(m_mutex);
+    m_nameAsked.push_back({NameAsked::RenamePrompt, caption, prompt, text, abortEnabled});
+    if (m_renameAnswers.empty())
+        return IDCANCEL;
+    RenameAnswer answer = std::move(m_renameAnswers.front());
+    m_renameAnswers.pop_front();
+    if (answer.button == IDOK)
+        text = answer.text;
+    return answer.button;
+}
+
+bool ScriptedPrompts::PatternRename(std::string& from, std::string& to)
+{
+    std::lock_guard lock(m_mutex);
+    m_nameAsked.push_back({NameAsked::PatternRename, "Pattern rename", {}, from});
+    if (m_patternAnswers.empty())
+        return false;
+    auto answer = std::move(m_patternAnswers.front());
+    m_patternAnswers.pop_front();
+    if (!answer)
+        return false;
+    from = answer->first;
+    to = answer->second;
+    return true;
+}
+
 std::vector<ScriptedPrompts::Asked> ScriptedPrompts::Questions() const
 {
     std::lock_guard lock(m_mutex);
     return m_asked;
+}
+
+std::vector<ScriptedPrompts::NameAsked> ScriptedPrompts::NameQuestions() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nameAsked;
 }
 
 }  // namespace moraine::test

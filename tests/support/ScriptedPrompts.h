@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,49 @@ public:
         unsigned style;
     };
 
+    // A question of the input box, the rename prompt or the pattern-rename dialog.
+    struct NameAsked {
+        enum Kind { InputBox, RenamePrompt, PatternRename } kind;
+        std::string caption;
+        std::string prompt;
+        std::string text;  // the initial text (PatternRename: the initial From)
+        bool abortEnabled = false;
+    };
+
     // Queues the answer to the next ReportMessage; with none queued the answer is IDOK.
     void AnswerNext(int button);
+    // Queues the next input box's answer: the text typed before OK, or nothing for Cancel. With
+    // none queued the input box is cancelled.
+    void AnswerInputBox(std::optional<std::string> text);
+    // Queues the next rename prompt's button (IDOK, IDCANCEL, IDABORT) and, for IDOK, its text.
+    // With none queued the answer is IDCANCEL.
+    void AnswerRenamePrompt(int button, std::string text = {});
+    // Queues the next pattern-rename answer: From and To on OK, nothing for Cancel. With none
+    // queued the dialog is cancelled.
+    void AnswerPatternRename(std::optional<std::pair<std::string, std::string>> fromTo);
 
     int ReportMessage(const std::string& text, unsigned style) override;
+    bool InputBox(const std::string& caption, const std::string& prompt, std::string& text) override;
+    int RenamePrompt(const std::string& caption, const std::string& prompt, std::string& text,
+                     bool abortEnabled) override;
+    bool PatternRename(std::string& from, std::string& to) override;
 
     std::vector<Asked> Questions() const;
+    std::vector<NameAsked> NameQuestions() const;
 
 private:
+    struct RenameAnswer {
+        int button;
+        std::string text;
+    };
+
     mutable std::mutex m_mutex;
     std::deque<int> m_answers;
+    std::deque<std::optional<std::string>> m_inputAnswers;
+    std::deque<RenameAnswer> m_renameAnswers;
+    std::deque<std::optional<std::pair<std::string, std::string>>> m_patternAnswers;
     std::vector<Asked> m_asked;
+    std::vector<NameAsked> m_nameAsked;
 };
 
 }  // namespace moraine::test

@@ -1,0 +1,26 @@
+// Name prompts through the frame's dialogs.
+#include "frame/DialogPrompts.h"
+
+#include "frame/InputBoxDialog.h"
+#include "frame/PatternRenameDialog.h"
+#include "frame/RenamePromptDialog.h"
+
+namespace moraine {
+
+bool DialogPrompts::InputBox(const std::string& caption, const std::string& prompt, std::string& text)
+{
+    return ShowInputBox(m_parent, caption, prompt, text);
+}
+
+int DialogPrompts::RenamePrompt(const std::string& caption, const std::string& prompt, std::string& text,
+                                bool abortEnabled)
+{
+    return ShowRenamePrompt(m_parent, caption, prompt, text, abortEnabled);
+}
+
+bool DialogPrompts::PatternRename(std::string& from, std::string& to)
+{
+    return ShowPatternRename(m_parent, from, to);
+}
+
+}  // namespace moraine

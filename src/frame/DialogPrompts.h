@@ -1,0 +1,27 @@
+// The name prompts of the Prompts seam as Qt dialogs. The main frame's prompts derive from this and
+// add the message box.
+#pragma once
+
+#include "platform/Prompts.h"
+
+class QWidget;
+
+namespace moraine {
+
+// Main thread only (every member shows a modal dialog). The parent is not owned and may be null.
+class DialogPrompts : public Prompts {
+public:
+    explicit DialogPrompts(QWidget* parent = nullptr) : m_parent(parent) {}
+
+    void SetParent(QWidget* parent) { m_parent = parent; }
+
+    bool InputBox(const std::string& caption, const std::string& prompt, std::string& text) override;
+    int RenamePrompt(const std::string& caption, const std::string& prompt, std::string& text,
+                     bool abortEnabled) override;
+    bool PatternRename(std::string& from, std::string& to) override;
+
+private:
+    QWidget* m_parent;  // not owned
+};
+
+}  // namespace moraine

@@ -1,0 +1,229 @@
+// The input box, the rename prompt and the pattern-rename dialog, driven offscreen as a user would:
+// typed text, clicked buttons, Escape, and the answers they give back through the Prompts seam.
+#include "core/Report.h"
+#include "frame/DialogPrompts.h"
+#include "frame/PatternRenameDialog.h"
+#include "platform/Messages.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace moraine;
+
+namespace {
+
+// Prompts of the frame without a message box; the name prompts are the real dialogs.
+class FramePrompts : public DialogPrompts {
+public:
+    int ReportMessage(const std::string&, unsigned) override { return IDOK; }
+};
+
+QDialog* openDialog()
+{
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        return modal;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// Runs `user` against the dialog that the next modal call shows. A dialog that never gets its
+// answer is closed after a generous limit so that a failing test ends.
+void WhenDialogShows(std::function<void(QDialog&)> user)
+{
+    QTimer::singleShot(0, [user] {
+        QDialog* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        user(*dialog);
+    });
+    QTimer::singleShot(10000, [] {
+        if (QDialog* dialog = openDialog())
+            dialog->done(0);
+    });
+}
+
+QPushButton* button(QDialog& dialog, const char* text)
+{
+    for (auto* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == QLatin1String(text))
+            return b;
+    ADD_FAILURE() << "no button " << text;
+    return nullptr;
+}
+
+QLineEdit* edit(QDialog& dialog, int index = 0)
+{
+    auto edits = dialog.findChildren<QLineEdit*>();
+    return index < edits.size() ? edits[index] : nullptr;
+}
+
+void typeInto(QLineEdit* field, const char* text)
+{
+    ASSERT_NE(field, nullptr);
+    field->clear();
+    QTest::keyClicks(field, QString::fromUtf8(text));
+}
+
+bool hasLabel(QDialog& dialog, const char* text)
+{
+    for (auto* label : dialog.findChildren<QLabel*>())
+        if (label->text() == QString::fromUtf8(text))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(InputBox, ShowsCaptionPromptAndReturnsTypedTextOnOk)
+{
+    FramePrompts prompts;
+    std::string text;
+    WhenDialogShows([](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Pattern"));
+        EXPECT_TRUE(hasLabel(dialog, "Enter pattern:"));
+        EXPECT_EQ(dialog.focusWidget(), edit(dialog));
+        typeInto(edit(dialog), "*.txt");
+        QTest::mouseClick(button(dialog, "OK"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(prompts.InputBox("Select Pattern", "Enter pattern:", text));
+    EXPECT_EQ(text, "*.txt");
+}
+
+TEST(InputBox, EmptyTextIsReturnedOnOkAndCancelKeepsText)
+{
+    FramePrompts prompts;
+    std::string text = "old";
+    WhenDialogShows([](QDialog& dialog) {
+        EXPECT_EQ(edit(dialog)->text(), QStringLiteral("old"));
+        edit(dialog)->clear();
+        QTest::keyClick(edit(dialog), Qt::Key_Return);
+    });
+    EXPECT_TRUE(prompts.InputBox("New Folder", "Name:", text));
+    EXPECT_EQ(text, "");
+
+    text = "kept";
+    WhenDialogShows([](QDialog& dialog) {
+        typeInto(edit(dialog), "typed");
+        QTest::mouseClick(button(dialog, "Cancel"), Qt::LeftButton);
+    });
+    EXPECT_FALSE(prompts.InputBox("New Folder", "Name:", text));
+    EXPECT_EQ(text, "kept");
+}
+
+struct RenameCase {
+    const char* label;
+    bool abortEnabled;
+    std::function<void(QDialog&)> user;
+    int expected;
+    const char* expectedText;
+};
+
+class RenamePrompt : public testing::TestWithParam<RenameCase> {};
+
+TEST_P(RenamePrompt, AnswersTheButton)
+{
+    const RenameCase& c = GetParam();
+    FramePrompts prompts;
+    std::string text = "a.txt";
+    WhenDialogShows(c.user);
+    EXPECT_EQ(prompts.RenamePrompt("Rename", "New name:", text, c.abortEnabled), c.expected);
+    EXPECT_EQ(text, c.expectedText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, RenamePrompt,
+    testing::Values(
+        RenameCase{"ok_reads_text", false,
+                   [](QDialog& d) {
+                       typeInto(edit(d), "b.txt");
+                       QTest::mouseClick(button(d, "OK"), Qt::LeftButton);
+                   },
+                   IDOK, "b.txt"},
+        RenameCase{"cancel", true,
+                   [](QDialog& d) {
+                       typeInto(edit(d), "b.txt");
+                       QTest::mouseClick(button(d, "Cancel"), Qt::LeftButton);
+                   },
+                   IDCANCEL, "a.txt"},
+        RenameCase{"abort", true,
+                   [](QDialog& d) {
+                       EXPECT_TRUE(button(d, "Abort")->isEnabled());
+                       QTest::mouseClick(button(d, "Abort"), Qt::LeftButton);
+                   },
+                   IDABORT, "a.txt"},
+        RenameCase{"escape_is_cancel", true, [](QDialog& d) { QTest::keyClick(edit(d), Qt::Key_Escape); },
+                   IDCANCEL, "a.txt"},
+        RenameCase{"abort_disabled_by_default", false,
+                   [](QDialog& d) {
+                       EXPECT_FALSE(button(d, "Abort")->isEnabled());
+                       QTest::mouseClick(button(d, "Abort"), Qt::LeftButton);  // ignored
+                       QTest::mouseClick(button(d, "Cancel"), Qt::LeftButton);
+                   },
+                   IDCANCEL, "a.txt"}),
+    [](const testing::TestParamInfo<RenameCase>& info) { return info.param.label; });
+
+TEST(RenamePromptBytes, UnchangedNameComesBackByteForByte)
+{
+    FramePrompts prompts;
+    const std::string latin1 = "caf\xe9.txt";  // not UTF-8: shown with a replacement character
+    std::string text = latin1;
+    WhenDialogShows([](QDialog& d) { QTest::mouseClick(button(d, "OK"), Qt::LeftButton); });
+    EXPECT_EQ(prompts.RenamePrompt("Rename", "New name:", text, false), IDOK);
+    EXPECT_EQ(text, latin1);
+}
+
+TEST(PatternRenameDialog, RefusesWildcardsAndEmptyFieldsThenAccepts)
+{
+    test::ScriptedPrompts messages;
+    SetFallbackPrompts(&messages);
+    FramePrompts prompts;
+    std::string from, to;
+    bool stayedOpen = true;
+    WhenDialogShows([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Pattern rename"));
+        EXPECT_EQ(d.focusWidget(), edit(d, 0));
+        typeInto(edit(d, 0), "j*g");
+        typeInto(edit(d, 1), "gif");
+        QTest::mouseClick(button(d, "OK"), Qt::LeftButton);
+        stayedOpen = stayedOpen && d.isVisible();
+        typeInto(edit(d, 0), "jpg");
+        edit(d, 1)->clear();
+        QTest::mouseClick(button(d, "OK"), Qt::LeftButton);
+        stayedOpen = stayedOpen && d.isVisible();
+        typeInto(edit(d, 1), "gif");
+        QTest::mouseClick(button(d, "OK"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(prompts.PatternRename(from, to));
+    SetFallbackPrompts(nullptr);
+
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(from, "jpg");
+    EXPECT_EQ(to, "gif");
+    auto asked = messages.Questions();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, "Additional patterns not allowed.");
+    EXPECT_EQ(asked[1].text, "Empty patterns not allowed.");
+}
+
+TEST(PatternRenameDialog, CancelLeavesThePairAlone)
+{
+    FramePrompts prompts;
+    std::string from = "jpg", to = "gif";
+    WhenDialogShows([](QDialog& d) {
+        typeInto(edit(d, 0), "png");
+        QTest::mouseClick(button(d, "Cancel"), Qt::LeftButton);
+    });
+    EXPECT_FALSE(prompts.PatternRename(from, to));
+    EXPECT_EQ(from, "jpg");
+    EXPECT_EQ(to, "gif");
+}
