@@ -72,7 +72,8 @@ bool AskInputBox(const std::string& caption, const std::string& prompt, std::str
     return AskUser([&](Prompts& p) { return p.InputBox(caption, prompt, text) ? 1 : 0; }, 0) == 1;
 }
 
-int AskRenamePrompt(const std::string& caption, const std::string& prompt, std::string& text, bool abortEnabled)
+int AskRenamePrompt(const std::string& caption, const std::string& prompt, std::string& text,
+                    bool abortEnabled)
 {
     return AskUser([&](Prompts& p) { return p.RenamePrompt(caption, prompt, text, abortEnabled); }, IDCANCEL);
 }

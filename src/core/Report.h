@@ -36,7 +36,8 @@ int AskUser(const std::function<int(Prompts&)>& question, int unanswered);
 // The input box, the rename prompt and the pattern-rename dialog of Prompts, from any thread.
 // Nobody to ask counts as Cancel.
 bool AskInputBox(const std::string& caption, const std::string& prompt, std::string& text);
-int AskRenamePrompt(const std::string& caption, const std::string& prompt, std::string& text, bool abortEnabled);
+int AskRenamePrompt(const std::string& caption, const std::string& prompt, std::string& text,
+                    bool abortEnabled);
 bool AskPatternRename(std::string& from, std::string& to);
 
 // The main frame's UM_ASK handler: runs the question carried by a UM_ASK message with `prompts`.

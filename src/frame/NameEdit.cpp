@@ -4,7 +4,9 @@
 namespace moraine {
 
 NameEdit::NameEdit(const std::string& bytes, QWidget* parent)
-    : QLineEdit(parent), m_original(bytes), m_shown(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())))
+    : QLineEdit(parent),
+      m_original(bytes),
+      m_shown(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())))
 {
     setText(m_shown);
     selectAll();

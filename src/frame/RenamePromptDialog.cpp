@@ -53,8 +53,8 @@ void RenamePromptDialog::reject()
     done(IDCANCEL);
 }
 
-int ShowRenamePrompt(QWidget* parent, const std::string& caption, const std::string& prompt, std::string& text,
-                     bool abortEnabled)
+int ShowRenamePrompt(QWidget* parent, const std::string& caption, const std::string& prompt,
+                     std::string& text, bool abortEnabled)
 {
     RenamePromptDialog dialog(caption, prompt, text, abortEnabled, parent);
     const int answer = dialog.exec();

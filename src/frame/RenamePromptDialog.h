@@ -26,7 +26,7 @@ private:
 };
 
 // Shows the prompt; answers IDOK with the typed text in `text`, IDCANCEL or IDABORT.
-int ShowRenamePrompt(QWidget* parent, const std::string& caption, const std::string& prompt, std::string& text,
-                     bool abortEnabled);
+int ShowRenamePrompt(QWidget* parent, const std::string& caption, const std::string& prompt,
+                     std::string& text, bool abortEnabled);
 
 }  // namespace moraine

@@ -15,7 +15,8 @@ const char* PatternRenameRefusal(std::string_view from, std::string_view to)
     return nullptr;
 }
 
-std::optional<std::string> PatternRenamedName(std::string_view name, std::string_view from, std::string_view to)
+std::optional<std::string> PatternRenamedName(std::string_view name, std::string_view from,
+                                              std::string_view to)
 {
     std::string pattern = "*.";
     pattern += from;

@@ -14,6 +14,7 @@ const char* PatternRenameRefusal(std::string_view from, std::string_view to);
 // The new name for `name` under the pair, or nothing when the name does not match "*." + from
 // (matchwildcards, so letter case is ignored). The last from.size() bytes are replaced by `to`:
 // "Photo.JPG" with jpg -> gif becomes "Photo.gif". Any thread.
-std::optional<std::string> PatternRenamedName(std::string_view name, std::string_view from, std::string_view to);
+std::optional<std::string> PatternRenamedName(std::string_view name, std::string_view from,
+                                              std::string_view to);
 
 }  // namespace moraine

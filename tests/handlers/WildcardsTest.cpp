@@ -53,7 +53,8 @@ class MatchWildcards : public testing::TestWithParam<MatchCase> {};
 TEST_P(MatchWildcards, Table)
 {
     const MatchCase& c = GetParam();
-    EXPECT_EQ(matchwildcards(c.name, c.pattern), c.expected) << "pattern '" << c.pattern << "' name '" << c.name << "'";
+    EXPECT_EQ(matchwildcards(c.name, c.pattern), c.expected)
+        << "pattern '" << c.pattern << "' name '" << c.name << "'";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MatchWildcards, testing::ValuesIn(kMatchCases),
