@@ -1,0 +1,120 @@
+// Reading a folder of 100k files with everything a row needs, against
+// `find DIR -maxdepth 1 -printf '%f %s %T@ %m\n'` over the same folder in the same run.
+#include "platform/FolderReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace moraine::platform;
+
+namespace {
+
+constexpr int kFiles = 100000;
+
+std::string& Folder()
+{
+    static std::string folder;
+    return folder;
+}
+
+void MakeFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "moraine-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        std::abort();
+    Folder() = pattern + "/";
+    char name[64];
+    for (int i = 0; i < kFiles; ++i) {
+        std::snprintf(name, sizeof name, "file-%06d.txt", i);
+        int fd = ::open((Folder() + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0 || ::ftruncate(fd, i % 5000) != 0)
+            std::abort();
+        ::close(fd);
+    }
+}
+
+void ReadRows(benchmark::State& state, ReadExtras extras)
+{
+    for (auto _ : state) {
+        std::vector<FolderEntry> entries;
+        entries.reserve(kFiles);
+        if (ReadFolder(Folder(), extras, entries) || entries.size() != kFiles)
+            state.SkipWithError("folder read failed");
+        benchmark::DoNotOptimize(entries.data());
+    }
+}
+
+void BM_ReadFolder(benchmark::State& state)
+{
+    ReadRows(state, ReadExtras::None);
+}
+
+void BM_ReadFolderWithExtras(benchmark::State& state)
+{
+    ReadRows(state, ReadExtras::All);
+}
+
+void BM_Find(benchmark::State& state)
+{
+    std::string folder = Folder();
+    char* argv[] = { const_cast<char*>("find"), folder.data(), const_cast<char*>("-maxdepth"),
+        const_cast<char*>("1"), const_cast<char*>("-printf"), const_cast<char*>("%f %s %T@ %m\\n"), nullptr };
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid;
+        int status = 0;
+        if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0
+            || ::waitpid(pid, &status, 0) < 0 || status != 0)
+            state.SkipWithError("find failed");
+        posix_spawn_file_actions_destroy(&actions);
+    }
+}
+
+BENCHMARK(BM_ReadFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFolderWithExtras)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Prints as usual and keeps each benchmark's real time for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            times[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    MakeFolder();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::filesystem::remove_all(Folder());
+    const double find = reporter.times["BM_Find"];
+    if (find > 0) {
+        std::printf("folder read (%d files) / find: %.2f\n", kFiles, reporter.times["BM_ReadFolder"] / find);
+        std::printf(
+            "folder read with A, S and C / find: %.2f\n", reporter.times["BM_ReadFolderWithExtras"] / find);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
