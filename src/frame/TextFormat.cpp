@@ -1,0 +1,37 @@
+// Mapping of text-format bits onto Qt's text flags.
+#include "frame/TextFormat.h"
+
+#include <QFontMetrics>
+
+namespace moraine {
+
+int QtTextFlags(unsigned format)
+{
+    int flags = (format & DT_CENTER) ? Qt::AlignHCenter
+        : (format & DT_RIGHT)        ? Qt::AlignRight
+                                     : Qt::AlignLeft;
+    if (format & DT_SINGLELINE) {
+        flags |= Qt::TextSingleLine;
+        flags |= (format & DT_VCENTER) ? Qt::AlignVCenter
+            : (format & DT_BOTTOM)     ? Qt::AlignBottom
+                                       : Qt::AlignTop;
+    } else {
+        flags |= Qt::AlignTop;
+        if (format & DT_WORDBREAK)
+            flags |= Qt::TextWordWrap;
+    }
+    return flags;
+}
+
+QString ElideForFormat(const QString& text, unsigned format, const QFontMetrics& metrics, int width)
+{
+    if (!(format & DT_SINGLELINE))
+        return text;
+    if (format & DT_PATH_ELLIPSIS)
+        return metrics.elidedText(text, Qt::ElideMiddle, width);
+    if (format & DT_END_ELLIPSIS)
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    return text;
+}
+
+} // namespace moraine
