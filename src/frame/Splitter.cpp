@@ -45,6 +45,11 @@ Splitter::Splitter(QWidget* ownerView, WindowHandle owner)
     m_bar->hide();
 }
 
+Splitter::~Splitter()
+{
+    delete m_bar.data();
+}
+
 void Splitter::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -5,6 +5,7 @@
 
 #include "platform/Window.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace moraine {
@@ -34,6 +35,7 @@ inline int SplitterReportedWidth(const SplitterDrag& drag)
 class Splitter : public QWidget {
 public:
     Splitter(QWidget* ownerView, WindowHandle owner);
+    ~Splitter() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,7 +52,7 @@ private:
     bool m_dragging = false;
     bool m_firstMove = false;
     SplitterDrag m_drag;
-    QWidget* m_bar; // the tracking bar, a child of the owner view (owned by it)
+    QPointer<QWidget> m_bar; // the tracking bar: a child of the owner view, removed with us
 };
 
 } // namespace moraine
