@@ -4,6 +4,9 @@
 #include "core/Trace.h"
 #include "platform/Window.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <atomic>
 
 namespace moraine {
@@ -45,6 +48,17 @@ int ReportMessage(std::string text, unsigned style)
         return prompts->ReportMessage(text, style);
     TRACE("ReportMessage() without a frame: " + text);
     return IDOK;
+}
+
+void ReportInconsistency()
+{
+    TRACE(kInconsistencyText);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        ReportMessage(kInconsistencyText, MB_OK);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [] { ReportMessage(kInconsistencyText, MB_OK); }, Qt::QueuedConnection);
 }
 
 LRESULT AnswerReport(Prompts& prompts, WPARAM wparam, LPARAM lparam)

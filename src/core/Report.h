@@ -23,6 +23,17 @@ void SetFallbackPrompts(Prompts* prompts);
 // IDOK without asking.
 int ReportMessage(std::string text, unsigned style);
 
+// The box an item table shows when a row it has just found by name is missing from its display
+// order: a fault of ours, not of the user's files.
+inline constexpr const char* kInconsistencyText =
+    "Ooops! What have you done?!? We're somewhere in the code where we should never really be. Better "
+    "tell somebody :)";
+
+// Shows kInconsistencyText (style MB_OK) and traces it. Never waits for the user on a thread other
+// than the main one: the caller may hold a table lock that the main thread needs in order to paint,
+// so there the box is handed to the main thread and the caller goes on at once.
+void ReportInconsistency();
+
 // The main frame's UM_REPORT handler: shows the question carried by a UM_REPORT message.
 LRESULT AnswerReport(Prompts& prompts, WPARAM wparam, LPARAM lparam);
 

@@ -2,9 +2,50 @@
 #include "platform/Files.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace moraine::platform {
+
+namespace {
+
+std::string homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return {};
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else home + fallback.
+std::string xdgFolder(const char* variable, const char* fallback)
+{
+    if (const char* value = std::getenv(variable); value && value[0] == '/')
+        return value;
+    std::string home = homeFolder();
+    return home.empty() ? std::string() : home + fallback;
+}
+
+std::string withSlash(std::string path)
+{
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path;
+}
+
+bool isOwnFolder(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+}  // namespace
 
 bool WriteOnce(int fd, std::string_view data)
 {
@@ -15,6 +56,231 @@ bool WriteOnce(int fd, std::string_view data)
         n = ::write(fd, data.data(), data.size());
     } while (n < 0 && errno == EINTR);
     return n == static_cast<ssize_t>(data.size());
+}
+
+bool WriteAll(int fd, std::string_view data)
+{
+    if (fd < 0)
+        return false;
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string StateFolder()
+{
+    std::string base = xdgFolder("XDG_STATE_HOME", "/.local/state");
+    if (base.empty())
+        return {};
+    std::string folder = withSlash(base) + "Moraine/";
+    return MakePrivateFolder(folder) ? folder : std::string();
+}
+
+std::string TempFolderPath()
+{
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        struct stat st;
+        // The runtime folder must be ours alone; anything else is no place for scratch files.
+        if (::stat(runtime, &st) == 0 && isOwnFolder(st) && (st.st_mode & 077) == 0)
+            return withSlash(runtime) + "Moraine/VexTemp/";
+    }
+    std::string cache = xdgFolder("XDG_CACHE_HOME", "/.cache");
+    return cache.empty() ? std::string() : withSlash(cache) + "Moraine/VexTemp/";
+}
+
+bool MakePrivateFolder(const std::string& folder)
+{
+    if (folder.empty() || folder[0] != '/')
+        return false;
+    std::string path;
+    std::size_t start = 1;
+    while (start <= folder.size()) {
+        std::size_t slash = folder.find('/', start);
+        if (slash == std::string::npos)
+            slash = folder.size();
+        if (slash > start) {
+            path = folder.substr(0, slash);
+            if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+                return false;
+        }
+        start = slash + 1;
+    }
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (isOwnFolder(st) && (st.st_mode & 07777) != 0700)
+        ::chmod(path.c_str(), 0700);
+    return true;
+}
+
+bool EraseFilesAndFolder(const std::string& path)
+{
+    // A trailing "/" would make the system follow a link that stands in the folder's place.
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    std::vector<std::string> files;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st;
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            files.emplace_back(name);
+    }
+    // Relative to the opened folder: a name swapped for a link meanwhile cannot lead elsewhere.
+    for (const std::string& name : files)
+        ::unlinkat(fd, name.c_str(), 0);
+    ::closedir(dir);
+    // Fails, as it should, while subfolders remain.
+    return ::rmdir(folder.c_str()) == 0 || errno == ENOENT;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+std::string ErrorText(int error)
+{
+    char buffer[256];
+    // The GNU form: returns the text, which may or may not be in our buffer.
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+// ---- LockedFile ----
+
+LockedFile::~LockedFile()
+{
+    Close();
+}
+
+LockedFile::LockedFile(LockedFile&& other) noexcept
+    : m_fd(other.m_fd), m_error(other.m_error), m_path(std::move(other.m_path))
+{
+    other.m_fd = -1;
+}
+
+LockedFile& LockedFile::operator=(LockedFile&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_fd = other.m_fd;
+        m_error = other.m_error;
+        m_path = std::move(other.m_path);
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+LockedFile::Result LockedFile::Acquire(const std::string& path, Open open, Wait wait)
+{
+    Close();
+    m_error = 0;
+    int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+    if (open == Open::CreateIfMissing)
+        flags |= O_CREAT;
+    // A few rounds are enough: another round is needed only when the name went away meanwhile.
+    for (int round = 0; round < 16; ++round) {
+        int fd = ::open(path.c_str(), flags, 0600);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            m_error = errno;
+            return m_error == ENOENT ? Result::Missing : Result::Failed;
+        }
+        struct stat held;
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            m_error = errno ? errno : EINVAL;
+            ::close(fd);
+            return Result::Failed;
+        }
+        int rc;
+        do {
+            rc = ::flock(fd, LOCK_EX | (wait == Wait::No ? LOCK_NB : 0));
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                return Result::HeldElsewhere;
+            m_error = error;
+            return Result::Failed;
+        }
+        // The holder we waited for may have removed the name (a clean exit) or another run may
+        // have made a new file under it: then this open file is nobody's, so look at the name again.
+        struct stat named;
+        if (::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0
+            && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            m_fd = fd;
+            m_path = path;
+            return Result::Locked;
+        }
+        ::close(fd);
+    }
+    m_error = EAGAIN;
+    return Result::Failed;
+}
+
+std::int64_t LockedFile::Size() const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+long LockedFile::ReadAt(std::int64_t offset, char* buffer, std::size_t size) const
+{
+    if (m_fd < 0)
+        return -1;
+    ssize_t n;
+    do {
+        n = ::pread(m_fd, buffer, size, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+
+bool LockedFile::Truncate(std::int64_t size)
+{
+    return m_fd >= 0 && ::ftruncate(m_fd, static_cast<off_t>(size)) == 0;
+}
+
+bool LockedFile::Remove()
+{
+    return m_fd >= 0 && ::unlink(m_path.c_str()) == 0;
+}
+
+void LockedFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
 }
 
 }  // namespace moraine::platform

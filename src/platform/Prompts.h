@@ -37,6 +37,12 @@ public:
     // OK with both fields filled and free of wildcards (the dialog refuses anything else); false on
     // Cancel. Main thread only. The default answers Cancel.
     virtual bool PatternRename(std::string& from, std::string& to) { return false; }
+
+    // The bug-report dialog, offered at start-up for a trace log that a run which did not end
+    // cleanly left behind. `reportPath` is where the report will be appended. True when the user
+    // chose Save, with `description` set to what they wrote (lines ended by "\n"); false for
+    // Cancel. Called on the main thread before any window exists.
+    virtual bool BugReport(const std::string& reportPath, std::string& description) { return false; }
 };
 
 }  // namespace moraine

@@ -93,4 +93,28 @@ std::vector<ScriptedPrompts::NameAsked> ScriptedPrompts::NameQuestions() const
     return m_nameAsked;
 }
 
+void ScriptedPrompts::AnswerBugReport(bool save, std::string description)
+{
+    std::lock_guard lock(m_mutex);
+    m_bugAnswers.emplace_back(save, std::move(description));
+}
+
+bool ScriptedPrompts::BugReport(const std::string& reportPath, std::string& description)
+{
+    std::lock_guard lock(m_mutex);
+    m_bugOffered.push_back(reportPath);
+    if (m_bugAnswers.empty())
+        return false;
+    auto [save, text] = m_bugAnswers.front();
+    m_bugAnswers.pop_front();
+    description = text;
+    return save;
+}
+
+std::vector<std::string> ScriptedPrompts::BugReportsOffered() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bugOffered;
+}
+
 }  // namespace moraine::test

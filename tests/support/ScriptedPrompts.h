@@ -48,6 +48,15 @@ public:
     std::vector<Asked> Questions() const;
     std::vector<NameAsked> NameQuestions() const;
 
+    // Queues the answer to the next bug-report dialog: Save with `description`, or Cancel. With
+    // none queued the answer is Cancel.
+    void AnswerBugReport(bool save, std::string description = {});
+
+    bool BugReport(const std::string& reportPath, std::string& description) override;
+
+    // The report path of every bug-report dialog shown, in order.
+    std::vector<std::string> BugReportsOffered() const;
+
 private:
     struct RenameAnswer {
         int button;
@@ -61,6 +70,9 @@ private:
     std::deque<std::optional<std::pair<std::string, std::string>>> m_patternAnswers;
     std::vector<Asked> m_asked;
     std::vector<NameAsked> m_nameAsked;
+
+    std::deque<std::pair<bool, std::string>> m_bugAnswers;
+    std::vector<std::string> m_bugOffered;
 };
 
 }  // namespace moraine::test

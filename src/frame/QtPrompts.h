@@ -1,0 +1,20 @@
+// QtPrompts: the Prompts seam answered with Qt dialogs on the main thread.
+#pragma once
+
+#include "platform/Prompts.h"
+
+#include <string>
+
+namespace moraine {
+
+class QtPrompts : public Prompts {
+public:
+    // A QMessageBox titled with the application's name: the MB_ type bits choose the buttons (the
+    // first one is the default), the icon bits the icon; answers the pressed button's ID.
+    int ReportMessage(const std::string& text, unsigned style) override;
+
+    // BugReportDialog with the maintainers' address.
+    bool BugReport(const std::string& reportPath, std::string& description) override;
+};
+
+}  // namespace moraine

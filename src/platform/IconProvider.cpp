@@ -1,0 +1,61 @@
+// Icons from the MIME database and the desktop's icon theme.
+#include "platform/IconProvider.h"
+
+#include <QFile>
+#include <QMimeDatabase>
+
+namespace moraine::platform {
+
+IconProvider::IconProvider()
+{
+    IndexOf("folder", "folder");
+    IndexOf("text-x-generic", "text-x-generic");
+}
+
+int IconProvider::IconIndex(const std::string& path, bool isFolder)
+{
+    if (isFolder)
+        return kFolderIndex;
+    // The name only: reading each file's contents would make listing a folder crawl.
+    static const QMimeDatabase database;
+    QMimeType type = database.mimeTypeForFile(QFile::decodeName(QByteArray::fromStdString(path)),
+                                              QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+        return kFileIndex;
+    return IndexOf(type.iconName().toStdString(), type.genericIconName().toStdString());
+}
+
+int IconProvider::IndexOf(const std::string& name, const std::string& generic)
+{
+    std::lock_guard lock(m_mutex);
+    auto [it, added] = m_byName.emplace(name, static_cast<int>(m_kinds.size()));
+    if (added)
+        m_kinds.push_back({name, generic});
+    return it->second;
+}
+
+std::string IconProvider::IconName(int index) const
+{
+    std::lock_guard lock(m_mutex);
+    return index >= 0 && index < static_cast<int>(m_kinds.size()) ? m_kinds[index].name : std::string();
+}
+
+int IconProvider::Count() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_kinds.size());
+}
+
+QIcon IconProvider::Icon(int index) const
+{
+    Kind kind;
+    {
+        std::lock_guard lock(m_mutex);
+        if (index < 0 || index >= static_cast<int>(m_kinds.size()))
+            return {};
+        kind = m_kinds[index];
+    }
+    return QIcon::fromTheme(QString::fromStdString(kind.name), QIcon::fromTheme(QString::fromStdString(kind.generic)));
+}
+
+}  // namespace moraine::platform
