@@ -3,6 +3,7 @@
 
 #include "core/Report.h"
 #include "core/Trace.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -178,7 +179,7 @@ bool TraceLog::AppendReport(const platform::LockedFile& old, const std::string& 
         int error = errno;
         // No half report: the file goes back to what it was.
         report.Truncate(std::max<std::int64_t>(before, 0));
-        ReportMessage("Error writing bugreport file: " + platform::ErrorText(error), MB_OK);
+        ReportMessage("Error writing bugreport file: " + platform::SystemErrorText(error), MB_OK);
     }
     return ok;
 }

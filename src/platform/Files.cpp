@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -163,13 +162,6 @@ std::vector<std::string> FolderNames(const std::string& folder)
     }
     ::closedir(dir);
     return names;
-}
-
-std::string ErrorText(int error)
-{
-    char buffer[256];
-    // The GNU form: returns the text, which may or may not be in our buffer.
-    return ::strerror_r(error, buffer, sizeof buffer);
 }
 
 // ---- LockedFile ----

@@ -38,9 +38,6 @@ bool EraseFilesAndFolder(const std::string& folder);
 // Names of the entries of `folder`, "." and ".." left out; empty when it cannot be read.
 std::vector<std::string> FolderNames(const std::string& folder);
 
-// The system's text for an error number.
-std::string ErrorText(int error);
-
 // A regular file opened for reading and appending, held with an exclusive advisory lock (flock)
 // while this object has it open. The lock belongs to the open file, so another process, and another
 // LockedFile of this process, cannot take it meanwhile; it is released when the file is closed or
