@@ -6,8 +6,7 @@
 
 namespace moraine::test {
 
-// Points HOME and the XDG folders at a fresh temporary folder (removed at exit), and the session
-// bus at nothing unless the program runs inside a private keyring session (KeyringSession.h).
+// Points HOME and the XDG folders at a fresh temporary folder; removed at exit.
 void UsePrivateHome();
 
 // The private home made by UsePrivateHome(), ending with "/".
