@@ -36,6 +36,10 @@ void UsePrivateHome()
     setenv("XDG_CACHE_HOME", (g_home + "cache").c_str(), 1);
     setenv("XDG_DATA_HOME", (g_home + "data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (g_home + "runtime").c_str(), 1);
+    // No test may reach the desktop's session bus (and its keyring): outside a private session
+    // started by a keyring test, the bus address names nothing.
+    if (!std::getenv("MORAINE_KEYRING_SESSION"))
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + g_home + "no-session-bus").c_str(), 1);
     std::atexit(removeHome);
 }
 

@@ -6,7 +6,8 @@
 
 namespace moraine::test {
 
-// Points HOME and the XDG folders at a fresh temporary folder; removed at exit.
+// Points HOME and the XDG folders at a fresh temporary folder (removed at exit), and the session
+// bus at nothing unless the program runs inside a private keyring session (KeyringSession.h).
 void UsePrivateHome();
 
 // The private home made by UsePrivateHome(), ending with "/".

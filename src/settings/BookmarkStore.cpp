@@ -1,0 +1,175 @@
+// Loading and rebuilding the bookmark key, and the keyring side of site passwords.
+#include "settings/BookmarkStore.h"
+
+#include "core/Trace.h"
+#include "platform/Secrets.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace moraine {
+
+namespace {
+
+constexpr const char* kTraceSource = "Bookmarks";
+// Far deeper than any menu; bounds the recursion on a damaged store.
+constexpr int kMaxDepth = 64;
+
+bool KeepsPasswordInKeyring(const BookmarkNode& node)
+{
+    return node.userName != kAnonymousUser;
+}
+
+}  // namespace
+
+std::string FtpSiteHost(std::string_view address)
+{
+    std::string text(address);
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.starts_with("ftp://")) {
+        text.erase(0, 6);
+        lower.erase(0, 6);
+    }
+    size_t slash = lower.find('/');
+    if (slash != std::string::npos)
+        lower.resize(slash);
+    size_t at = lower.rfind('@');
+    if (at != std::string::npos)
+        lower.erase(0, at + 1);
+    return lower;
+}
+
+BookmarkStore::BookmarkStore(platform::Store& store)
+    : m_store(&store)
+{
+}
+
+std::unique_ptr<BookmarkNode> BookmarkStore::Load()
+{
+    auto root = std::make_unique<BookmarkNode>();
+    m_keyringUnavailable = false;
+    if (!m_store->KeyExists(kBookmarkKey)) {
+        root->name = "Bookmarks";
+        root->isFolder = 1;
+        root->id = kFirstBookmarkId;
+        return root;
+    }
+    int nextId = kFirstBookmarkId;
+    LoadNode(*root, kBookmarkKey, nextId, 0);
+    root->id = nextId;
+    return root;
+}
+
+void BookmarkStore::LoadNode(BookmarkNode& node, const std::string& key, int& nextId, int depth)
+{
+    const platform::Store& store = *m_store;
+    node.name = store.ReadString(key, "Name", "");
+    node.path = store.ReadString(key, "Path", "");
+    node.isFolder = store.ReadInt(key, "IsFolder", node.isFolder);
+    node.isFTP = store.ReadInt(key, "IsFTP", node.isFTP);
+    node.userName = store.ReadString(key, "Username", "");
+    node.port = store.ReadInt(key, "Port", node.port);
+    node.useProxy = 0;
+    node.useProxy = store.ReadInt(key, "UseProxy", node.useProxy);
+    // A stored password of a named login can only come from an edited store; it is used this
+    // session and moves to the keyring at the next save.
+    node.password = store.ReadString(key, "Password", "");
+    if (node.isFTP && KeepsPasswordInKeyring(node) && !m_keyringUnavailable) {
+        std::string host = FtpSiteHost(node.path), secret;
+        switch (platform::LookupFtpPassword(host, node.userName, secret)) {
+        case platform::SecretStatus::Ok:
+            node.password = secret;
+            m_keyring[{host, node.userName}] = std::move(secret);
+            break;
+        case platform::SecretStatus::NotFound: break;
+        case platform::SecretStatus::Unavailable:
+            m_keyringUnavailable = true;
+            TRACE("No keyring: FTP site passwords are not restored");
+            break;
+        }
+    }
+    node.id = nextId++;
+    if (depth >= kMaxDepth)
+        return;
+    for (int i = 0;; ++i) {
+        std::string childKey = key + '\\' + std::to_string(i);
+        if (!m_store->KeyExists(childKey))
+            break;
+        BookmarkNode* child = node.AppendChild(std::make_unique<BookmarkNode>());
+        LoadNode(*child, childKey, nextId, depth + 1);
+    }
+}
+
+bool BookmarkStore::Save(const BookmarkNode& root)
+{
+    bool written;
+    {
+        platform::Store::Batch batch(*m_store);
+        m_store->DeleteKey(kBookmarkKey);
+        written = m_store->CreateKey(kBookmarkKey) && WriteNode(root, kBookmarkKey);
+    }
+    SyncKeyring(root);
+    return written;
+}
+
+bool BookmarkStore::WriteNode(const BookmarkNode& node, const std::string& key)
+{
+    platform::Store& store = *m_store;
+    store.WriteString(key, "Name", node.name);
+    store.WriteString(key, "Path", node.path);
+    store.WriteInt(key, "IsFolder", node.isFolder);
+    store.WriteInt(key, "IsFTP", node.isFTP);
+    store.WriteString(key, "Username", node.userName);
+    store.WriteString(key, "Password", KeepsPasswordInKeyring(node) ? std::string() : node.password);
+    store.WriteInt(key, "Port", node.port);
+    store.WriteInt(key, "UseProxy", node.useProxy);
+    for (int i = 0; i < node.ChildCount(); ++i) {
+        std::string childKey = key + '\\' + std::to_string(i);
+        if (!store.CreateKey(childKey))
+            return false;
+        WriteNode(*node.Child(i), childKey);
+    }
+    return true;
+}
+
+namespace {
+
+void CollectSecrets(const BookmarkNode& node, std::map<std::pair<std::string, std::string>, std::string>& out)
+{
+    if (!node.password.empty() && KeepsPasswordInKeyring(node))
+        out[{FtpSiteHost(node.path), node.userName}] = node.password;
+    for (int i = 0; i < node.ChildCount(); ++i)
+        CollectSecrets(*node.Child(i), out);
+}
+
+}  // namespace
+
+void BookmarkStore::SyncKeyring(const BookmarkNode& root)
+{
+    std::map<std::pair<std::string, std::string>, std::string> wanted;
+    CollectSecrets(root, wanted);
+    bool unavailable = false;
+    for (const auto& [site, password] : wanted) {
+        auto known = m_keyring.find(site);
+        if (unavailable || (known != m_keyring.end() && known->second == password))
+            continue;
+        if (platform::StoreFtpPassword(site.first, site.second, password) == platform::SecretStatus::Ok) {
+            m_keyring[site] = password;
+        } else {
+            unavailable = true;
+            TRACE("No keyring: FTP site passwords are kept for this session only");
+        }
+    }
+    for (auto it = m_keyring.begin(); it != m_keyring.end();) {
+        if (wanted.count(it->first) || unavailable) {
+            ++it;
+            continue;
+        }
+        platform::ClearFtpPassword(it->first.first, it->first.second);
+        it = m_keyring.erase(it);
+    }
+}
+
+}  // namespace moraine

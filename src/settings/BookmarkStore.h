@@ -1,0 +1,52 @@
+// The bookmark tree in the store under "Software\Vorlund\Moraine\Bookmarks": each node a key with
+// eight values, its children the subkeys "0", "1", ... in order. Passwords of logins other than
+// "anonymous" never reach the store: they are kept in the desktop keyring, found by the site's
+// host and the user name, and the store's "Password" of such a node stays empty. Without a
+// keyring such a password lives in memory for the session only. User-interface thread only.
+#pragma once
+
+#include "platform/Store.h"
+#include "settings/BookmarkNode.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace moraine {
+
+inline constexpr const char* kBookmarkKey = "Software\\Vorlund\\Moraine\\Bookmarks";
+inline constexpr int kFirstBookmarkId = 2000;
+inline constexpr const char* kAnonymousUser = "anonymous";
+
+// The host (with a ":port" the address names) under which a site's password is kept in the
+// keyring: the address without "ftp://", any "user@" and any path, in lower case.
+std::string FtpSiteHost(std::string_view address);
+
+class BookmarkStore {
+public:
+    // `store` is not owned and outlives this object.
+    explicit BookmarkStore(platform::Store& store = platform::UserStore());
+
+    // Reads the tree with ids from 2000 in depth-first order (the root first); the root's id is
+    // then the next free id. No bookmark key gives an empty folder named "Bookmarks".
+    std::unique_ptr<BookmarkNode> Load();
+
+    // Replaces the stored tree with `root` as a whole and brings the keyring in line: passwords
+    // of the tree's sites are stored, and those this object put in or found in the keyring for
+    // sites no longer in the tree are removed. False when the key could not be written.
+    bool Save(const BookmarkNode& root);
+
+private:
+    void LoadNode(BookmarkNode& node, const std::string& key, int& nextId, int depth);
+    bool WriteNode(const BookmarkNode& node, const std::string& key);
+    void SyncKeyring(const BookmarkNode& root);
+
+    platform::Store* m_store;  // not owned
+    // (host, user) -> password, for the entries known to be in the keyring.
+    std::map<std::pair<std::string, std::string>, std::string> m_keyring;
+    bool m_keyringUnavailable = false;
+};
+
+}  // namespace moraine

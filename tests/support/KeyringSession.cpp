@@ -1,0 +1,134 @@
+// Runs a test again under dbus-run-session and starts gnome-keyring inside.
+#include "support/KeyringSession.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace moraine::test {
+
+namespace {
+
+constexpr const char* kSessionVariable = "MORAINE_KEYRING_SESSION";
+constexpr const char* kKeyringPassword = "moraine-test-keyring";
+
+std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Runs argv, feeding `input` to its standard input; answers its wait status.
+int Run(const std::vector<std::string>& argv, const std::string& input)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        ::dup2(pipeFds[0], 0);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[0]);
+    size_t written = 0;
+    while (written < input.size()) {
+        ssize_t n = ::write(pipeFds[1], input.data() + written, input.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    ::close(pipeFds[1]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+KeyringSession StartKeyring(std::string& why)
+{
+    static bool started = false;
+    if (started)
+        return KeyringSession::Inside;
+    std::string daemon = FindProgram("gnome-keyring-daemon");
+    if (daemon.empty()) {
+        why = "gnome-keyring-daemon not found";
+        return KeyringSession::Missing;
+    }
+    // --unlock reads the password from standard input, makes and unlocks the login keyring in
+    // the private home and makes it the default collection.
+    int status = Run({daemon, "--unlock", "--components=secrets"}, kKeyringPassword);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        why = "gnome-keyring-daemon --unlock failed";
+        return KeyringSession::Missing;
+    }
+    started = true;
+    return KeyringSession::Inside;
+}
+
+}  // namespace
+
+bool InCI()
+{
+    const char* ci = std::getenv("CI");
+    return ci && *ci && std::strcmp(ci, "0") != 0 && std::strcmp(ci, "false") != 0;
+}
+
+KeyringSession EnterKeyringSession(std::string& why)
+{
+    if (std::getenv(kSessionVariable))
+        return StartKeyring(why);
+
+    std::string session = FindProgram("dbus-run-session");
+    if (session.empty()) {
+        why = "dbus-run-session not found";
+        return KeyringSession::Missing;
+    }
+    if (FindProgram("gnome-keyring-daemon").empty()) {
+        why = "gnome-keyring-daemon not found";
+        return KeyringSession::Missing;
+    }
+    std::error_code ec;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string previousBus = bus ? bus : "";
+    ::setenv(kSessionVariable, "1", 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    int status = Run({session, "--", self, filter}, {});
+    ::unsetenv(kSessionVariable);
+    if (bus)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", previousBus.c_str(), 1);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        ADD_FAILURE() << "the test failed inside its keyring session (wait status " << status << ")";
+    return KeyringSession::Reported;
+}
+
+}  // namespace moraine::test

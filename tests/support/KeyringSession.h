@@ -1,0 +1,44 @@
+// A private Secret Service for tests: the test program runs the calling test again in a child
+// under dbus-run-session, where an unlocked gnome-keyring serves a keyring kept in the child's
+// private home. Nothing reaches the desktop's own keyring. Use at the top of a test body:
+//
+//     TEST(Keyring, Something) {
+//         MORAINE_IN_KEYRING_SESSION();
+//         ... runs inside the session ...
+//     }
+//
+// Outside the session the macro runs the child, reports its result as this test's and returns.
+// When dbus-run-session or gnome-keyring-daemon is missing, the test is skipped, and fails when
+// the environment variable CI is set.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace moraine::test {
+
+enum class KeyringSession {
+    Inside,    // go on: the keyring is up
+    Reported,  // the child ran the test; its result has been reported here
+    Missing,   // no session or keyring program (the reason in `why`)
+};
+
+KeyringSession EnterKeyringSession(std::string& why);
+
+bool InCI();
+
+}  // namespace moraine::test
+
+#define MORAINE_IN_KEYRING_SESSION()                                                                 \
+    do {                                                                                             \
+        std::string keyringWhy_;                                                                     \
+        switch (::moraine::test::EnterKeyringSession(keyringWhy_)) {                                 \
+        case ::moraine::test::KeyringSession::Inside: break;                                         \
+        case ::moraine::test::KeyringSession::Reported: return;                                      \
+        case ::moraine::test::KeyringSession::Missing:                                               \
+            if (::moraine::test::InCI())                                                             \
+                FAIL() << "keyring peer missing in CI: " << keyringWhy_;                             \
+            GTEST_SKIP() << "keyring peer missing: " << keyringWhy_;                                 \
+        }                                                                                            \
+    } while (0)
