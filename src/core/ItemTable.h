@@ -1,0 +1,295 @@
+// ItemTable: the one data model behind every list (a folder, the device list, an FTP listing, an
+// archive, the cache view, the FTP transfers). A handler declares the columns, then adds rows as
+// (column name, value) pairs; list views draw the rows; the directory cache keeps copies.
+//
+// Rows are kept in two orders at once:
+// - the name order: the folder block, then the file block, each sorted by the key column (ASCII
+//   case ignored, exact bytes breaking ties), used to find rows by name;
+// - the display order: the same two blocks, each sorted by the sort column in its direction.
+// A row with Parent (the ".." row, which must also have Folder) stays at position 0 of both.
+// Rows with Append are put at the very end of both orders in the order they come, unsorted and
+// without the duplicate check; a handler that uses them keeps the table unsorted.
+//
+// Identity: two rows of one block are the same entry when their keys are equal. By default keys are
+// equal only when their bytes are ("README" and "readme" are two rows); with
+// KeyIdentity::IgnoreCase they are equal when they differ in ASCII case only.
+//
+// Sorting: every comparison breaks ties with the key, so each order is total and the same rows
+// always come out in the same order. Text sorts ignoring ASCII case; Int and Int64 by value; Time
+// newest first when ascending. An absent Time or Int64 value (null) sorts as the smallest and
+// oldest value (last when a Time column is ascending) and counts as 0 in the totals.
+//
+// Threads and lock: every public operation takes the table's recursive mutex for its whole
+// duration, so a worker filling the table and the thread drawing it never see a half-made row.
+// A caller that needs several reads to agree (a value pointer and its use, a loop over rows)
+// holds the lock around them: `auto hold = table.Hold();` or Lock()/Unlock().
+//
+// Ownership: Text, Time and Int64 values are copies the table owns, allocated from ItemHeap and
+// freed with their row. Pointers returned by GetValue, GetText, RowAt... point into the table and
+// stay valid only until that row is removed or changed, or the table is cleared, redefined or
+// copied over: hold the lock while using them. Icon and Hidden values are stored as given and
+// never owned.
+//
+// Indexes are display positions unless said otherwise. Out-of-range indexes and unknown column
+// names are answered with 0 / null / nothing done.
+#pragma once
+
+#include "core/ItemValues.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace moraine {
+
+enum class KeyIdentity {
+    Exact, // keys are the same entry only when their bytes are equal (local files, FTP)
+    IgnoreCase, // keys that differ only in ASCII case are the same entry
+};
+
+// The answer of FindByName: a name-order position, and whether a row with that key is there
+// (otherwise the position is where such a row would be inserted).
+struct NamePosition {
+    int position = 0;
+    bool found = false;
+};
+
+class ItemTable {
+public:
+    ItemTable();
+    ~ItemTable();
+    ItemTable(const ItemTable&) = delete;
+    ItemTable& operator=(const ItemTable&) = delete;
+
+    // --- Schema -----------------------------------------------------------------------------------
+    // Replaces the schema. Widths are multiplied by CharWidth except for Icon and Hidden columns
+    // (pixels). Rows already in the table cannot be read under another schema, so they are
+    // cleared first. The key stays the same column name when the new schema has it as a Text
+    // column, else it becomes the first Text column.
+    void DefineColumns(std::span<const ColumnDef> columns);
+    void DefineColumns(std::initializer_list<ColumnDef> columns);
+    // Makes `column` (a Text column) the key and the sort column, ascending. Answers its index,
+    // or -1 (nothing changed) when there is no such Text column.
+    int SetKeyColumn(std::string_view column);
+    void SetKeyIdentity(KeyIdentity identity);
+    KeyIdentity Identity() const;
+    int ColumnCount() const;
+    ColumnDef Column(int index) const;
+    std::vector<ColumnDef> Columns() const;
+    // The index of the column named `name` (ASCII case ignored), or -1.
+    int FindColumn(std::string_view name) const;
+    std::string KeyColumn() const;
+    int KeyIndex() const;
+    // Sets a column's width in pixels (a resized header item); call RecalcWidth afterwards.
+    void SetColumnWidth(int index, int pixels);
+    int TotalWidth() const;
+    void RecalcWidth();
+    int CharWidth() const;
+    void SetCharWidth(int pixels);
+    bool CopySelection() const;
+    void SetCopySelection(bool on);
+
+    // --- Adding and changing rows -------------------------------------------------------------------
+    // Adds a row made of `cells` (columns not named get 0, "" or null). `position` is -1 for a new
+    // entry, or the display index of a row the new row replaces (a renamed entry). A row whose key
+    // is already in its block replaces that row. Answers the new row's display index, or minus
+    // that index when it replaced a row and landed at the replaced row's position.
+    int AddRow(std::uint16_t flags, int position, std::span<const Cell> cells);
+    int AddRow(std::uint16_t flags, int position, std::initializer_list<Cell> cells);
+    // The same with all values copied from `row`, a row of a table with the same schema. The
+    // caller holds that table's lock.
+    int AddRowFrom(const ItemRow& row, int position);
+    // Sets the row's flags (its Folder and Parent bits stay: they decide its block; re-add the row
+    // to change them) and the given values. The row is not moved in the display order; the
+    // totals follow a changed size or HasSize. Answers 1, or 0 for an index outside the table.
+    int UpdateRow(int index, std::uint16_t flags, std::span<const Cell> cells);
+    int UpdateRow(int index, std::uint16_t flags, std::initializer_list<Cell> cells);
+    // Answers 1 when a row was removed, else 0.
+    int RemoveRowAt(int index);
+    // Removes the row with that key, looking in the folder block first. Answers 1 or 0.
+    int RemoveRowByName(std::string_view key);
+    // Removes every row; the schema, key, sort column and direction stay.
+    void Clear();
+    // Makes this table a copy of `other` (schema, rows in both orders, counters, sort). The
+    // selection is copied when CopySelection is on, else cleared. Takes both tables' locks.
+    void CopyFrom(const ItemTable& other);
+
+    // --- Filling a fresh table fast ------------------------------------------------------------------
+    // Between BeginBulkFill and EndBulkFill, AddRow and AddRowFrom with position -1 collect their
+    // rows instead of placing each one; EndBulkFill places them all at once (one sort), with the
+    // same result as adding them one by one. Until then the collected rows are invisible to every
+    // other operation and AddRow answers the row's ordinal in the fill, not a display index. An
+    // AddRow with Append, Parent or a position places the collected rows first. Meant for a
+    // handler filling a table the list shows in its loading state.
+    void BeginBulkFill();
+    void EndBulkFill();
+    bool InBulkFill() const;
+
+    // --- Sorting --------------------------------------------------------------------------------------
+    // A header click: a new column sorts ascending; the same column toggles the direction and,
+    // unless `force`, just reverses both blocks.
+    void SortBy(std::string_view column, bool force);
+    void SortByIndex(int column, bool force);
+    // Sorts both blocks by the sort column. A numeric (Int, Int64) sort column leaves the folder
+    // block as it is.
+    void Resort();
+    // Reverses both blocks.
+    void Reverse();
+    int SortColumn() const;
+    bool Ascending() const;
+
+    // --- Selection ------------------------------------------------------------------------------------
+    void SetSelected(int index, bool on);
+    bool IsSelected(int index) const;
+
+    // --- Finding and reading --------------------------------------------------------------------------
+    // Looks `key` up in the folder block or the file block of the name order.
+    NamePosition FindByName(std::string_view key, bool folderBlock) const;
+    // The display index of the row with that key (folder block first), or -1.
+    int DisplayIndexOf(std::string_view key) const;
+    // The display index of `row`, or -1.
+    int DisplayIndexOf(const ItemRow* row) const;
+    // Rows by display index and by name-order position; null outside the table.
+    const ItemRow* RowAt(int index) const;
+    const ItemRow* NameRowAt(int position) const;
+    // Raw slots; 0 outside the table or for an unknown column.
+    ItemSlot GetValue(int index, std::string_view column) const;
+    ItemSlot GetValueAt(int index, int column) const;
+    // Stores one value by the column's kind (replacing and freeing the old copy).
+    void SetValueAt(int index, int column, const CellValue& value);
+    // Typed reads of the same slots: "" / 0 / null where there is no value.
+    const char* GetText(int index, std::string_view column) const;
+    std::int32_t GetInt(int index, std::string_view column) const;
+    const ItemTime* GetTime(int index, std::string_view column) const;
+    const std::uint64_t* GetInt64(int index, std::string_view column) const;
+    // The row's key text.
+    const char* Key(int index) const;
+    std::uint16_t GetFlags(int index) const;
+    // As UpdateRow without values: Folder and Parent stay, the totals follow HasSize.
+    void SetFlags(int index, std::uint16_t flags);
+
+    // --- Counters (each read under the lock) -------------------------------------------------------
+    int RowCount() const;
+    int FolderCount() const;
+    int FileCount() const;
+    int SelectedCount() const;
+    int SelectedFolders() const;
+    int SelectedFiles() const;
+    std::uint64_t TotalBytes() const;
+    std::uint64_t SelectedBytes() const;
+    // Entries the two order arrays have room for: 1 when empty, growing and shrinking in steps of 50.
+    int Capacity() const;
+    // Recounts TotalBytes and SelectedBytes from the rows (nothing without a "Size" column).
+    void RecalcTotals();
+
+    // --- Lock --------------------------------------------------------------------------------------------
+    void Lock() const;
+    void Unlock() const;
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> Hold() const;
+
+private:
+    struct Block {
+        int begin;
+        int end;
+    };
+    using RowLess = bool (*)(const ItemTable&, const ItemRow*, const ItemRow*);
+
+    // Rows and values.
+    ItemRow* AssemblePendingRow(std::uint16_t flags, std::span<const Cell> cells) const;
+    ItemRow* CloneRow(const ItemRow& source, bool keepSelection) const;
+    ItemRow* AllocateRow(std::uint16_t flags) const;
+    void FreeRow(ItemRow* row) const;
+    void StoreValue(ItemRow& row, int column, const CellValue& value) const;
+    void FreeValue(std::uint32_t kind, ItemSlot slot) const;
+    ItemSlot CopyValue(std::uint32_t kind, ItemSlot slot) const;
+    int FindColumnFrom(std::string_view name, int hint) const;
+    std::uint64_t SizeOf(const ItemRow& row) const;
+    std::uint64_t CountedSize(const ItemRow& row) const;
+    const char* KeyOf(const ItemRow& row) const;
+
+    // Placement.
+    int PlaceRow(ItemRow* row, int position, bool& inconsistent);
+    int AppendRow(ItemRow* row);
+    int ReplaceByKey(ItemRow* row, bool& inconsistent);
+    int InsertRow(ItemRow* row);
+    void Unlink(ItemRow* row, int namePosition, int displayIndex);
+    void DropRow(ItemRow* row, int namePosition, int displayIndex);
+    void Grow();
+    void Shrink();
+    void Forget(const ItemRow& row);
+    int RemoveAt(int displayIndex, bool shrink);
+
+    // Searches.
+    Block NameBlock(bool folders) const;
+    Block DisplayBlock(bool folders) const;
+    NamePosition SearchName(std::string_view key, bool folders) const;
+    int NamePositionOf(const ItemRow* row) const;
+    int DisplayIndexInBlock(const ItemRow* row) const;
+    int DisplayInsertPoint(const ItemRow* row) const;
+    int CompareIdentity(const char* a, const char* b) const;
+    int CompareRows(int column, bool ascending, const ItemRow* x, const ItemRow* y) const;
+    int CompareFolderRows(const ItemRow* x, const ItemRow* y) const;
+    int CompareFileRows(const ItemRow* x, const ItemRow* y) const;
+    void AfterValueChange(ItemRow& row, std::uint64_t oldCounted, const char* oldKey);
+    void RepositionInNameOrder(ItemRow* row);
+
+    // Sorting.
+    void SortBlock(Block block, int column, bool ascending);
+    void ReverseBlock(Block block);
+    void SortNameOrder();
+    bool HasPinnedRow() const;
+
+    // Bulk fill.
+    void FlushStaged();
+    void DedupeStaged(std::vector<ItemRow*>& rows) const;
+    std::vector<ItemRow*> MergeNames(
+        Block existing, const std::vector<ItemRow*>& staged, std::vector<ItemRow*>& replaced) const;
+    std::vector<ItemRow*> MergeDisplay(Block existing, std::vector<ItemRow*> staged, bool folders,
+        const std::vector<ItemRow*>& replaced) const;
+
+    // Copy.
+    void CopySchema(const ItemTable& other);
+    void CopyRows(const ItemTable& other);
+
+    void ClearRows();
+    void ResetCounters();
+    void UpdateSizeColumn();
+
+    mutable std::recursive_mutex m_mutex;
+
+    std::vector<ColumnDef> m_columns;
+    std::vector<ItemRow*> m_nameOrder; // owns the rows
+    std::vector<ItemRow*> m_displayOrder; // the same rows
+    std::vector<ItemRow*> m_staged; // rows of an open bulk fill, in arrival order; owned
+    bool m_bulkFill = false;
+
+    int m_capacity = 1;
+    int m_folderCount = 0;
+    int m_fileCount = 0;
+    int m_selectedFolders = 0;
+    int m_selectedFiles = 0;
+    std::uint64_t m_totalBytes = 0;
+    std::uint64_t m_selectedBytes = 0;
+
+    int m_totalWidth = 0;
+    int m_charWidth = 1;
+    bool m_copySelection = true;
+    KeyIdentity m_identity = KeyIdentity::Exact;
+
+    std::string m_keyColumn;
+    int m_keyIndex = -1;
+    int m_sizeIndex = -1;
+    int m_sortColumn = -1;
+    bool m_ascending = true;
+    // What the folder block is ordered by: a numeric sort leaves it as it was, so new folders are
+    // placed by the order the block really has.
+    int m_folderColumn = -1;
+    bool m_folderAscending = true;
+};
+
+} // namespace moraine

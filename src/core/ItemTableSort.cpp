@@ -1,0 +1,200 @@
+// The item table: the display order's comparisons, sorting and reversing, and copying a table.
+#include "core/ItemTable.h"
+
+#include "core/ItemCompare.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace moraine {
+
+namespace {
+
+bool IsSortable(std::uint32_t kind)
+{
+    return kind & (ColumnKind::Text | ColumnKind::Int | ColumnKind::Int64 | ColumnKind::Time);
+}
+
+bool IsNumeric(std::uint32_t kind)
+{
+    return !(kind & ColumnKind::Text) && (kind & (ColumnKind::Int | ColumnKind::Int64));
+}
+
+} // namespace
+
+// The comparator of a column's kind, by precedence Text, Int, Int64, Time; ties are broken by the
+// key so that the order is total. A Time column ascending puts the newest first.
+int ItemTable::CompareRows(int column, bool ascending, const ItemRow* x, const ItemRow* y) const
+{
+    int order = 0;
+    if (column >= 0 && column < static_cast<int>(m_columns.size())) {
+        std::uint32_t kind = m_columns[column].kind;
+        ItemSlot a = x->Value(column);
+        ItemSlot b = y->Value(column);
+        if (kind & ColumnKind::Text)
+            order = CompareNames(SlotText(a), SlotText(b));
+        else if (kind & ColumnKind::Int)
+            order = CompareInts(SlotInt(a), SlotInt(b));
+        else if (kind & ColumnKind::Int64)
+            order = CompareNumbers(SlotInt64(a), SlotInt64(b));
+        else if (kind & ColumnKind::Time)
+            order = CompareTimes(SlotTime(b), SlotTime(a));
+    }
+    if (order == 0 && column != m_keyIndex)
+        order = CompareNames(KeyOf(*x), KeyOf(*y));
+    return ascending ? order : -order;
+}
+
+int ItemTable::CompareFolderRows(const ItemRow* x, const ItemRow* y) const
+{
+    return CompareRows(m_folderColumn, m_folderAscending, x, y);
+}
+
+int ItemTable::CompareFileRows(const ItemRow* x, const ItemRow* y) const
+{
+    return CompareRows(m_sortColumn, m_ascending, x, y);
+}
+
+void ItemTable::SortBlock(Block block, int column, bool ascending)
+{
+    if (block.end - block.begin < 2)
+        return;
+    std::sort(m_displayOrder.begin() + block.begin, m_displayOrder.begin() + block.end,
+        [&](const ItemRow* x, const ItemRow* y) { return CompareRows(column, ascending, x, y) < 0; });
+}
+
+void ItemTable::ReverseBlock(Block block)
+{
+    if (block.end - block.begin < 2)
+        return;
+    std::reverse(m_displayOrder.begin() + block.begin, m_displayOrder.begin() + block.end);
+}
+
+void ItemTable::SortNameOrder()
+{
+    for (bool folders : { true, false }) {
+        Block block = NameBlock(folders);
+        if (block.end - block.begin < 2)
+            continue;
+        std::sort(m_nameOrder.begin() + block.begin, m_nameOrder.begin() + block.end,
+            [this](const ItemRow* x, const ItemRow* y) { return CompareNames(KeyOf(*x), KeyOf(*y)) < 0; });
+    }
+}
+
+void ItemTable::SortBy(std::string_view column, bool force)
+{
+    std::lock_guard lock(m_mutex);
+    int index = FindColumn(column);
+    if (index >= 0)
+        SortByIndex(index, force);
+}
+
+void ItemTable::SortByIndex(int column, bool force)
+{
+    std::lock_guard lock(m_mutex);
+    if (column < 0 || column >= ColumnCount() || !IsSortable(m_columns[column].kind))
+        return;
+    bool changed = column != m_sortColumn;
+    m_sortColumn = column;
+    m_ascending = changed ? true : !m_ascending;
+    if (changed || force)
+        Resort();
+    else
+        Reverse();
+}
+
+void ItemTable::Resort()
+{
+    std::lock_guard lock(m_mutex);
+    if (RowCount() == 0 || m_sortColumn < 0 || !IsSortable(m_columns[m_sortColumn].kind))
+        return;
+    // Folders have no size of their own to sort by: a numeric column leaves their block as it is.
+    if (!IsNumeric(m_columns[m_sortColumn].kind)) {
+        SortBlock(DisplayBlock(true), m_sortColumn, m_ascending);
+        m_folderColumn = m_sortColumn;
+        m_folderAscending = m_ascending;
+    }
+    SortBlock(DisplayBlock(false), m_sortColumn, m_ascending);
+}
+
+void ItemTable::Reverse()
+{
+    std::lock_guard lock(m_mutex);
+    ReverseBlock(DisplayBlock(true));
+    ReverseBlock(DisplayBlock(false));
+    m_folderAscending = !m_folderAscending;
+}
+
+int ItemTable::SortColumn() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sortColumn;
+}
+
+bool ItemTable::Ascending() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ascending;
+}
+
+// --- Copying ----------------------------------------------------------------------------------------------
+
+void ItemTable::CopyFrom(const ItemTable& other)
+{
+    if (&other == this)
+        return;
+    // Both locks, taken together so that two tables copied into each other cannot deadlock; the
+    // caller usually holds the source's lock already (it is recursive).
+    std::scoped_lock lock(m_mutex, other.m_mutex);
+    ClearRows();
+    CopySchema(other);
+    CopyRows(other);
+}
+
+void ItemTable::CopySchema(const ItemTable& other)
+{
+    m_columns = other.m_columns;
+    m_totalWidth = other.m_totalWidth;
+    m_keyColumn = other.m_keyColumn;
+    m_keyIndex = other.m_keyIndex;
+    m_sizeIndex = other.m_sizeIndex;
+    m_sortColumn = other.m_sortColumn;
+    m_ascending = other.m_ascending;
+    m_folderColumn = other.m_folderColumn;
+    m_folderAscending = other.m_folderAscending;
+    m_identity = other.m_identity;
+    m_capacity = other.m_capacity;
+}
+
+// Copies the rows in name order, then lays out the display order exactly as the source has it.
+void ItemTable::CopyRows(const ItemTable& other)
+{
+    std::size_t count = other.m_nameOrder.size();
+    std::vector<std::pair<const ItemRow*, ItemRow*>> copies;
+    copies.reserve(count);
+    m_nameOrder.reserve(std::max<std::size_t>(count, m_capacity));
+    m_displayOrder.reserve(std::max<std::size_t>(count, m_capacity));
+    for (const ItemRow* source : other.m_nameOrder) {
+        ItemRow* copy = CloneRow(*source, m_copySelection);
+        m_nameOrder.push_back(copy);
+        copies.emplace_back(source, copy);
+    }
+    std::less<const ItemRow*> before;
+    std::sort(
+        copies.begin(), copies.end(), [&](const auto& x, const auto& y) { return before(x.first, y.first); });
+    for (const ItemRow* source : other.m_displayOrder) {
+        auto at = std::lower_bound(copies.begin(), copies.end(), source,
+            [&](const auto& entry, const ItemRow* row) { return before(entry.first, row); });
+        m_displayOrder.push_back(at->second);
+    }
+    m_folderCount = other.m_folderCount;
+    m_fileCount = other.m_fileCount;
+    m_totalBytes = other.m_totalBytes;
+    if (m_copySelection) {
+        m_selectedFolders = other.m_selectedFolders;
+        m_selectedFiles = other.m_selectedFiles;
+        m_selectedBytes = other.m_selectedBytes;
+    }
+}
+
+} // namespace moraine
