@@ -4,8 +4,6 @@
 #include "core/ItemCompare.h"
 #include "core/ItemHeap.h"
 #include "core/Report.h"
-#include "core/Trace.h"
-#include "platform/Messages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,19 +12,7 @@ namespace moraine {
 
 namespace {
 
-constexpr const char* kTraceSource = "ItemTable";
-constexpr const char* kInconsistencyText
-    = "Ooops! What have you done?!? We're somewhere in the code where we "
-      "should never really be. Better tell somebody :)";
 constexpr int kCapacityStep = 50;
-
-// Shown after the table's lock is released: a message box waits for the main thread, which may
-// itself be waiting for this table.
-void ReportInconsistency()
-{
-    TRACE("Row found by name is missing from the display order");
-    ReportMessage(kInconsistencyText, MB_OK);
-}
 
 bool IsPinned(const ItemRow& row)
 {
@@ -50,7 +36,7 @@ int ItemTable::AddRow(std::uint16_t flags, int position, std::span<const Cell> c
         std::lock_guard lock(m_mutex);
         result = PlaceRow(AssemblePendingRow(flags, cells), position, inconsistent);
     }
-    if (inconsistent)
+    if (inconsistent) // outside the lock: on the main thread the box waits for the user
         ReportInconsistency();
     return result;
 }
@@ -63,7 +49,7 @@ int ItemTable::AddRowFrom(const ItemRow& row, int position)
         std::lock_guard lock(m_mutex);
         result = PlaceRow(CloneRow(row, false), position, inconsistent);
     }
-    if (inconsistent)
+    if (inconsistent) // outside the lock: on the main thread the box waits for the user
         ReportInconsistency();
     return result;
 }
