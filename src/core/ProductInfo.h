@@ -7,11 +7,11 @@ namespace moraine {
 
 struct ProductInfo {
     std::string shortTitle;  // "Moraine"
-    std::string version;     // the version label
+    std::string version;  // the version label
     std::string copyright;
     std::string credits1;
     std::string credits2;
-    std::string fullTitle;   // "Moraine 98"
+    std::string fullTitle;  // "Moraine 98"
 
     // Moraine's own strings.
     static ProductInfo Moraine();

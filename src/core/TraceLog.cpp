@@ -67,7 +67,9 @@ int TraceLog::LogNumber(std::string_view name)
     return number;
 }
 
-TraceLog::TraceLog(Prompts& prompts, std::string folder) : m_prompts(prompts), m_folder(std::move(folder))
+TraceLog::TraceLog(Prompts& prompts, std::string folder)
+    : m_prompts(prompts)
+    , m_folder(std::move(folder))
 {
     if (m_folder.empty())
         return;
@@ -102,8 +104,8 @@ void TraceLog::ConsumeLeftOvers()
     std::sort(numbers.begin(), numbers.end());
     for (int number : numbers) {
         platform::LockedFile old;
-        auto result = old.Acquire(m_folder + LogName(number), platform::LockedFile::Open::Existing,
-                                  platform::LockedFile::Wait::No);
+        auto result = old.Acquire(
+            m_folder + LogName(number), platform::LockedFile::Open::Existing, platform::LockedFile::Wait::No);
         if (result != platform::LockedFile::Result::Locked)
             continue;  // a live run's, gone meanwhile, or unreadable
         if (OfferReport(old) == Outcome::Kept)
@@ -122,7 +124,7 @@ void TraceLog::OpenOwnLog()
             continue;
         platform::LockedFile file;
         auto result = file.Acquire(m_folder + LogName(number), platform::LockedFile::Open::CreateIfMissing,
-                                   platform::LockedFile::Wait::No);
+            platform::LockedFile::Wait::No);
         if (result == platform::LockedFile::Result::HeldElsewhere)
             continue;
         if (result != platform::LockedFile::Result::Locked)
@@ -155,8 +157,8 @@ TraceLog::Outcome TraceLog::OfferReport(platform::LockedFile& old)
 bool TraceLog::AppendReport(const platform::LockedFile& old, const std::string& description)
 {
     platform::LockedFile report;
-    auto result = report.Acquire(m_reportPath, platform::LockedFile::Open::CreateIfMissing,
-                                 platform::LockedFile::Wait::Yes);
+    auto result = report.Acquire(
+        m_reportPath, platform::LockedFile::Open::CreateIfMissing, platform::LockedFile::Wait::Yes);
     if (result != platform::LockedFile::Result::Locked) {
         ReportMessage("Error opening bugreport file", MB_OK);
         return false;
@@ -164,7 +166,7 @@ bool TraceLog::AppendReport(const platform::LockedFile& old, const std::string& 
     const std::int64_t before = report.Size();
     int fd = report.Descriptor();
     bool ok = before >= 0 && platform::WriteAll(fd, kReportHeader) && platform::WriteAll(fd, description)
-              && platform::WriteAll(fd, kReportSeparator);
+        && platform::WriteAll(fd, kReportSeparator);
     std::string chunk(kChunk, '\0');
     for (std::int64_t offset = 0; ok;) {
         long n = old.ReadAt(offset, chunk.data(), chunk.size());

@@ -13,7 +13,9 @@ ZelkorApp* g_app = nullptr;
 }  // namespace
 
 ZelkorApp::ZelkorApp(Prompts& prompts, Hooks hooks, std::string stateFolder)
-    : m_prompts(prompts), m_hooks(std::move(hooks)), m_stateFolder(std::move(stateFolder))
+    : m_prompts(prompts)
+    , m_hooks(std::move(hooks))
+    , m_stateFolder(std::move(stateFolder))
 {
     g_app = this;
 }

@@ -20,7 +20,7 @@ public:
     // Each step may be left empty. They run on the main thread, in the order listed per phase.
     struct Hooks {
         // Start-up.
-        std::function<void()> setStoreRoot;       // where every setting is stored
+        std::function<void()> setStoreRoot;  // where every setting is stored
         std::function<void()> createPreferences;
         std::function<void()> loadPreferences;
         std::function<void()> createDirCache;

@@ -22,9 +22,10 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent)
 
 }  // namespace
 
-BugReportDialog::BugReportDialog(const std::string& reportPath, const std::string& maintainerAddress,
-                                 QWidget* parent)
-    : QDialog(parent), m_reportPath(reportPath)
+BugReportDialog::BugReportDialog(
+    const std::string& reportPath, const std::string& maintainerAddress, QWidget* parent)
+    : QDialog(parent)
+    , m_reportPath(reportPath)
 {
     setWindowTitle("Moraine 98 - Bug report");
     setModal(true);
@@ -38,7 +39,8 @@ BugReportDialog::BugReportDialog(const std::string& reportPath, const std::strin
     m_description->setObjectName("description");
     m_description->setTabChangesFocus(true);
     layout->addWidget(m_description, 1);
-    layout->addWidget(wrappedLabel("Clicking save will append this report, along with the session log, to:", this));
+    layout->addWidget(
+        wrappedLabel("Clicking save will append this report, along with the session log, to:", this));
     auto* path = wrappedLabel(QFile::decodeName(QByteArray::fromStdString(reportPath)), this);
     path->setObjectName("reportPath");
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -49,7 +51,8 @@ BugReportDialog::BugReportDialog(const std::string& reportPath, const std::strin
             .arg(QString::fromStdString(maintainerAddress)),
         this));
     layout->addWidget(wrappedLabel(
-        "And remember to delete the bugreport (or move it someplace else) after you have submitted it.", this));
+        "And remember to delete the bugreport (or move it someplace else) after you have submitted it.",
+        this));
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* save = buttons->addButton("Save", QDialogButtonBox::AcceptRole);

@@ -16,8 +16,8 @@ class BugReportDialog : public QDialog {
 public:
     // `reportPath` is shown as where Save appends the report; `maintainerAddress` is where the
     // user is asked to send it.
-    BugReportDialog(const std::string& reportPath, const std::string& maintainerAddress,
-                    QWidget* parent = nullptr);
+    BugReportDialog(
+        const std::string& reportPath, const std::string& maintainerAddress, QWidget* parent = nullptr);
 
     // What the user wrote, lines ended by "\n", as bytes of UTF-8.
     std::string Description() const;

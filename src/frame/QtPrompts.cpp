@@ -18,17 +18,18 @@ std::vector<std::pair<QMessageBox::StandardButton, int>> buttonsFor(unsigned sty
 {
     switch (style & MB_TYPEMASK) {
     case MB_OKCANCEL:
-        return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        return { { QMessageBox::Ok, IDOK }, { QMessageBox::Cancel, IDCANCEL } };
     case MB_ABORTRETRYIGNORE:
-        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+        return { { QMessageBox::Abort, IDABORT }, { QMessageBox::Retry, IDRETRY },
+            { QMessageBox::Ignore, IDIGNORE } };
     case MB_YESNOCANCEL:
-        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        return { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO }, { QMessageBox::Cancel, IDCANCEL } };
     case MB_YESNO:
-        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        return { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO } };
     case MB_RETRYCANCEL:
-        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+        return { { QMessageBox::Retry, IDRETRY }, { QMessageBox::Cancel, IDCANCEL } };
     default:
-        return {{QMessageBox::Ok, IDOK}};
+        return { { QMessageBox::Ok, IDOK } };
     }
 }
 
@@ -53,7 +54,7 @@ QMessageBox::Icon iconFor(unsigned style)
 int QtPrompts::ReportMessage(const std::string& text, unsigned style)
 {
     QMessageBox box(iconFor(style), QApplication::applicationName(),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     auto buttons = buttonsFor(style);
     for (auto [button, id] : buttons)
         box.addButton(button);

@@ -15,7 +15,8 @@ constexpr const char* kTraceSource = "Zelkor";
 }
 
 ZKServerWnd::ZKServerWnd(Prompts& prompts, const ProductInfo& product, QWidget* parent)
-    : QMainWindow(parent), m_prompts(prompts)
+    : QMainWindow(parent)
+    , m_prompts(prompts)
 {
     TRACE("ServerWnd creation");
     m_busyCount = 0;

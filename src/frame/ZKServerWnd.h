@@ -29,8 +29,8 @@ public:
     // The scratch folder, ending with "/".
     const std::string& TempFolder() const { return m_tempFolder; }
 
-    static constexpr const char* kBusyQuitText =
-        "Moraine is busy, do you want to force a quit (this will kill all file operations)?";
+    static constexpr const char* kBusyQuitText
+        = "Moraine is busy, do you want to force a quit (this will kill all file operations)?";
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -18,8 +18,8 @@ int IconProvider::IconIndex(const std::string& path, bool isFolder)
         return kFolderIndex;
     // The name only: reading each file's contents would make listing a folder crawl.
     static const QMimeDatabase database;
-    QMimeType type = database.mimeTypeForFile(QFile::decodeName(QByteArray::fromStdString(path)),
-                                              QMimeDatabase::MatchExtension);
+    QMimeType type = database.mimeTypeForFile(
+        QFile::decodeName(QByteArray::fromStdString(path)), QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
         return kFileIndex;
     return IndexOf(type.iconName().toStdString(), type.genericIconName().toStdString());
@@ -30,7 +30,7 @@ int IconProvider::IndexOf(const std::string& name, const std::string& generic)
     std::lock_guard lock(m_mutex);
     auto [it, added] = m_byName.emplace(name, static_cast<int>(m_kinds.size()));
     if (added)
-        m_kinds.push_back({name, generic});
+        m_kinds.push_back({ name, generic });
     return it->second;
 }
 
@@ -55,7 +55,8 @@ QIcon IconProvider::Icon(int index) const
             return {};
         kind = m_kinds[index];
     }
-    return QIcon::fromTheme(QString::fromStdString(kind.name), QIcon::fromTheme(QString::fromStdString(kind.generic)));
+    return QIcon::fromTheme(
+        QString::fromStdString(kind.name), QIcon::fromTheme(QString::fromStdString(kind.generic)));
 }
 
 }  // namespace moraine::platform

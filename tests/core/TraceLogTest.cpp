@@ -1,8 +1,8 @@
 // The trace log across runs: fresh starts, left-over logs turned into bug reports, clean exits,
 // killed runs and live second instances.
+#include "core/TraceLog.h"
 #include "core/Report.h"
 #include "core/Trace.h"
-#include "core/TraceLog.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempTree.h"
 
@@ -34,8 +34,7 @@ namespace {
     Trace("Child", 1, "child holds its log");
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
+    while (std::getchar() != EOF) { }
     std::_Exit(0);
 }();
 
@@ -125,7 +124,7 @@ TEST_F(TraceLogTest, RecordsFromManyThreadsStayWhole)
 struct LeftOverCase {
     const char* name;
     bool save;
-    std::string typed;     // as the dialog gives it
+    std::string typed;  // as the dialog gives it
     std::string reported;  // as the report keeps it
 };
 
@@ -134,7 +133,7 @@ void PrintTo(const LeftOverCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class LeftOverLog : public TraceLogTest, public testing::WithParamInterface<LeftOverCase> {};
+class LeftOverLog : public TraceLogTest, public testing::WithParamInterface<LeftOverCase> { };
 
 TEST_P(LeftOverLog, IsOfferedAndReplacedBySaveOrCancel)
 {
@@ -146,7 +145,7 @@ TEST_P(LeftOverLog, IsOfferedAndReplacedBySaveOrCancel)
     prompts.AnswerBugReport(c.save, c.typed);
     {
         TraceLog log(prompts, tree.Root());
-        EXPECT_EQ(prompts.BugReportsOffered(), std::vector<std::string>{tree.Path("Bugreport.txt")});
+        EXPECT_EQ(prompts.BugReportsOffered(), std::vector<std::string> { tree.Path("Bugreport.txt") });
         EXPECT_EQ(log.LogPath(), tree.Path("Moraine.Log"));
         ExpectFreshSession("Moraine.Log");
     }
@@ -156,15 +155,14 @@ TEST_P(LeftOverLog, IsOfferedAndReplacedBySaveOrCancel)
 }
 
 INSTANTIATE_TEST_SUITE_P(TraceLog, LeftOverLog,
-                         testing::Values(LeftOverCase{"Save", true, "I copied\na folder", "I copied\r\na folder"},
-                                         LeftOverCase{"SaveEmpty", true, "", ""},
-                                         LeftOverCase{"Cancel", false, "not kept", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    testing::Values(LeftOverCase { "Save", true, "I copied\na folder", "I copied\r\na folder" },
+        LeftOverCase { "SaveEmpty", true, "", "" }, LeftOverCase { "Cancel", false, "not kept", "" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TraceLogTest, ReportsOfTwoStartsAccumulate)
 {
     std::string expected;
-    for (char run : {'1', '2'}) {
+    for (char run : { '1', '2' }) {
         std::string old = bigLog(run);
         tree.Make("Moraine.Log", old);
         prompts.AnswerBugReport(true, std::string("crash ") + run);
@@ -240,9 +238,9 @@ TEST(TraceLogNames, NumberAndNameAreInverse)
 {
     EXPECT_EQ(TraceLog::LogName(1), "Moraine.Log");
     EXPECT_EQ(TraceLog::LogName(12), "Moraine-12.Log");
-    for (int n : {1, 2, 37})
+    for (int n : { 1, 2, 37 })
         EXPECT_EQ(TraceLog::LogNumber(TraceLog::LogName(n)), n);
-    for (const char* other : {"Moraine-1.Log", "Moraine-02.Log", "Moraine-.Log", "Moraine-2x.Log", "moraine.log",
-                              "Bugreport.txt", "Moraine-99999999999999.Log"})
+    for (const char* other : { "Moraine-1.Log", "Moraine-02.Log", "Moraine-.Log", "Moraine-2x.Log",
+             "moraine.log", "Bugreport.txt", "Moraine-99999999999999.Log" })
         EXPECT_EQ(TraceLog::LogNumber(other), 0) << other;
 }

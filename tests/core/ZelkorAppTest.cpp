@@ -1,6 +1,6 @@
 // Start-up and exit: the order in which the application brings up and takes down its singletons.
-#include "core/Trace.h"
 #include "core/ZelkorApp.h"
+#include "core/Trace.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempTree.h"
 
@@ -53,7 +53,8 @@ TEST(ZelkorApp, StartsAndEndsInOrderAndLeavesNoLog)
         EXPECT_EQ(ZelkorApp::Instance(), &app);
     }
     EXPECT_EQ(ZelkorApp::Instance(), nullptr);
-    EXPECT_EQ(steps, (std::vector<std::string>{"store", "create prefs", "load prefs", "create cache", "create frame",
-                                               "destroy cache", "destroy frame", "destroy prefs"}));
+    EXPECT_EQ(steps,
+        (std::vector<std::string> { "store", "create prefs", "load prefs", "create cache", "create frame",
+            "destroy cache", "destroy frame", "destroy prefs" }));
     EXPECT_FALSE(tree.Exists("Moraine.Log"));
 }

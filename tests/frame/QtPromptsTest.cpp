@@ -1,9 +1,9 @@
 // Message boxes and the bug-report dialog as the user meets them, and a worker's question
 // answered while the main thread sits in another modal dialog.
+#include "frame/QtPrompts.h"
 #include "core/ProductInfo.h"
 #include "core/Report.h"
 #include "frame/BugReportDialog.h"
-#include "frame/QtPrompts.h"
 #include "frame/ZKServerWnd.h"
 #include "platform/Thread.h"
 
@@ -24,8 +24,7 @@ namespace {
 
 // Runs `act` on the next modal widget of type W to appear (polling the event loop, never
 // sleeping); gives up after a generous limit by rejecting whatever modal dialog is open.
-template <typename W>
-void OnNextModal(std::function<void(W*)> act)
+template <typename W> void OnNextModal(std::function<void(W*)> act)
 {
     auto* timer = new QTimer(qApp);
     auto* limit = new QTimer(timer);
@@ -62,7 +61,7 @@ void PrintTo(const BoxCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class MessageBoxStyle : public testing::TestWithParam<BoxCase> {};
+class MessageBoxStyle : public testing::TestWithParam<BoxCase> { };
 
 }  // namespace
 
@@ -83,20 +82,17 @@ TEST_P(MessageBoxStyle, ChoosesButtonsAndIconAndAnswersThePressedButton)
     EXPECT_EQ(prompts.ReportMessage("Is this the question?", c.style), c.answer);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    QtPrompts, MessageBoxStyle,
-    testing::Values(BoxCase{"Ok", MB_OK, QMessageBox::Ok, QMessageBox::NoIcon, QMessageBox::Ok, IDOK},
-                    BoxCase{"YesNoStopPressNo", MB_YESNO | MB_ICONSTOP, QMessageBox::Yes | QMessageBox::No,
-                            QMessageBox::Critical, QMessageBox::No, IDNO},
-                    BoxCase{"YesNoCancelEscape", MB_YESNOCANCEL | MB_ICONQUESTION,
-                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question, 0,
-                            IDCANCEL},
-                    BoxCase{"OkCancelWarning", MB_OKCANCEL | MB_ICONEXCLAMATION,
-                            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning, QMessageBox::Cancel,
-                            IDCANCEL},
-                    BoxCase{"RetryCancelInformation", MB_RETRYCANCEL | MB_ICONINFORMATION,
-                            QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Information, QMessageBox::Retry,
-                            IDRETRY}),
+INSTANTIATE_TEST_SUITE_P(QtPrompts, MessageBoxStyle,
+    testing::Values(BoxCase { "Ok", MB_OK, QMessageBox::Ok, QMessageBox::NoIcon, QMessageBox::Ok, IDOK },
+        BoxCase { "YesNoStopPressNo", MB_YESNO | MB_ICONSTOP, QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::Critical, QMessageBox::No, IDNO },
+        BoxCase { "YesNoCancelEscape", MB_YESNOCANCEL | MB_ICONQUESTION,
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question, 0, IDCANCEL },
+        BoxCase { "OkCancelWarning", MB_OKCANCEL | MB_ICONEXCLAMATION, QMessageBox::Ok | QMessageBox::Cancel,
+            QMessageBox::Warning, QMessageBox::Cancel, IDCANCEL },
+        BoxCase { "RetryCancelInformation", MB_RETRYCANCEL | MB_ICONINFORMATION,
+            QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Information, QMessageBox::Retry,
+            IDRETRY }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The deadlock the thread model warns about: the main thread is inside a modal dialog's loop when
@@ -134,20 +130,22 @@ TEST(QtPrompts, BugReportDialogTakesTheDescription)
 {
     const std::string path = "/home/someone/.local/state/Moraine/Bugreport.txt";
     QtPrompts prompts;
-    for (bool save : {true, false}) {
+    for (bool save : { true, false }) {
         OnNextModal<BugReportDialog>([&](BugReportDialog* dialog) {
             EXPECT_EQ(dialog->windowTitle(), "Moraine 98 - Bug report");
             QStringList texts;
             for (auto* label : dialog->findChildren<QLabel*>())
                 texts << label->text();
             QString all = texts.join("\n");
-            for (const char* text :
-                 {"Moraine has detected that it was not properly shut down last time. If this was due to an Moraine "
-                  "bug, please follow the steps below to fill out this form and submit it. Otherwise click cancel.",
-                  "Write down exactly what you did:",
-                  "Clicking save will append this report, along with the session log, to:",
-                  "And remember to delete the bugreport (or move it someplace else) after you have submitted it.",
-                  kDefaultMaintainerAddress})
+            for (const char* text : { "Moraine has detected that it was not properly shut down last time. If "
+                                      "this was due to an Moraine "
+                                      "bug, please follow the steps below to fill out this form and submit "
+                                      "it. Otherwise click cancel.",
+                     "Write down exactly what you did:",
+                     "Clicking save will append this report, along with the session log, to:",
+                     "And remember to delete the bugreport (or move it someplace else) after you have "
+                     "submitted it.",
+                     kDefaultMaintainerAddress })
                 EXPECT_TRUE(all.contains(text)) << text;
             EXPECT_TRUE(texts.contains(QString::fromStdString(path)));
             // Enter makes a new line rather than saving.

@@ -1,8 +1,8 @@
 // The main frame: counting jobs and asking before a quit that would kill them, and the scratch
 // folder's life.
+#include "frame/ZKServerWnd.h"
 #include "core/ProductInfo.h"
 #include "core/TraceLog.h"
-#include "frame/ZKServerWnd.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
 #include "support/ScriptedPrompts.h"
@@ -25,7 +25,8 @@ namespace {
 // A handler job as a worker runs it: counted in with UM_BUSY, running until let go, counted out.
 class Job {
 public:
-    explicit Job(WindowHandle frame) : m_frame(frame)
+    explicit Job(WindowHandle frame)
+        : m_frame(frame)
     {
         m_thread.Start([this] {
             Send(m_frame, UM_BUSY, 1);
@@ -46,8 +47,8 @@ public:
 
 private:
     WindowHandle m_frame;
-    Event m_started{Event::Reset::Manual};
-    Event m_release{Event::Reset::Manual};
+    Event m_started { Event::Reset::Manual };
+    Event m_release { Event::Reset::Manual };
     Thread m_thread;
 };
 
@@ -65,7 +66,7 @@ void PrintTo(const BusyCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class BusyQuit : public testing::TestWithParam<BusyCase> {};
+class BusyQuit : public testing::TestWithParam<BusyCase> { };
 
 }  // namespace
 
@@ -88,7 +89,8 @@ TEST_P(BusyQuit, AsksOnlyWhileJobsRun)
     auto questions = prompts.Questions();
     if (c.asked) {
         ASSERT_EQ(questions.size(), 1u);
-        EXPECT_EQ(questions[0].text, "Moraine is busy, do you want to force a quit (this will kill all file operations)?");
+        EXPECT_EQ(questions[0].text,
+            "Moraine is busy, do you want to force a quit (this will kill all file operations)?");
         EXPECT_EQ(questions[0].style, MB_YESNO);
     } else {
         EXPECT_TRUE(questions.empty());
@@ -100,12 +102,12 @@ TEST_P(BusyQuit, AsksOnlyWhileJobsRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(ZKServerWnd, BusyQuit,
-                         testing::Values(BusyCase{"OneRunningNoKeepsRunning", 1, 0, IDNO, true, false},
-                                         BusyCase{"OneRunningYesQuits", 1, 0, IDYES, true, true},
-                                         BusyCase{"TwoStartedOneFinishedStillAsks", 2, 1, IDNO, true, false},
-                                         BusyCase{"AllFinishedQuitsWithoutAsking", 2, 2, IDNO, false, true},
-                                         BusyCase{"NoJobQuitsWithoutAsking", 0, 0, IDNO, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    testing::Values(BusyCase { "OneRunningNoKeepsRunning", 1, 0, IDNO, true, false },
+        BusyCase { "OneRunningYesQuits", 1, 0, IDYES, true, true },
+        BusyCase { "TwoStartedOneFinishedStillAsks", 2, 1, IDNO, true, false },
+        BusyCase { "AllFinishedQuitsWithoutAsking", 2, 2, IDNO, false, true },
+        BusyCase { "NoJobQuitsWithoutAsking", 0, 0, IDNO, false, true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Plain files go at the frame's end; a folder that still holds a subfolder stays with it.
 TEST(ZKServerWnd, TempFolderLivesWithTheFrame)
@@ -113,18 +115,18 @@ TEST(ZKServerWnd, TempFolderLivesWithTheFrame)
     test::TempTree logs;
     ScriptedPrompts prompts;
     const fs::path cwd = fs::current_path();
-    for (bool withSubfolder : {true, false}) {
+    for (bool withSubfolder : { true, false }) {
         std::string temp;
         {
             TraceLog log(prompts, logs.Root());
             {
                 ZKServerWnd frame(prompts, ProductInfo::Moraine());
                 EXPECT_EQ(frame.windowTitle().toStdString(),
-                          "Moraine 98 - Copyright (C) Vorlund (" + BuildStamp() + ")");
+                    "Moraine 98 - Copyright (C) Vorlund (" + BuildStamp() + ")");
                 temp = frame.TempFolder();
                 ASSERT_TRUE(fs::is_directory(temp));
                 EXPECT_EQ(fs::status(temp).permissions() & fs::perms::all, fs::perms::owner_all);
-                for (const char* name : {"member.txt", "archive.zip", ".hidden"})
+                for (const char* name : { "member.txt", "archive.zip", ".hidden" })
                     std::ofstream(temp + name) << "scratch";
                 if (withSubfolder) {
                     fs::create_directories(temp + "sub/deeper");
@@ -133,8 +135,9 @@ TEST(ZKServerWnd, TempFolderLivesWithTheFrame)
             }
             std::string traces = logs.Read("Moraine.Log");
             std::size_t at = 0;
-            for (const char* text : {"ServerWnd creation", "Tempdir ok", "ServerWnd destruction", "Axx destroyed",
-                                     "Erasing contents of temp dir", "temp dir gone", "temp dir gone 2", "10"}) {
+            for (const char* text :
+                { "ServerWnd creation", "Tempdir ok", "ServerWnd destruction", "Axx destroyed",
+                    "Erasing contents of temp dir", "temp dir gone", "temp dir gone 2", "10" }) {
                 at = traces.find(std::string(": ") + text + "\r\n", at);
                 EXPECT_NE(at, std::string::npos) << text;
             }

@@ -11,32 +11,34 @@
 #include <optional>
 
 using namespace moraine;
-using platform::LockedFile;
 using moraine::test::TempTree;
+using platform::LockedFile;
 
 TEST(LockedFile, SecondHolderIsRefusedUntilTheFirstLetsGo)
 {
     TempTree tree;
     const std::string path = tree.Path("held");
     LockedFile first, second;
-    ASSERT_EQ(first.Acquire(path, LockedFile::Open::CreateIfMissing, LockedFile::Wait::No), LockedFile::Result::Locked);
+    ASSERT_EQ(first.Acquire(path, LockedFile::Open::CreateIfMissing, LockedFile::Wait::No),
+        LockedFile::Result::Locked);
     EXPECT_EQ(second.Acquire(path, LockedFile::Open::Existing, LockedFile::Wait::No),
-              LockedFile::Result::HeldElsewhere);
+        LockedFile::Result::HeldElsewhere);
     first.Close();
-    EXPECT_EQ(second.Acquire(path, LockedFile::Open::Existing, LockedFile::Wait::No), LockedFile::Result::Locked);
+    EXPECT_EQ(
+        second.Acquire(path, LockedFile::Open::Existing, LockedFile::Wait::No), LockedFile::Result::Locked);
     EXPECT_EQ(LockedFile().Acquire(tree.Path("absent"), LockedFile::Open::Existing, LockedFile::Wait::No),
-              LockedFile::Result::Missing);
+        LockedFile::Result::Missing);
 }
 
 // A waiter whose holder removes the name must not end up holding a file that no longer has one.
 TEST(LockedFile, WaiterNeverHoldsARemovedFile)
 {
-    for (auto open : {LockedFile::Open::Existing, LockedFile::Open::CreateIfMissing}) {
+    for (auto open : { LockedFile::Open::Existing, LockedFile::Open::CreateIfMissing }) {
         TempTree tree;
         const std::string path = tree.Path("log");
         LockedFile holder;
         ASSERT_EQ(holder.Acquire(path, LockedFile::Open::CreateIfMissing, LockedFile::Wait::No),
-                  LockedFile::Result::Locked);
+            LockedFile::Result::Locked);
         std::optional<LockedFile::Result> result;
         LockedFile waiter;
         Thread thread;
@@ -51,7 +53,7 @@ TEST(LockedFile, WaiterNeverHoldsARemovedFile)
             ASSERT_EQ(result, LockedFile::Result::Locked);
             EXPECT_TRUE(std::filesystem::exists(path));
             EXPECT_EQ(LockedFile().Acquire(path, LockedFile::Open::Existing, LockedFile::Wait::No),
-                      LockedFile::Result::HeldElsewhere);
+                LockedFile::Result::HeldElsewhere);
         }
     }
 }
@@ -88,13 +90,16 @@ TEST(ProgramFolders, FollowTheXdgVariablesWithTheirDefaults)
     };
     const std::string home = tree.Path("home");
     const Case cases[] = {
-        {"set", "state", "runtime", tree.Path("state/Moraine/"), tree.Path("runtime/Moraine/VexTemp/")},
-        {"unset", nullptr, nullptr, home + "/.local/state/Moraine/", home + "/.cache/Moraine/VexTemp/"},
-        {"relative", "rel", "rel", home + "/.local/state/Moraine/", home + "/.cache/Moraine/VexTemp/"},
-        {"runtime open to others", nullptr, "open-runtime", home + "/.local/state/Moraine/",
-         home + "/.cache/Moraine/VexTemp/"},
+        { "set", "state", "runtime", tree.Path("state/Moraine/"), tree.Path("runtime/Moraine/VexTemp/") },
+        { "unset", nullptr, nullptr, home + "/.local/state/Moraine/", home + "/.cache/Moraine/VexTemp/" },
+        { "relative", "rel", "rel", home + "/.local/state/Moraine/", home + "/.cache/Moraine/VexTemp/" },
+        { "runtime open to others", nullptr, "open-runtime", home + "/.local/state/Moraine/",
+            home + "/.cache/Moraine/VexTemp/" },
     };
-    auto saved = [](const char* name) { const char* v = std::getenv(name); return v ? std::optional<std::string>(v) : std::nullopt; };
+    auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
     auto oldHome = saved("HOME"), oldState = saved("XDG_STATE_HOME"), oldRuntime = saved("XDG_RUNTIME_DIR"),
          oldCache = saved("XDG_CACHE_HOME");
     auto set = [&](const char* name, const char* relative) {
@@ -113,7 +118,7 @@ TEST(ProgramFolders, FollowTheXdgVariablesWithTheirDefaults)
         EXPECT_EQ(platform::StateFolder(), c.expectedState) << c.name;
         EXPECT_TRUE(std::filesystem::is_directory(c.expectedState)) << c.name;
         EXPECT_EQ(std::filesystem::status(c.expectedState).permissions() & std::filesystem::perms::all,
-                  std::filesystem::perms::owner_all)
+            std::filesystem::perms::owner_all)
             << c.name;
         EXPECT_EQ(platform::TempFolderPath(), c.expectedTemp) << c.name;
     }
