@@ -43,7 +43,7 @@ public:
     bool PopupOpen() const override { return m_popupOpen; }
     void OpenItemPopup(bool byKeyboard) override
     {
-        const QPoint below = mapToGlobal(QPoint(10 + 60 * m_hot, 20));
+        const QPoint below = mapToGlobal(ItemRect(m_hot).bottomLeft() + QPoint(0, 1));
         m_popupOpen = true;
         popup.Track(PopupDirection::RightDown, byKeyboard, below.x(), below.y(), this, m_items[m_hot].menu);
     }
@@ -60,6 +60,26 @@ public:
             results.push_back(static_cast<LPARAM>(wparam));
         }
         return 0;
+    }
+    // Sliding along the bar with a popup open switches the popup to the item under the pointer.
+    void PopupMouseMove(QPoint global) override
+    {
+        const int item = ItemAt(mapFromGlobal(global));
+        if (item < 0 || item == m_hot || !m_popupOpen)
+            return;
+        ShowItemState(m_hot, BarItemState::Flat);
+        m_hot = item;
+        ShowItemState(item, BarItemState::Pressed);
+        OpenItemPopup(false);
+    }
+    static QRect ItemRect(int index) { return QRect(10 + 60 * index, 0, 60, 20); }
+    int ItemAt(QPoint local) const
+    {
+        for (int i = 0; i < ItemCount(); ++i) {
+            if (ItemRect(i).contains(local))
+                return i;
+        }
+        return -1;
     }
     void PopupKey(QKeyEvent& event) override
     {
@@ -258,4 +278,23 @@ TEST_F(MenuBarKeysTest, MnemonicsOpenTheirItemsAndAMenuWithoutThemOpensNothing)
     Key(Qt::Key_Escape); // Escape in keyboard-menu mode leaves it, the item goes flat
     EXPECT_FALSE(bar->keys.Active());
     EXPECT_EQ(bar->State(0), BarItemState::Flat);
+}
+
+TEST_F(MenuBarKeysTest, ThePointerSlidingAlongTheBarSwitchesTheOpenPopup)
+{
+    Use(items);
+    bar->keys.MenuKey(0);
+    Key(Qt::Key_Down); // "File" open
+    QWindow* window = bar->windowHandle();
+    QTest::mouseMove(window, window->mapFromGlobal(bar->mapToGlobal(TestBar::ItemRect(2).center())));
+    EXPECT_EQ(bar->HotItem(), 2);
+    ASSERT_EQ(bar->OpenMenu(), items[2].menu.get());
+    EXPECT_EQ(bar->popup.HotItem(), -1); // opened by the pointer
+    EXPECT_EQ(QApplication::activePopupWidget(), &bar->popup);
+
+    // The switched popup works as before: down its items and choose.
+    const QPoint details = bar->popup.mapToGlobal(bar->popup.ItemRect(2).center());
+    QTest::mouseMove(window, window->mapFromGlobal(details));
+    QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(details));
+    EXPECT_EQ(bar->results, (std::vector<LPARAM> { 40033 }));
 }

@@ -225,6 +225,7 @@ TEST_F(NeatMenuTest, ChoicesAndCancelsReachTheOwner)
         { "Escape", [](NeatMenuTest& t) { t.Key(Qt::Key_Escape); }, { 0 } },
         { "mnemonic", [](NeatMenuTest& t) { t.Key(Qt::Key_C); }, { 13 } },
         { "mnemonic of a grayed item", [](NeatMenuTest& t) { t.Key(Qt::Key_G); }, {} },
+        { "closed by the system", [](NeatMenuTest& t) { t.popup.close(); }, { 0 } },
         { "click outside", [](NeatMenuTest& t) { t.Press(t.popup.mapToGlobal(QPoint(-30, 10))); }, { 0 } },
         { "click on an item",
             [](NeatMenuTest& t) {
