@@ -45,7 +45,7 @@ void Profile::DeleteValue(std::string_view section, std::string_view name)
 
 std::string MaintainerAddress(const Profile& profile)
 {
-    return profile.ReadString("Main", kMaintainerAddressValue, kDefaultMaintainerAddress);
+    return profile.ReadString("Main", kMaintainerAddressName, kDefaultMaintainerAddress);
 }
 
 }  // namespace moraine

@@ -3,6 +3,7 @@
 // ignores writes, silently, as every store failure of the settings is.
 #pragma once
 
+#include "core/ProductInfo.h"
 #include "platform/Store.h"
 
 #include <string>
@@ -31,9 +32,8 @@ private:
     platform::Store* m_store;  // not owned
 };
 
-// The maintainers' e-mail address shown in the bug report dialog: "Main" "MaintainerAddress".
-inline constexpr const char* kMaintainerAddressValue = "MaintainerAddress";
-inline constexpr const char* kDefaultMaintainerAddress = "moraine-maintainers@vorlund.example";
+// The maintainers' e-mail address shown in the bug report dialog: "Main" "MaintainerAddress"
+// (kMaintainerAddressName), default kDefaultMaintainerAddress; never written by the program.
 std::string MaintainerAddress(const Profile& profile = Profile());
 
 }  // namespace moraine

@@ -163,8 +163,10 @@ TEST_F(PreferencesTest, SaveThenLoadRoundTripsEveryValue)
     }
     auto store = OpenStore();
     ASSERT_EQ(store->State(), Store::FileState::Loaded);
+    store->WriteString(Key("Main"), "MaintainerAddress", "bugs@example.net");
     Preferences p(*store);
     p.LoadPreferences();
+    EXPECT_EQ(p.MaintainerAddress, "bugs@example.net");
     EXPECT_EQ(p.cache.RememberFolders, 1);
     EXPECT_EQ(p.cache.CacheSize, 25);
     EXPECT_EQ(p.ftp.Email(), "me@example.org");

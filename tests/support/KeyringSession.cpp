@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include <gio/gio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,44 @@ int Run(const std::vector<std::string>& argv, const std::string& input)
     return status;
 }
 
+// The daemon answers on the bus a little after its starter exits; a secret call made before
+// that would have the bus start a second daemon without the unlocked keyring. So wait for the
+// service's name to appear (an event on the bus, with a generous limit).
+bool WaitForSecretService(unsigned seconds)
+{
+    struct State {
+        GMainLoop* loop;
+        bool appeared = false;
+    };
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    State state{g_main_loop_new(context, FALSE)};
+    guint watch = g_bus_watch_name(G_BUS_TYPE_SESSION, "org.freedesktop.secrets", G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+            auto* s = static_cast<State*>(data);
+            s->appeared = true;
+            g_main_loop_quit(s->loop);
+        },
+        nullptr, &state, nullptr);
+    GSource* timeout = g_timeout_source_new_seconds(seconds);
+    g_source_set_callback(
+        timeout,
+        [](gpointer data) {
+            g_main_loop_quit(static_cast<State*>(data)->loop);
+            return G_SOURCE_REMOVE;
+        },
+        &state, nullptr);
+    g_source_attach(timeout, context);
+    g_main_loop_run(state.loop);
+    g_source_destroy(timeout);
+    g_source_unref(timeout);
+    g_bus_unwatch_name(watch);
+    g_main_loop_unref(state.loop);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return state.appeared;
+}
+
 KeyringSession StartKeyring(std::string& why)
 {
     static bool started = false;
@@ -85,6 +124,10 @@ KeyringSession StartKeyring(std::string& why)
     int status = Run({daemon, "--unlock", "--components=secrets"}, kKeyringPassword);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         why = "gnome-keyring-daemon --unlock failed";
+        return KeyringSession::Missing;
+    }
+    if (!WaitForSecretService(30)) {
+        why = "the Secret Service did not appear on the session bus";
         return KeyringSession::Missing;
     }
     started = true;

@@ -1,0 +1,89 @@
+// FTP site passwords against a real Secret Service: gnome-keyring in a private session bus.
+#include "platform/Secrets.h"
+#include "platform/Store.h"
+#include "settings/BookmarkStore.h"
+#include "settings/Preferences.h"
+#include "support/KeyringSession.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+using namespace moraine;
+using platform::SecretStatus;
+
+namespace {
+
+constexpr const char* kPassword = "k3yring-Only!";
+
+BookmarkNode* AddSite(BookmarkNode& parent, const char* name, const char* address, const char* user,
+    const char* password)
+{
+    auto node = std::make_unique<BookmarkNode>();
+    node->name = name;
+    node->path = address;
+    node->isFTP = 1;
+    node->userName = user;
+    node->password = password;
+    return parent.AppendChild(std::move(node));
+}
+
+TEST(Keyring, APasswordIsKeptByHostAndUser)
+{
+    MORAINE_IN_KEYRING_SESSION();
+    std::string found;
+    EXPECT_EQ(platform::LookupFtpPassword("host.example.org", "bob", found), SecretStatus::NotFound);
+    ASSERT_EQ(platform::StoreFtpPassword("host.example.org", "bob", "one"), SecretStatus::Ok);
+    ASSERT_EQ(platform::StoreFtpPassword("host.example.org", "bob", "two"), SecretStatus::Ok);
+    ASSERT_EQ(platform::StoreFtpPassword("host.example.org", "carol", "three"), SecretStatus::Ok);
+    ASSERT_EQ(platform::LookupFtpPassword("host.example.org", "bob", found), SecretStatus::Ok);
+    EXPECT_EQ(found, "two") << "a second store replaces the entry";
+    ASSERT_EQ(platform::LookupFtpPassword("host.example.org", "carol", found), SecretStatus::Ok);
+    EXPECT_EQ(found, "three");
+    EXPECT_EQ(platform::ClearFtpPassword("host.example.org", "bob"), SecretStatus::Ok);
+    EXPECT_EQ(platform::LookupFtpPassword("host.example.org", "bob", found), SecretStatus::NotFound);
+    EXPECT_EQ(platform::ClearFtpPassword("host.example.org", "bob"), SecretStatus::NotFound);
+}
+
+// The whole way through the preferences: saved into the keyring and not the store file, back at
+// the next start, and gone from the keyring when the site goes.
+TEST(Keyring, SitePasswordsLiveInTheKeyringAndNeverInTheStore)
+{
+    MORAINE_IN_KEYRING_SESSION();
+    test::TempTree tree;
+    const std::string path = tree.Path("Moraine.conf");
+    {
+        platform::Store store(path);
+        Preferences prefs(store);
+        prefs.LoadPreferences();
+        BookmarkNode* folder = prefs.bookmarks->AppendChild(std::make_unique<BookmarkNode>());
+        folder->name = "Sites";
+        folder->isFolder = 1;
+        AddSite(*folder, "Files", "ftp://Files.Example.org/pub/", "alice", kPassword);
+        AddSite(*prefs.bookmarks, "Mirror", "mirror.example.org", "anonymous", "me@example.org");
+        prefs.SavePreferences();
+    }
+    const std::string bytes = tree.Read("Moraine.conf");
+    EXPECT_EQ(bytes.find(kPassword), std::string::npos) << "the store file holds the password";
+    EXPECT_NE(bytes.find("me@example.org"), std::string::npos) << "an anonymous e-mail stays readable";
+    std::string found;
+    ASSERT_EQ(platform::LookupFtpPassword("files.example.org", "alice", found), SecretStatus::Ok);
+    EXPECT_EQ(found, kPassword);
+    EXPECT_EQ(platform::LookupFtpPassword("mirror.example.org", "anonymous", found), SecretStatus::NotFound);
+
+    platform::Store store(path);
+    Preferences prefs(store);
+    prefs.LoadPreferences();
+    ASSERT_EQ(prefs.bookmarks->ChildCount(), 2);
+    BookmarkNode* site = prefs.bookmarks->Child(0)->Child(0);
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->password, kPassword);
+    EXPECT_EQ(store.ReadString(std::string(kBookmarkKey) + "\\0\\0", "Password", "x"), "");
+    EXPECT_EQ(prefs.bookmarks->Child(1)->password, "me@example.org");
+
+    prefs.bookmarks->RemoveChild(0);
+    prefs.SavePreferences();
+    EXPECT_EQ(platform::LookupFtpPassword("files.example.org", "alice", found), SecretStatus::NotFound);
+    EXPECT_EQ(tree.Read("Moraine.conf").find(kPassword), std::string::npos);
+}
+
+}  // namespace
