@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 using namespace moraine;
 
@@ -127,6 +128,11 @@ struct RenameCase {
     int expected;
     const char* expectedText;
 };
+
+void PrintTo(const RenameCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class RenamePrompt : public testing::TestWithParam<RenameCase> {};
 

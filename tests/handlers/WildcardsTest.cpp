@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 using namespace moraine;
@@ -19,6 +20,11 @@ struct MatchCase {
     const char* name;
     int expected;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 const MatchCase kMatchCases[] = {
     {"star_ext_plain", "*.txt", "a.txt", 1},
