@@ -1,13 +1,14 @@
 // QtPrompts: the Prompts seam answered with Qt dialogs on the main thread.
 #pragma once
 
-#include "platform/Prompts.h"
+#include "frame/DialogPrompts.h"
 
 #include <string>
 
 namespace moraine {
 
-class QtPrompts : public Prompts {
+// The name prompts (input box, rename prompt, pattern rename) come from DialogPrompts.
+class QtPrompts : public DialogPrompts {
 public:
     // A QMessageBox titled with the application's name: the MB_ type bits choose the buttons (the
     // first one is the default), the icon bits the icon; answers the pressed button's ID.

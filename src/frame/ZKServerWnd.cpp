@@ -68,6 +68,8 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
         return m_busyCount;
     case UM_REPORT:
         return AnswerReport(m_prompts, wparam, lparam);
+    case UM_ASK:
+        return AnswerAsk(m_prompts, wparam, lparam);
     default:
         return 0;
     }

@@ -1,9 +1,12 @@
 // The input box, the rename prompt and the pattern-rename dialog, driven offscreen as a user would:
 // typed text, clicked buttons, Escape, and the answers they give back through the Prompts seam.
 #include "core/Report.h"
-#include "frame/DialogPrompts.h"
-#include "frame/PatternRenameDialog.h"
+#include "core/ProductInfo.h"
+#include "frame/QtPrompts.h"
+#include "frame/ZKServerWnd.h"
 #include "platform/Messages.h"
+#include "platform/Thread.h"
+#include "platform/Window.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QApplication>
@@ -19,14 +22,9 @@
 #include <ostream>
 
 using namespace moraine;
+using namespace std::chrono_literals;
 
 namespace {
-
-// Prompts of the frame without a message box; the name prompts are the real dialogs.
-class FramePrompts : public DialogPrompts {
-public:
-    int ReportMessage(const std::string&, unsigned) override { return IDOK; }
-};
 
 QDialog* openDialog()
 {
@@ -87,7 +85,7 @@ bool hasLabel(QDialog& dialog, const char* text)
 
 TEST(InputBox, ShowsCaptionPromptAndReturnsTypedTextOnOk)
 {
-    FramePrompts prompts;
+    QtPrompts prompts;
     std::string text;
     WhenDialogShows([](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Pattern"));
@@ -102,7 +100,7 @@ TEST(InputBox, ShowsCaptionPromptAndReturnsTypedTextOnOk)
 
 TEST(InputBox, EmptyTextIsReturnedOnOkAndCancelKeepsText)
 {
-    FramePrompts prompts;
+    QtPrompts prompts;
     std::string text = "old";
     WhenDialogShows([](QDialog& dialog) {
         EXPECT_EQ(edit(dialog)->text(), QStringLiteral("old"));
@@ -139,7 +137,7 @@ class RenamePrompt : public testing::TestWithParam<RenameCase> {};
 TEST_P(RenamePrompt, AnswersTheButton)
 {
     const RenameCase& c = GetParam();
-    FramePrompts prompts;
+    QtPrompts prompts;
     std::string text = "a.txt";
     WhenDialogShows(c.user);
     EXPECT_EQ(prompts.RenamePrompt("Rename", "New name:", text, c.abortEnabled), c.expected);
@@ -180,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RenamePromptBytes, UnchangedNameComesBackByteForByte)
 {
-    FramePrompts prompts;
+    QtPrompts prompts;
     const std::string latin1 = "caf\xe9.txt";  // not UTF-8: shown with a replacement character
     std::string text = latin1;
     WhenDialogShows([](QDialog& d) { QTest::mouseClick(button(d, "OK"), Qt::LeftButton); });
@@ -192,7 +190,7 @@ TEST(PatternRenameDialog, RefusesWildcardsAndEmptyFieldsThenAccepts)
 {
     test::ScriptedPrompts messages;
     SetFallbackPrompts(&messages);
-    FramePrompts prompts;
+    QtPrompts prompts;
     std::string from, to;
     bool stayedOpen = true;
     WhenDialogShows([&](QDialog& d) {
@@ -223,7 +221,7 @@ TEST(PatternRenameDialog, RefusesWildcardsAndEmptyFieldsThenAccepts)
 
 TEST(PatternRenameDialog, CancelLeavesThePairAlone)
 {
-    FramePrompts prompts;
+    QtPrompts prompts;
     std::string from = "jpg", to = "gif";
     WhenDialogShows([](QDialog& d) {
         typeInto(edit(d, 0), "png");
@@ -232,4 +230,25 @@ TEST(PatternRenameDialog, CancelLeavesThePairAlone)
     EXPECT_FALSE(prompts.PatternRename(from, to));
     EXPECT_EQ(from, "jpg");
     EXPECT_EQ(to, "gif");
+}
+
+TEST(MainFrame, AnswersNamePromptsThatAWorkerAsks)
+{
+    test::ScriptedPrompts prompts;
+    prompts.AnswerRenamePrompt(IDOK, "b.txt");
+    prompts.AnswerInputBox("*.jpg");
+    ZKServerWnd frame(prompts, ProductInfo::Moraine());
+    std::string name = "a.txt", pattern;
+    int renamed = 0;
+    bool typed = false;
+    Thread worker;
+    worker.Start([&] {
+        renamed = AskRenamePrompt("Rename", "New name:", name, true);
+        typed = AskInputBox("Select Pattern", "Enter pattern:", pattern);
+    });
+    ASSERT_TRUE(PumpingWait(worker.Finished(), 10s));
+    EXPECT_EQ(renamed, IDOK);
+    EXPECT_EQ(name, "b.txt");
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(pattern, "*.jpg");
 }
