@@ -1,8 +1,8 @@
 // Message boxes and the bug-report dialog.
 #include "frame/QtPrompts.h"
 
-#include "core/ProductInfo.h"
 #include "frame/BugReportDialog.h"
+#include "settings/Profile.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -70,7 +70,8 @@ int QtPrompts::ReportMessage(const std::string& text, unsigned style)
 
 bool QtPrompts::BugReport(const std::string& reportPath, std::string& description)
 {
-    BugReportDialog dialog(reportPath, kDefaultMaintainerAddress);
+    // Read from the store itself: the dialog comes before the preferences are loaded.
+    BugReportDialog dialog(reportPath, MaintainerAddress());
     if (dialog.exec() != QDialog::Accepted)
         return false;
     description = dialog.Description();

@@ -14,7 +14,7 @@ public:
     // first one is the default), the icon bits the icon; answers the pressed button's ID.
     int ReportMessage(const std::string& text, unsigned style) override;
 
-    // BugReportDialog with the maintainers' address.
+    // BugReportDialog with the maintainers' address from the store ("Main" "MaintainerAddress").
     bool BugReport(const std::string& reportPath, std::string& description) override;
 };
 
