@@ -66,6 +66,25 @@ int CompareNames(std::string_view a, const char* b)
     return Sign(a.compare(b));
 }
 
+std::uint64_t FoldedPrefix(const char* text)
+{
+    auto p = reinterpret_cast<const unsigned char*>(text);
+    std::uint64_t prefix = 0;
+    int i = 0;
+    for (; i < 8 && p[i]; ++i)
+        prefix = (prefix << 8) | kFold[p[i]];
+    return i == 8 ? prefix : prefix << (8 * (8 - i));
+}
+
+std::uint64_t TimeKey(const ItemTime* time)
+{
+    if (!time)
+        return 0;
+    // Whole fields only, so that a key never disagrees with CompareTimes, whatever the values.
+    return std::uint64_t { time->year } << 48 | std::uint64_t { time->month } << 32
+        | std::uint64_t { time->day } << 16 | time->hour;
+}
+
 int CompareNumbers(const std::uint64_t* x, const std::uint64_t* y)
 {
     if (!x || !y)

@@ -16,6 +16,12 @@ int CompareFolded(std::string_view a, const char* b);
 // neighbours.
 int CompareNames(const char* a, const char* b);
 int CompareNames(std::string_view a, const char* b);
+// The first eight bytes of CompareFolded's order as one number: texts whose prefixes differ compare
+// as their prefixes do.
+std::uint64_t FoldedPrefix(const char* text);
+// Year, month, day and hour as one number: times whose keys differ compare as their keys do; 0 for
+// null.
+std::uint64_t TimeKey(const ItemTime* time);
 // Null is smaller than every number.
 int CompareNumbers(const std::uint64_t* x, const std::uint64_t* y);
 int CompareInts(std::int32_t x, std::int32_t y);

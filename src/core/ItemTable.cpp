@@ -1,170 +1,19 @@
-// The item table: schema, row values, getters and counters. Placement, sorting and copying live in
-// ItemTablePlace.cpp, ItemTableSort.cpp and ItemTableFill.cpp.
+// The item table: schema, getters, changes in place and counters. Rows and their values are made
+// in ItemTableRows.cpp; placement, sorting, copying and the bulk fill have files of their own.
 #include "core/ItemTable.h"
 
 #include "core/ItemCompare.h"
 #include "core/ItemHeap.h"
 
 #include <cstring>
-#include <new>
 
 namespace moraine {
-
-namespace {
-
-// Shared by every empty Text value, so that an empty cell costs no allocation; never freed.
-const char kEmptyText[] = "";
-
-std::uint32_t StoredKind(std::uint32_t kind)
-{
-    if (kind & ColumnKind::Text)
-        return ColumnKind::Text;
-    if (kind & ColumnKind::Int64)
-        return ColumnKind::Int64;
-    if (kind & ColumnKind::Time)
-        return ColumnKind::Time;
-    return 0;
-}
-
-ItemSlot CopyText(std::string_view text)
-{
-    text = text.substr(0, text.find('\0'));
-    if (text.empty())
-        return reinterpret_cast<ItemSlot>(kEmptyText);
-    auto* copy = static_cast<char*>(ItemHeap::Instance().Allocate(text.size() + 1));
-    std::memcpy(copy, text.data(), text.size());
-    copy[text.size()] = '\0';
-    return reinterpret_cast<ItemSlot>(copy);
-}
-
-template <typename T> ItemSlot CopyBlock(const void* value)
-{
-    if (!value)
-        return 0;
-    void* copy = ItemHeap::Instance().Allocate(sizeof(T));
-    std::memcpy(copy, value, sizeof(T));
-    return reinterpret_cast<ItemSlot>(copy);
-}
-
-ItemSlot CopyNumber(std::uint64_t number)
-{
-    return CopyBlock<std::uint64_t>(&number);
-}
-
-} // namespace
 
 ItemTable::ItemTable() = default;
 
 ItemTable::~ItemTable()
 {
     ClearRows();
-}
-
-// --- Rows and values -------------------------------------------------------------------------------
-
-ItemRow* ItemTable::AllocateRow(std::uint16_t flags) const
-{
-    std::size_t bytes = sizeof(ItemRow) + m_columns.size() * sizeof(ItemSlot);
-    void* block = ItemHeap::Instance().Allocate(bytes);
-    auto* row = new (block) ItemRow;
-    row->flags = flags;
-    std::memset(row->Values(), 0, m_columns.size() * sizeof(ItemSlot));
-    return row;
-}
-
-void ItemTable::FreeRow(ItemRow* row) const
-{
-    if (!row)
-        return;
-    for (std::size_t c = 0; c < m_columns.size(); ++c)
-        FreeValue(m_columns[c].kind, row->Values()[c]);
-    ItemHeap::Instance().Free(row, sizeof(ItemRow) + m_columns.size() * sizeof(ItemSlot));
-}
-
-void ItemTable::FreeValue(std::uint32_t kind, ItemSlot slot) const
-{
-    if (!slot)
-        return;
-    switch (StoredKind(kind)) {
-    case ColumnKind::Text:
-        if (reinterpret_cast<const char*>(slot) != kEmptyText)
-            ItemHeap::Instance().Free(reinterpret_cast<void*>(slot), std::strlen(SlotText(slot)) + 1);
-        break;
-    case ColumnKind::Int64:
-        ItemHeap::Instance().Free(reinterpret_cast<void*>(slot), sizeof(std::uint64_t));
-        break;
-    case ColumnKind::Time:
-        ItemHeap::Instance().Free(reinterpret_cast<void*>(slot), sizeof(ItemTime));
-        break;
-    default:
-        break;
-    }
-}
-
-ItemSlot ItemTable::CopyValue(std::uint32_t kind, ItemSlot slot) const
-{
-    switch (StoredKind(kind)) {
-    case ColumnKind::Text:
-        return CopyText(SlotText(slot));
-    case ColumnKind::Int64:
-        return CopyBlock<std::uint64_t>(SlotInt64(slot));
-    case ColumnKind::Time:
-        return CopyBlock<ItemTime>(SlotTime(slot));
-    default:
-        return slot;
-    }
-}
-
-void ItemTable::StoreValue(ItemRow& row, int column, const CellValue& value) const
-{
-    std::uint32_t kind = m_columns[column].kind;
-    ItemSlot stored = 0;
-    using Form = CellValue::Form;
-    switch (StoredKind(kind)) {
-    case ColumnKind::Text:
-        stored = CopyText(value.form() == Form::Text ? value.text() : std::string_view());
-        break;
-    case ColumnKind::Int64:
-        if (value.form() == Form::Int64Pointer)
-            stored = CopyBlock<std::uint64_t>(value.pointer());
-        else if (value.form() == Form::Number)
-            stored = CopyNumber(value.number());
-        break;
-    case ColumnKind::Time:
-        if (value.form() == Form::Time)
-            stored = CopyBlock<ItemTime>(value.pointer());
-        break;
-    default:
-        if (value.form() == Form::Number)
-            stored = static_cast<ItemSlot>(value.number());
-        break;
-    }
-    FreeValue(kind, row.Values()[column]);
-    row.Values()[column] = stored;
-}
-
-ItemRow* ItemTable::AssemblePendingRow(std::uint16_t flags, std::span<const Cell> cells) const
-{
-    ItemRow* row = AllocateRow(flags);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        int column = FindColumnFrom(cells[i].column, static_cast<int>(i));
-        if (column >= 0)
-            StoreValue(*row, column, cells[i].value);
-    }
-    for (std::size_t c = 0; c < m_columns.size(); ++c) {
-        if (StoredKind(m_columns[c].kind) == ColumnKind::Text && !row->Values()[c])
-            row->Values()[c] = reinterpret_cast<ItemSlot>(kEmptyText);
-    }
-    return row;
-}
-
-ItemRow* ItemTable::CloneRow(const ItemRow& source, bool keepSelection) const
-{
-    ItemRow* row = AllocateRow(source.flags);
-    row->selected = keepSelection ? source.selected : 0;
-    for (std::size_t c = 0; c < m_columns.size(); ++c)
-        row->Values()[c] = CopyValue(m_columns[c].kind, source.Values()[c]);
-    return row;
 }
 
 // Callers usually give the cells in column order, so the column at the cell's own position is
@@ -261,7 +110,7 @@ int ItemTable::SetKeyColumn(std::string_view column)
     m_ascending = true;
     m_folderColumn = index;
     m_folderAscending = true;
-    if (RowCount() > 0) {
+    if (Rows() > 0) {
         SortNameOrder();
         SortBlock(DisplayBlock(true), index, true);
         SortBlock(DisplayBlock(false), index, true);
@@ -367,13 +216,13 @@ void ItemTable::SetCopySelection(bool on)
 const ItemRow* ItemTable::RowAt(int index) const
 {
     std::lock_guard lock(m_mutex);
-    return index >= 0 && index < RowCount() ? m_displayOrder[index] : nullptr;
+    return index >= 0 && index < Rows() ? m_displayOrder[index] : nullptr;
 }
 
 const ItemRow* ItemTable::NameRowAt(int position) const
 {
     std::lock_guard lock(m_mutex);
-    return position >= 0 && position < RowCount() ? m_nameOrder[position] : nullptr;
+    return position >= 0 && position < Rows() ? m_nameOrder[position] : nullptr;
 }
 
 ItemSlot ItemTable::GetValueAt(int index, int column) const
@@ -405,16 +254,18 @@ const ItemTime* ItemTable::GetTime(int index, std::string_view column) const
 {
     std::lock_guard lock(m_mutex);
     int c = FindColumn(column);
-    return c >= 0 && StoredKind(m_columns[c].kind) == ColumnKind::Time ? SlotTime(GetValueAt(index, c))
-                                                                       : nullptr;
+    return c >= 0 && ColumnKind::StoredAs(m_columns[c].kind) == ColumnKind::Time
+        ? SlotTime(GetValueAt(index, c))
+        : nullptr;
 }
 
 const std::uint64_t* ItemTable::GetInt64(int index, std::string_view column) const
 {
     std::lock_guard lock(m_mutex);
     int c = FindColumn(column);
-    return c >= 0 && StoredKind(m_columns[c].kind) == ColumnKind::Int64 ? SlotInt64(GetValueAt(index, c))
-                                                                        : nullptr;
+    return c >= 0 && ColumnKind::StoredAs(m_columns[c].kind) == ColumnKind::Int64
+        ? SlotInt64(GetValueAt(index, c))
+        : nullptr;
 }
 
 const char* ItemTable::Key(int index) const
@@ -452,7 +303,7 @@ int ItemTable::UpdateRow(int index, std::uint16_t flags, std::initializer_list<C
 int ItemTable::UpdateRow(int index, std::uint16_t flags, std::span<const Cell> cells)
 {
     std::lock_guard lock(m_mutex);
-    if (index < 0 || index >= RowCount())
+    if (index < 0 || index >= Rows())
         return 0;
     ItemRow& row = *m_displayOrder[index];
     std::uint64_t counted = CountedSize(row);
@@ -470,7 +321,7 @@ int ItemTable::UpdateRow(int index, std::uint16_t flags, std::span<const Cell> c
 void ItemTable::SetValueAt(int index, int column, const CellValue& value)
 {
     std::lock_guard lock(m_mutex);
-    if (index < 0 || index >= RowCount() || column < 0 || column >= ColumnCount())
+    if (index < 0 || index >= Rows() || column < 0 || column >= ColumnCount())
         return;
     ItemRow& row = *m_displayOrder[index];
     std::uint64_t counted = CountedSize(row);
@@ -482,7 +333,7 @@ void ItemTable::SetValueAt(int index, int column, const CellValue& value)
 void ItemTable::SetFlags(int index, std::uint16_t flags)
 {
     std::lock_guard lock(m_mutex);
-    if (index < 0 || index >= RowCount())
+    if (index < 0 || index >= Rows())
         return;
     ItemRow& row = *m_displayOrder[index];
     std::uint64_t counted = CountedSize(row);
@@ -504,7 +355,7 @@ void ItemTable::AfterValueChange(ItemRow& row, std::uint64_t oldCounted, const c
 void ItemTable::SetSelected(int index, bool on)
 {
     std::lock_guard lock(m_mutex);
-    if (index < 0 || index >= RowCount())
+    if (index < 0 || index >= Rows())
         return;
     ItemRow& row = *m_displayOrder[index];
     if (static_cast<bool>(row.selected) == on)

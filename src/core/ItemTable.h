@@ -201,12 +201,12 @@ private:
 
     // Rows and values.
     ItemRow* AssemblePendingRow(std::uint16_t flags, std::span<const Cell> cells) const;
+    ItemRow* BuildRow(std::uint16_t flags, const CellValue* const* values) const;
     ItemRow* CloneRow(const ItemRow& source, bool keepSelection) const;
-    ItemRow* AllocateRow(std::uint16_t flags) const;
+    std::size_t RowHeadBytes() const;
     void FreeRow(ItemRow* row) const;
+    void FreeSlot(const ItemRow& row, int column) const;
     void StoreValue(ItemRow& row, int column, const CellValue& value) const;
-    void FreeValue(std::uint32_t kind, ItemSlot slot) const;
-    ItemSlot CopyValue(std::uint32_t kind, ItemSlot slot) const;
     int FindColumnFrom(std::string_view name, int hint) const;
     std::uint64_t SizeOf(const ItemRow& row) const;
     std::uint64_t CountedSize(const ItemRow& row) const;
@@ -240,6 +240,8 @@ private:
 
     // Sorting.
     void SortBlock(Block block, int column, bool ascending);
+    void SortRows(ItemRow** first, ItemRow** last, int column, bool ascending) const;
+    std::uint64_t SortPrefix(int column, const ItemRow* row) const;
     void ReverseBlock(Block block);
     void SortNameOrder();
     bool HasPinnedRow() const;
@@ -256,6 +258,7 @@ private:
     void CopySchema(const ItemTable& other);
     void CopyRows(const ItemTable& other);
 
+    int Rows() const { return m_folderCount + m_fileCount; }
     void ClearRows();
     void ResetCounters();
     void UpdateSizeColumn();
@@ -266,6 +269,8 @@ private:
     std::vector<ItemRow*> m_nameOrder; // owns the rows
     std::vector<ItemRow*> m_displayOrder; // the same rows
     std::vector<ItemRow*> m_staged; // rows of an open bulk fill, in arrival order; owned
+    // The pending row: per column, the value AddRow was given for it (scratch, under the lock).
+    mutable std::vector<const CellValue*> m_pending;
     bool m_bulkFill = false;
 
     int m_capacity = 1;

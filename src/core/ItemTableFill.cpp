@@ -3,6 +3,8 @@
 // rows one by one gives: a later row replaces an earlier row or a present row of the same entry.
 #include "core/ItemTable.h"
 
+#include "core/ItemCompare.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -63,7 +65,7 @@ void ItemTable::FlushStaged()
         order.insert(order.end(), first.begin(), first.end());
         order.insert(order.end(), second.begin(), second.end());
     };
-    while (m_capacity < RowCount())
+    while (m_capacity < Rows())
         m_capacity += 50;
     m_nameOrder.reserve(m_capacity);
     m_displayOrder.reserve(m_capacity);
@@ -76,19 +78,30 @@ void ItemTable::FlushStaged()
 // Sorts collected rows by key; of rows that are the same entry only the last one added stays.
 void ItemTable::DedupeStaged(std::vector<ItemRow*>& rows) const
 {
-    auto before
-        = [this](const ItemRow* x, const ItemRow* y) { return CompareIdentity(KeyOf(*x), KeyOf(*y)) < 0; };
-    std::stable_sort(rows.begin(), rows.end(), before);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        bool replacedLater
-            = i + 1 < rows.size() && CompareIdentity(KeyOf(*rows[i]), KeyOf(*rows[i + 1])) == 0;
+    struct Entry {
+        std::uint64_t prefix;
+        ItemRow* row;
+        std::size_t arrival;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        entries.push_back({ FoldedPrefix(KeyOf(*rows[i])), rows[i], i });
+    std::sort(entries.begin(), entries.end(), [this](const Entry& x, const Entry& y) {
+        if (x.prefix != y.prefix)
+            return x.prefix < y.prefix;
+        int order = CompareIdentity(KeyOf(*x.row), KeyOf(*y.row));
+        return order != 0 ? order < 0 : x.arrival < y.arrival;
+    });
+    rows.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        bool replacedLater = i + 1 < entries.size() && entries[i].prefix == entries[i + 1].prefix
+            && CompareIdentity(KeyOf(*entries[i].row), KeyOf(*entries[i + 1].row)) == 0;
         if (replacedLater)
-            FreeRow(rows[i]);
+            FreeRow(entries[i].row);
         else
-            rows[kept++] = rows[i];
+            rows.push_back(entries[i].row);
     }
-    rows.resize(kept);
 }
 
 // Merges key-sorted new rows into a block of the name order; present rows that are the same
@@ -134,7 +147,13 @@ std::vector<ItemRow*> ItemTable::MergeDisplay(
         if (!std::binary_search(replaced.begin(), replaced.end(), row, std::less<ItemRow*>()))
             kept.push_back(row);
     }
-    std::sort(staged.begin(), staged.end(), before);
+    // Collected rows come sorted by key: that is already the display order when the key sorts it.
+    int column = folders ? m_folderColumn : m_sortColumn;
+    bool ascending = folders ? m_folderAscending : m_ascending;
+    if (column != m_keyIndex)
+        SortRows(staged.data(), staged.data() + staged.size(), column, ascending);
+    else if (!ascending)
+        std::reverse(staged.begin(), staged.end());
     std::vector<ItemRow*> merged(kept.size() + staged.size());
     std::merge(kept.begin(), kept.end(), staged.begin(), staged.end(), merged.begin(), before);
     return merged;

@@ -64,7 +64,7 @@ int ItemTable::PlaceRow(ItemRow* row, int position, bool& inconsistent)
     if (row->Has(RowFlag::Append))
         return AppendRow(row);
     int replacedAt = -1;
-    if (position >= 0 && position < RowCount()) {
+    if (position >= 0 && position < Rows()) {
         replacedAt = position;
         RemoveAt(position, false);
     }
@@ -84,7 +84,7 @@ int ItemTable::AppendRow(ItemRow* row)
     m_displayOrder.push_back(row);
     (row->Has(RowFlag::Folder) ? m_folderCount : m_fileCount) += 1;
     m_totalBytes += CountedSize(*row);
-    return RowCount() - 1;
+    return Rows() - 1;
 }
 
 // Removes the row that `row` is the same entry as, if any; answers its display index or -1.
@@ -127,7 +127,7 @@ int ItemTable::InsertRow(ItemRow* row)
 
 void ItemTable::Grow()
 {
-    if (m_capacity < RowCount() + 1)
+    if (m_capacity < Rows() + 1)
         m_capacity += kCapacityStep;
     // The arrays themselves grow geometrically, so that filling stays linear in pointer moves.
     if (m_nameOrder.capacity() < static_cast<std::size_t>(m_capacity)) {
@@ -139,7 +139,7 @@ void ItemTable::Grow()
 
 void ItemTable::Shrink()
 {
-    if (RowCount() < m_capacity - kCapacityStep)
+    if (Rows() < m_capacity - kCapacityStep)
         m_capacity -= kCapacityStep;
     if (m_nameOrder.capacity() > 2 * static_cast<std::size_t>(m_capacity) + 256) {
         m_nameOrder.shrink_to_fit();
@@ -176,7 +176,7 @@ void ItemTable::Unlink(ItemRow* row, int namePosition, int displayIndex)
 
 int ItemTable::RemoveAt(int displayIndex, bool shrink)
 {
-    if (displayIndex < 0 || displayIndex >= RowCount())
+    if (displayIndex < 0 || displayIndex >= Rows())
         return 0;
     ItemRow* row = m_displayOrder[displayIndex];
     int namePosition = NamePositionOf(row);
@@ -243,14 +243,14 @@ ItemTable::Block ItemTable::NameBlock(bool folders) const
 {
     if (folders)
         return { !m_nameOrder.empty() && IsPinned(*m_nameOrder.front()) ? 1 : 0, m_folderCount };
-    return { m_folderCount, RowCount() };
+    return { m_folderCount, Rows() };
 }
 
 ItemTable::Block ItemTable::DisplayBlock(bool folders) const
 {
     if (folders)
         return { HasPinnedRow() ? 1 : 0, m_folderCount };
-    return { m_folderCount, RowCount() };
+    return { m_folderCount, Rows() };
 }
 
 int ItemTable::CompareIdentity(const char* a, const char* b) const

@@ -45,6 +45,51 @@ int ItemTable::CompareRows(int column, bool ascending, const ItemRow* x, const I
     return ascending ? order : -order;
 }
 
+// A number per row that orders rows as CompareRows does (ascending for Text and numbers, oldest
+// first for Time) wherever two numbers differ, so most comparisons of a sort touch no row.
+std::uint64_t ItemTable::SortPrefix(int column, const ItemRow* row) const
+{
+    if (column < 0 || column >= static_cast<int>(m_columns.size()))
+        return 0;
+    std::uint32_t kind = m_columns[column].kind;
+    ItemSlot slot = row->Value(column);
+    if (kind & ColumnKind::Text)
+        return FoldedPrefix(SlotText(slot));
+    if (kind & ColumnKind::Int)
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(SlotInt(slot)))
+            ^ (std::uint64_t { 1 } << 63);
+    if (kind & ColumnKind::Int64)
+        return SlotInt64(slot) ? *SlotInt64(slot) : 0;
+    if (kind & ColumnKind::Time)
+        return TimeKey(SlotTime(slot));
+    return 0;
+}
+
+void ItemTable::SortRows(ItemRow** first, ItemRow** last, int column, bool ascending) const
+{
+    if (last - first < 2)
+        return;
+    struct Entry {
+        std::uint64_t prefix;
+        ItemRow* row;
+    };
+    bool isTime = column >= 0 && column < static_cast<int>(m_columns.size())
+        && !(m_columns[column].kind & (ColumnKind::Text | ColumnKind::Int | ColumnKind::Int64))
+        && (m_columns[column].kind & ColumnKind::Time);
+    bool rising = isTime ? !ascending : ascending; // Time ascending is newest first
+    std::vector<Entry> entries;
+    entries.reserve(last - first);
+    for (ItemRow** at = first; at != last; ++at)
+        entries.push_back({ SortPrefix(column, *at), *at });
+    std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
+        if (x.prefix != y.prefix)
+            return rising ? x.prefix < y.prefix : x.prefix > y.prefix;
+        return CompareRows(column, ascending, x.row, y.row) < 0;
+    });
+    for (const Entry& entry : entries)
+        *first++ = entry.row;
+}
+
 int ItemTable::CompareFolderRows(const ItemRow* x, const ItemRow* y) const
 {
     return CompareRows(m_folderColumn, m_folderAscending, x, y);
@@ -74,10 +119,8 @@ void ItemTable::SortNameOrder()
 {
     for (bool folders : { true, false }) {
         Block block = NameBlock(folders);
-        if (block.end - block.begin < 2)
-            continue;
-        std::sort(m_nameOrder.begin() + block.begin, m_nameOrder.begin() + block.end,
-            [this](const ItemRow* x, const ItemRow* y) { return CompareNames(KeyOf(*x), KeyOf(*y)) < 0; });
+        if (block.end - block.begin >= 2)
+            SortRows(m_nameOrder.data() + block.begin, m_nameOrder.data() + block.end, m_keyIndex, true);
     }
 }
 
@@ -92,7 +135,7 @@ void ItemTable::SortBy(std::string_view column, bool force)
 void ItemTable::SortByIndex(int column, bool force)
 {
     std::lock_guard lock(m_mutex);
-    if (column < 0 || column >= ColumnCount() || !IsSortable(m_columns[column].kind))
+    if (column < 0 || column >= static_cast<int>(m_columns.size()) || !IsSortable(m_columns[column].kind))
         return;
     bool changed = column != m_sortColumn;
     m_sortColumn = column;
@@ -106,7 +149,7 @@ void ItemTable::SortByIndex(int column, bool force)
 void ItemTable::Resort()
 {
     std::lock_guard lock(m_mutex);
-    if (RowCount() == 0 || m_sortColumn < 0 || !IsSortable(m_columns[m_sortColumn].kind))
+    if (Rows() == 0 || m_sortColumn < 0 || !IsSortable(m_columns[m_sortColumn].kind))
         return;
     // Folders have no size of their own to sort by: a numeric column leaves their block as it is.
     if (!IsNumeric(m_columns[m_sortColumn].kind)) {
@@ -166,27 +209,31 @@ void ItemTable::CopySchema(const ItemTable& other)
     m_capacity = other.m_capacity;
 }
 
-// Copies the rows in name order, then lays out the display order exactly as the source has it.
+// Copies the rows in name order, then lays out the display order exactly as the source has it:
+// both orders sorted by the source's row addresses meet row for row.
 void ItemTable::CopyRows(const ItemTable& other)
 {
     std::size_t count = other.m_nameOrder.size();
     std::vector<std::pair<const ItemRow*, ItemRow*>> copies;
+    std::vector<std::pair<const ItemRow*, std::size_t>> shown;
     copies.reserve(count);
+    shown.reserve(count);
     m_nameOrder.reserve(std::max<std::size_t>(count, m_capacity));
-    m_displayOrder.reserve(std::max<std::size_t>(count, m_capacity));
+    m_displayOrder.assign(count, nullptr);
     for (const ItemRow* source : other.m_nameOrder) {
         ItemRow* copy = CloneRow(*source, m_copySelection);
         m_nameOrder.push_back(copy);
         copies.emplace_back(source, copy);
     }
+    for (std::size_t i = 0; i < count; ++i)
+        shown.emplace_back(other.m_displayOrder[i], i);
     std::less<const ItemRow*> before;
     std::sort(
         copies.begin(), copies.end(), [&](const auto& x, const auto& y) { return before(x.first, y.first); });
-    for (const ItemRow* source : other.m_displayOrder) {
-        auto at = std::lower_bound(copies.begin(), copies.end(), source,
-            [&](const auto& entry, const ItemRow* row) { return before(entry.first, row); });
-        m_displayOrder.push_back(at->second);
-    }
+    std::sort(
+        shown.begin(), shown.end(), [&](const auto& x, const auto& y) { return before(x.first, y.first); });
+    for (std::size_t k = 0; k < count; ++k)
+        m_displayOrder[shown[k].second] = copies[k].second;
     m_folderCount = other.m_folderCount;
     m_fileCount = other.m_fileCount;
     m_totalBytes = other.m_totalBytes;

@@ -25,6 +25,11 @@ inline constexpr std::uint32_t Int64 = 0x40; // slot: const uint64_t*, may be nu
 inline constexpr std::uint32_t Joined = 0x80; // drawn inside the previous column's cell
 // The kinds whose values are copies owned by the row.
 inline constexpr std::uint32_t HeapKinds = Text | Time | Int64;
+// How a column of `kind` stores its values: Text, Int64 or Time (copies), or 0 (inline).
+constexpr std::uint32_t StoredAs(std::uint32_t kind)
+{
+    return kind & Text ? Text : kind & Int64 ? Int64 : kind & Time ? Time : 0;
+}
 } // namespace ColumnKind
 
 // Row flag bits.
@@ -64,9 +69,11 @@ struct ColumnDef {
 };
 
 // A row: its flags, its selection mark and, right behind it in the same block, one slot per
-// column in column order. Rows are made and freed by their table only.
+// column in column order, followed by the copies of its values. Rows are made and freed by their
+// table only.
 struct alignas(ItemSlot) ItemRow {
     std::uint16_t flags = 0;
+    std::uint16_t packedBytes = 0; // the table's bookkeeping: bytes of values kept behind the slots
     std::uint32_t selected = 0; // 1 when selected, else 0
 
     ItemSlot* Values() { return reinterpret_cast<ItemSlot*>(this + 1); }

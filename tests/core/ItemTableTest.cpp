@@ -384,6 +384,20 @@ TEST_F(ItemTableTest, SchemaWidthsAndColumns)
     EXPECT_EQ(table.GetValue(0, "ItemId"), ItemSlot { 1 } << 40);
     table.SetValueAt(0, 4, "AR");
     EXPECT_STREQ(table.GetText(0, "Attributes"), "AR");
+    // Values changed in place, over copies made with the row and over earlier changes.
+    ItemTime later = Day(2004, 1, 1);
+    for (const char* ext : { "cc", "cpp" }) {
+        EXPECT_EQ(
+            table.UpdateRow(0, kFile, { { "Ext", ext }, { "Modified", later }, { "Attributes", "" } }), 1);
+        EXPECT_STREQ(table.GetText(0, "Ext"), ext);
+    }
+    EXPECT_EQ(*table.GetTime(0, "Modified"), later);
+    EXPECT_STREQ(table.GetText(0, "Attributes"), "");
+    ItemTable copy;
+    copy.CopyFrom(table);
+    EXPECT_STREQ(copy.GetText(0, "Ext"), "cpp");
+    EXPECT_STREQ(copy.GetText(0, "Name"), "x.c");
+    EXPECT_EQ(*copy.GetTime(0, "Modified"), later);
 }
 
 // Adding rows one by one and with the bulk fill gives the same table.
