@@ -47,8 +47,8 @@ bool GroupRenameHost::MoveEntry(const std::string& source, const std::string& ta
     return !platform::RenameEntry(source, target).Failed();
 }
 
-int GroupRenameRows(ItemTable& table, GroupRenameMode mode, const std::string& folder, const std::string& from,
-                    const std::string& to, GroupRenameHost& host)
+int GroupRenameRows(ItemTable& table, GroupRenameMode mode, const std::string& folder,
+                    const std::string& from, const std::string& to, GroupRenameHost& host)
 {
     int renamed = 0;
     for (int index = 0;; ++index) {

@@ -39,7 +39,7 @@ enum class GroupRenameMode {
 // entry's new row lands behind the current one, the walk looks at the current place again, so the
 // row that moved into it is not skipped. `from` and `to` are usable (see PatternRenameRefusal).
 // Answers the number of entries renamed. Takes the table's lock only to read a row.
-int GroupRenameRows(ItemTable& table, GroupRenameMode mode, const std::string& folder, const std::string& from,
-                    const std::string& to, GroupRenameHost& host);
+int GroupRenameRows(ItemTable& table, GroupRenameMode mode, const std::string& folder,
+                    const std::string& from, const std::string& to, GroupRenameHost& host);
 
 }  // namespace moraine

@@ -83,7 +83,8 @@ TEST(GroupRename, JpgToGifTakesSelectedMatchesOnlyAndNeverOverwrites)
     EXPECT_TRUE(tree.Exists("Other.jpg"));
     EXPECT_EQ(tree.Read("Clash.jpg"), "Clash.jpg");
     EXPECT_EQ(tree.Read("Clash.gif"), "keep me");
-    EXPECT_EQ(host.said, (std::vector<std::string>{"-Holiday.JPG", "+Holiday.gif", "-Photo.jpg", "+Photo.gif"}));
+    EXPECT_EQ(host.said,
+              (std::vector<std::string>{"-Holiday.JPG", "+Holiday.gif", "-Photo.jpg", "+Photo.gif"}));
     EXPECT_NE(table.DisplayIndexOf("Photo.gif"), -1);
     EXPECT_EQ(table.DisplayIndexOf("Photo.jpg"), -1);
 }
