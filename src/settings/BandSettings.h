@@ -1,0 +1,30 @@
+// The band layout of the main frame's top bar: "ModBars" (modular view, bands 0..5) or "StdBars"
+// (standard view, bands 0..1), read and written by the main frame itself.
+#pragma once
+
+#include "settings/Profile.h"
+
+namespace moraine {
+
+inline constexpr int kModularBandCount = 6;
+inline constexpr int kStandardBandCount = 2;
+
+struct BandSetting {
+    int id = 0;     // the band's identifier
+    int brk = 1;    // the band starts a new row
+    int width = 0;  // 0 = let the bar choose
+    bool operator==(const BandSetting&) const = default;
+};
+
+// "ModBars" or "StdBars".
+const char* BandSection(bool modularView);
+
+// The default of band `index`: ids 21, 20, 50, 51, 12, 22; a break unless the id is 51; widths
+// 0, 0, 290, 290, 0, 0. An index outside 0..5 gives id 0, a break and width 0.
+BandSetting DefaultBand(int index);
+
+// "ID%d", "Break%d" (its default follows the id read), "Width%d".
+BandSetting ReadBand(const Profile& profile, bool modularView, int index);
+void WriteBand(Profile& profile, bool modularView, int index, const BandSetting& band);
+
+}  // namespace moraine
