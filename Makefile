@@ -14,6 +14,7 @@ test:
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORAINE_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
 	./scripts/run-tests build/asan
+	./scripts/run-fuzz build/fuzz
 
 bench:
 	./scripts/install-deps

@@ -53,6 +53,8 @@ constexpr std::string_view kHeader = "; Moraine settings store, format 1";
 constexpr std::string_view kTrailer = "; end";
 // Far beyond any real store; a bigger file is not read into memory.
 constexpr off_t kMaxFileSize = 64 << 20;
+// Far deeper than any real key; bounds the recursion over a damaged file's tree.
+constexpr size_t kMaxKeyDepth = 256;
 
 using Key = Store::Key;
 using Value = Store::Value;
@@ -80,6 +82,8 @@ std::optional<std::vector<std::string_view>> SplitPath(std::string_view path)
         if (!ValidName(name))
             return std::nullopt;
         names.push_back(name);
+        if (names.size() > kMaxKeyDepth)
+            return std::nullopt;
         if (end == std::string_view::npos)
             return names;
         start = end + 1;

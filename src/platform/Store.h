@@ -37,8 +37,8 @@ public:
     // A readable sentence on why the file was not loaded; empty when it was (or did not exist).
     std::string Problem() const;
 
-    // --- Keys. A key path is a backslash-separated list of names; "" is the root. Names are
-    // compared exactly. A name may not be empty, hold a backslash or a control character.
+    // --- Keys. A key path is a backslash-separated list of at most 256 names; "" is the root.
+    // Names are compared exactly. A name may not be empty, hold a backslash or a control character.
     bool KeyExists(std::string_view key) const;
     // Creates the key and every missing parent; false for an invalid path.
     bool CreateKey(std::string_view key);
