@@ -42,7 +42,7 @@ void Compare(const Store& a, const Store& b, const std::string& key)
         Compare(a, b, key.empty() ? sub : key + '\\' + sub);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,9 +10,9 @@ int LogicalDpiY();
 
 // Colours of the desktop's scheme, taken from the application palette when asked.
 enum class SystemColor {
-    ButtonFace,     // the face of push buttons and bars
-    Window,         // the background of lists and edit fields
-    ActiveCaption,  // the title of the active window (the palette's highlight)
+    ButtonFace, // the face of push buttons and bars
+    Window, // the background of lists and edit fields
+    ActiveCaption, // the title of the active window (the palette's highlight)
 };
 
 // The colour as 0x00BBGGRR; fixed classic values when there is no application.
@@ -24,4 +24,4 @@ constexpr uint32_t Rgb(unsigned red, unsigned green, unsigned blue)
     return (red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16);
 }
 
-}  // namespace moraine::platform
+} // namespace moraine::platform

@@ -13,11 +13,18 @@ const SecretSchema* FtpSchema()
         "org.vorlund.Moraine.FtpPassword",
         SECRET_SCHEMA_NONE,
         {
-            {"host", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+            { "host", SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { "user", SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING },
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -29,7 +36,7 @@ void Forget(GError* error)
         g_error_free(error);
 }
 
-}  // namespace
+} // namespace
 
 SecretStatus StoreFtpPassword(std::string_view host, std::string_view user, std::string_view password)
 {
@@ -46,8 +53,8 @@ SecretStatus LookupFtpPassword(std::string_view host, std::string_view user, std
 {
     std::string h(host), u(user);
     GError* error = nullptr;
-    gchar* found = secret_password_lookup_sync(FtpSchema(), nullptr, &error, "host", h.c_str(), "user",
-        u.c_str(), nullptr);
+    gchar* found = secret_password_lookup_sync(
+        FtpSchema(), nullptr, &error, "host", h.c_str(), "user", u.c_str(), nullptr);
     if (error) {
         Forget(error);
         if (found)
@@ -65,8 +72,8 @@ SecretStatus ClearFtpPassword(std::string_view host, std::string_view user)
 {
     std::string h(host), u(user);
     GError* error = nullptr;
-    gboolean removed = secret_password_clear_sync(FtpSchema(), nullptr, &error, "host", h.c_str(), "user",
-        u.c_str(), nullptr);
+    gboolean removed = secret_password_clear_sync(
+        FtpSchema(), nullptr, &error, "host", h.c_str(), "user", u.c_str(), nullptr);
     if (error) {
         Forget(error);
         return SecretStatus::Unavailable;
@@ -74,4 +81,4 @@ SecretStatus ClearFtpPassword(std::string_view host, std::string_view user)
     return removed ? SecretStatus::Ok : SecretStatus::NotFound;
 }
 
-}  // namespace moraine::platform
+} // namespace moraine::platform

@@ -9,9 +9,9 @@
 namespace moraine::platform {
 
 enum class SecretStatus {
-    Ok,           // stored, found or removed
-    NotFound,     // the keyring answered and holds no such entry
-    Unavailable,  // no keyring answered (no session bus, no Secret Service, locked and not opened)
+    Ok, // stored, found or removed
+    NotFound, // the keyring answered and holds no such entry
+    Unavailable, // no keyring answered (no session bus, no Secret Service, locked and not opened)
 };
 
 // Stores or replaces the password of `user` at `host` in the default collection. Blocks until the
@@ -24,4 +24,4 @@ SecretStatus LookupFtpPassword(std::string_view host, std::string_view user, std
 // Removes the entry; NotFound when there was none.
 SecretStatus ClearFtpPassword(std::string_view host, std::string_view user);
 
-}  // namespace moraine::platform
+} // namespace moraine::platform

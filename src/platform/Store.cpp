@@ -149,11 +149,21 @@ void AppendQuoted(std::string& out, std::string_view text)
     for (char c : text) {
         auto u = static_cast<unsigned char>(c);
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (u < 0x20 || u == 0x7F) {
                 out += "\\x";
@@ -199,11 +209,21 @@ std::optional<std::string> TakeQuoted(std::string_view& line)
             return std::nullopt;
         char e = line[i++];
         switch (e) {
-        case '\\': text += '\\'; break;
-        case '"': text += '"'; break;
-        case 'n': text += '\n'; break;
-        case 'r': text += '\r'; break;
-        case 't': text += '\t'; break;
+        case '\\':
+            text += '\\';
+            break;
+        case '"':
+            text += '"';
+            break;
+        case 'n':
+            text += '\n';
+            break;
+        case 'r':
+            text += '\r';
+            break;
+        case 't':
+            text += '\t';
+            break;
         case 'x': {
             if (i + 2 > line.size())
                 return std::nullopt;
@@ -214,7 +234,8 @@ std::optional<std::string> TakeQuoted(std::string_view& line)
             i += 2;
             break;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
         }
     }
     return std::nullopt;
@@ -349,11 +370,11 @@ std::unique_ptr<Key> Parse(std::string_view data, std::string& reason)
 
 std::string Stamp(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0)
         return {};
-    return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':'
-        + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+    return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size)
+        + ':' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
 }
 
 enum class ReadResult { Ok, Missing, Failed };
@@ -367,7 +388,7 @@ ReadResult ReadWhole(const std::string& path, std::string& data, std::string& re
         reason = std::strerror(errno);
         return ReadResult::Failed;
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
         reason = "not a regular file of a plausible size";
         ::close(fd);
@@ -424,8 +445,7 @@ public:
     {
         m_fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd >= 0) {
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
         }
     }
     ~FileLock()
@@ -449,7 +469,8 @@ void RemoveStaleTempFiles(const std::string& path)
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(ParentFolder(path), ec)) {
         std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.starts_with(prefix) && name.substr(prefix.size()) != "lock")
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)
+            && name.substr(prefix.size()) != "lock")
             fs::remove(entry.path(), ec);
     }
 }
@@ -477,12 +498,16 @@ void ApplyChange(Key* root, const Store::Change& change)
         if (Key* key = FindIn(root, change.key))
             key->values.erase(change.name);
         break;
-    case Kind::AddKey: MakeIn(root, change.key); break;
-    case Kind::RemoveKey: RemoveIn(root, change.key); break;
+    case Kind::AddKey:
+        MakeIn(root, change.key);
+        break;
+    case Kind::RemoveKey:
+        RemoveIn(root, change.key);
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
 Store::Store(std::string filePath)
     : m_path(std::move(filePath))
@@ -503,12 +528,15 @@ void Store::ReadFile()
     std::string data, reason;
     m_loadedStamp = Stamp(m_path);
     switch (ReadWhole(m_path, data, reason)) {
-    case ReadResult::Missing: m_state = FileState::Missing; return;
+    case ReadResult::Missing:
+        m_state = FileState::Missing;
+        return;
     case ReadResult::Failed:
         m_state = FileState::Unreadable;
         m_problem = "The settings store " + m_path + " cannot be read (" + reason + "); defaults are used.";
         return;
-    case ReadResult::Ok: break;
+    case ReadResult::Ok:
+        break;
     }
     auto root = Parse(data, reason);
     if (!root) {
@@ -555,7 +583,7 @@ bool Store::CreateKey(std::string_view key)
         return true;
     if (!Make(key))
         return false;
-    return Changed({Change::Kind::AddKey, std::string(key), {}, {}});
+    return Changed({ Change::Kind::AddKey, std::string(key), {}, {} });
 }
 
 bool Store::DeleteKey(std::string_view key)
@@ -563,7 +591,7 @@ bool Store::DeleteKey(std::string_view key)
     std::lock_guard lock(m_mutex);
     if (!Find(key) || !RemoveIn(m_root.get(), key))
         return false;
-    Changed({Change::Kind::RemoveKey, std::string(key), {}, {}});
+    Changed({ Change::Kind::RemoveKey, std::string(key), {}, {} });
     return true;
 }
 
@@ -614,7 +642,7 @@ std::optional<int32_t> NumberInText(std::string_view text)
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 int32_t Store::ReadInt(std::string_view key, std::string_view name, int32_t fallback) const
 {
@@ -672,7 +700,7 @@ bool Store::WriteInt(std::string_view key, std::string_view name, int32_t value)
     if (it != k->values.end() && it->second == v)
         return true;
     k->values[std::string(name)] = v;
-    return Changed({Change::Kind::SetValue, std::string(key), std::string(name), v});
+    return Changed({ Change::Kind::SetValue, std::string(key), std::string(name), v });
 }
 
 bool Store::WriteString(std::string_view key, std::string_view name, std::string_view value)
@@ -687,7 +715,7 @@ bool Store::WriteString(std::string_view key, std::string_view name, std::string
     if (it != k->values.end() && it->second == v)
         return true;
     k->values[std::string(name)] = v;
-    return Changed({Change::Kind::SetValue, std::string(key), std::string(name), std::move(v)});
+    return Changed({ Change::Kind::SetValue, std::string(key), std::string(name), std::move(v) });
 }
 
 bool Store::DeleteValue(std::string_view key, std::string_view name)
@@ -700,7 +728,7 @@ bool Store::DeleteValue(std::string_view key, std::string_view name)
     if (it == k->values.end())
         return false;
     k->values.erase(it);
-    Changed({Change::Kind::RemoveValue, std::string(key), std::string(name), {}});
+    Changed({ Change::Kind::RemoveValue, std::string(key), std::string(name), {} });
     return true;
 }
 
@@ -839,7 +867,8 @@ Store& UserStore()
 std::string ProfileNameFor(std::string_view executablePath)
 {
     size_t slash = executablePath.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? executablePath : executablePath.substr(slash + 1);
+    std::string_view name
+        = slash == std::string_view::npos ? executablePath : executablePath.substr(slash + 1);
     size_t dot = name.rfind('.');
     if (dot != std::string_view::npos && dot > 0)
         name = name.substr(0, dot);
@@ -858,4 +887,4 @@ std::string ProfileName()
     return name;
 }
 
-}  // namespace moraine::platform
+} // namespace moraine::platform

@@ -97,7 +97,6 @@ public:
     struct Change;
 
 private:
-
     Key* Find(std::string_view key) const;
     Key* Make(std::string_view key);
     bool Changed(Change change);
@@ -107,10 +106,10 @@ private:
     std::string m_path;
     mutable std::recursive_mutex m_mutex;
     std::unique_ptr<Key> m_root;
-    std::vector<Change> m_changes;  // since the last save, replayed onto a file another process wrote
+    std::vector<Change> m_changes; // since the last save, replayed onto a file another process wrote
     FileState m_state = FileState::Missing;
     std::string m_problem;
-    std::string m_loadedStamp;  // identity of the file as last read or written
+    std::string m_loadedStamp; // identity of the file as last read or written
     int m_batchDepth = 0;
     std::function<void(SaveStage)> m_observer;
 };
@@ -129,4 +128,4 @@ std::string ProfileNameFor(std::string_view executablePath);
 // "Software\Vorlund\Moraine": the application's key.
 inline constexpr const char* kApplicationKey = "Software\\Vorlund\\Moraine";
 
-}  // namespace moraine::platform
+} // namespace moraine::platform

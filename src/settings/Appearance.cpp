@@ -25,4 +25,4 @@ int FontSizeTenths(const FontDescription& font, int dpi)
     return static_cast<int>(quotient);
 }
 
-}  // namespace moraine
+} // namespace moraine

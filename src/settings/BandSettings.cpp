@@ -6,10 +6,10 @@
 namespace moraine {
 
 namespace {
-constexpr int kIds[kModularBandCount] = {21, 20, 50, 51, 12, 22};
-constexpr int kWidths[kModularBandCount] = {0, 0, 290, 290, 0, 0};
+constexpr int kIds[kModularBandCount] = { 21, 20, 50, 51, 12, 22 };
+constexpr int kWidths[kModularBandCount] = { 0, 0, 290, 290, 0, 0 };
 constexpr int kUnbrokenId = 51;
-}  // namespace
+} // namespace
 
 const char* BandSection(bool modularView)
 {
@@ -49,4 +49,4 @@ void WriteBand(Profile& profile, bool modularView, int index, const BandSetting&
     profile.WriteInt(section, "Width" + n, band.width);
 }
 
-}  // namespace moraine
+} // namespace moraine

@@ -10,9 +10,9 @@ inline constexpr int kModularBandCount = 6;
 inline constexpr int kStandardBandCount = 2;
 
 struct BandSetting {
-    int id = 0;     // the band's identifier
-    int brk = 1;    // the band starts a new row
-    int width = 0;  // 0 = let the bar choose
+    int id = 0; // the band's identifier
+    int brk = 1; // the band starts a new row
+    int width = 0; // 0 = let the bar choose
     bool operator==(const BandSetting&) const = default;
 };
 
@@ -27,4 +27,4 @@ BandSetting DefaultBand(int index);
 BandSetting ReadBand(const Profile& profile, bool modularView, int index);
 void WriteBand(Profile& profile, bool modularView, int index, const BandSetting& band);
 
-}  // namespace moraine
+} // namespace moraine

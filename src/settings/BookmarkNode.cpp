@@ -36,4 +36,4 @@ BookmarkNode* BookmarkNode::FindById(int wanted)
     return nullptr;
 }
 
-}  // namespace moraine
+} // namespace moraine

@@ -14,16 +14,16 @@ public:
     BookmarkNode(const BookmarkNode&) = delete;
     BookmarkNode& operator=(const BookmarkNode&) = delete;
 
-    int id = 0;  // menu command id; the root holds the next free id
+    int id = 0; // menu command id; the root holds the next free id
     std::string name;
-    std::string path;  // a local folder, or an FTP site's address with or without "ftp://"
+    std::string path; // a local folder, or an FTP site's address with or without "ftp://"
     std::string userName;
-    std::string password;  // in clear in memory only
+    std::string password; // in clear in memory only
     int isFolder = 0;
     int isFTP = 0;
     int port = 21;
     int useProxy = 0;
-    BookmarkNode* parent = nullptr;  // not owned; null for the root
+    BookmarkNode* parent = nullptr; // not owned; null for the root
 
     int ChildCount() const { return static_cast<int>(m_children.size()); }
     // Null when out of range.
@@ -40,4 +40,4 @@ private:
     std::vector<std::unique_ptr<BookmarkNode>> m_children;
 };
 
-}  // namespace moraine
+} // namespace moraine

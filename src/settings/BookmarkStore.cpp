@@ -21,13 +21,14 @@ bool KeepsPasswordInKeyring(const BookmarkNode& node)
     return node.userName != kAnonymousUser;
 }
 
-}  // namespace
+} // namespace
 
 std::string FtpSiteHost(std::string_view address)
 {
     std::string text(address);
     std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(
+        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     if (lower.starts_with("ftp://")) {
         text.erase(0, 6);
         lower.erase(0, 6);
@@ -81,9 +82,10 @@ void BookmarkStore::LoadNode(BookmarkNode& node, const std::string& key, int& ne
         switch (platform::LookupFtpPassword(host, node.userName, secret)) {
         case platform::SecretStatus::Ok:
             node.password = secret;
-            m_keyring[{host, node.userName}] = std::move(secret);
+            m_keyring[{ host, node.userName }] = std::move(secret);
             break;
-        case platform::SecretStatus::NotFound: break;
+        case platform::SecretStatus::NotFound:
+            break;
         case platform::SecretStatus::Unavailable:
             m_keyringUnavailable = true;
             TRACE("No keyring: FTP site passwords are not restored");
@@ -139,12 +141,12 @@ namespace {
 void CollectSecrets(const BookmarkNode& node, std::map<std::pair<std::string, std::string>, std::string>& out)
 {
     if (!node.password.empty() && KeepsPasswordInKeyring(node))
-        out[{FtpSiteHost(node.path), node.userName}] = node.password;
+        out[{ FtpSiteHost(node.path), node.userName }] = node.password;
     for (int i = 0; i < node.ChildCount(); ++i)
         CollectSecrets(*node.Child(i), out);
 }
 
-}  // namespace
+} // namespace
 
 void BookmarkStore::SyncKeyring(const BookmarkNode& root)
 {
@@ -172,4 +174,4 @@ void BookmarkStore::SyncKeyring(const BookmarkNode& root)
     }
 }
 
-}  // namespace moraine
+} // namespace moraine

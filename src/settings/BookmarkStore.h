@@ -43,10 +43,10 @@ private:
     bool WriteNode(const BookmarkNode& node, const std::string& key);
     void SyncKeyring(const BookmarkNode& root);
 
-    platform::Store* m_store;  // not owned
+    platform::Store* m_store; // not owned
     // (host, user) -> password, for the entries known to be in the keyring.
     std::map<std::pair<std::string, std::string>, std::string> m_keyring;
     bool m_keyringUnavailable = false;
 };
 
-}  // namespace moraine
+} // namespace moraine

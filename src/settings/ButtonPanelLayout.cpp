@@ -7,14 +7,20 @@ namespace moraine {
 
 std::vector<DropEntry> BuiltInDropList(int button)
 {
-    auto entry = [](int id) { return DropEntry{std::string(InternalFunctionName(id)), id}; };
+    auto entry = [](int id) { return DropEntry { std::string(InternalFunctionName(id)), id }; };
     switch (button) {
-    case 0: return {entry(104)};
-    case 2: return {entry(108)};
-    case 3: return {entry(120)};
-    case 6: return {entry(106)};
-    case 9: return {entry(114), entry(121)};
-    default: return {};
+    case 0:
+        return { entry(104) };
+    case 2:
+        return { entry(108) };
+    case 3:
+        return { entry(120) };
+    case 6:
+        return { entry(106) };
+    case 9:
+        return { entry(114), entry(121) };
+    default:
+        return {};
     }
 }
 
@@ -58,4 +64,4 @@ int ButtonPanelLayout::DropCount(int index) const
     return ValidIndex(index) ? static_cast<int>(m_buttons[static_cast<size_t>(index)].drops.size()) : 0;
 }
 
-}  // namespace moraine
+} // namespace moraine

@@ -14,19 +14,19 @@ inline constexpr size_t kButtonLabelLength = 19;
 inline constexpr size_t kMaxDropEntries = 255;
 
 struct DropEntry {
-    std::string label;  // the name of the function
-    int id = 0;         // its command id
+    std::string label; // the name of the function
+    int id = 0; // its command id
 };
 
 struct ButtonRecord {
-    std::string label;  // at most 19 characters; empty for an empty button
-    int action = 0;     // command id run by a click; 0 = an empty button
-    std::vector<DropEntry> drops;  // 0 to 255 entries
+    std::string label; // at most 19 characters; empty for an empty button
+    int action = 0; // command id run by a click; 0 = an empty button
+    std::vector<DropEntry> drops; // 0 to 255 entries
 };
 
 // The actions of the 18 buttons of a first start.
-inline constexpr std::array<int, 18> kDefaultButtonActions = {
-    103, 123, 101, 107, 111, 0, 105, 124, 102, 110, 115, 0, 112, 0, 109, 114, 117, 113};
+inline constexpr std::array<int, 18> kDefaultButtonActions
+    = { 103, 123, 101, 107, 111, 0, 105, 124, 102, 110, 115, 0, 112, 0, 109, 114, 117, 113 };
 
 // The built-in drop-down list of a button (used where "%0.2d_DropCount" is -1); empty for most.
 std::vector<DropEntry> BuiltInDropList(int button);
@@ -56,4 +56,4 @@ private:
     std::vector<ButtonRecord> m_buttons = std::vector<ButtonRecord>(kDefaultButtonActions.size());
 };
 
-}  // namespace moraine
+} // namespace moraine

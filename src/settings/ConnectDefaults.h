@@ -9,7 +9,7 @@ namespace moraine {
 struct ConnectDefaults {
     std::string host;
     std::string userName = "anonymous";
-    std::string password;  // the e-mail address for an anonymous login
+    std::string password; // the e-mail address for an anonymous login
     int anonymous = 1;
     int useProxy = 0;
     std::string port = "21";
@@ -17,4 +17,4 @@ struct ConnectDefaults {
     std::string retryDelay = "30";
 };
 
-}  // namespace moraine
+} // namespace moraine

@@ -28,4 +28,4 @@ void WriteChangedCustomColors(Profile& profile, const CustomColorArray& colors, 
     previous = colors;
 }
 
-}  // namespace moraine
+} // namespace moraine

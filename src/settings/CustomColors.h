@@ -20,4 +20,4 @@ CustomColorArray ReadCustomColors(const Profile& profile);
 // value deleted instead. Then `previous` equals `colors`.
 void WriteChangedCustomColors(Profile& profile, const CustomColorArray& colors, CustomColorArray& previous);
 
-}  // namespace moraine
+} // namespace moraine

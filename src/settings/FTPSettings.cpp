@@ -4,33 +4,73 @@
 namespace moraine {
 
 namespace {
-template <typename T>
-T Get(std::mutex& mutex, const T& member)
+template <typename T> T Get(std::mutex& mutex, const T& member)
 {
     std::lock_guard lock(mutex);
     return member;
 }
-template <typename T, typename V>
-void Put(std::mutex& mutex, T& member, V&& value)
+template <typename T, typename V> void Put(std::mutex& mutex, T& member, V&& value)
 {
     std::lock_guard lock(mutex);
     member = std::forward<V>(value);
 }
-}  // namespace
+} // namespace
 
-std::string FTPSettings::Email() const { return Get(m_mutex, m_email); }
-void FTPSettings::SetEmail(std::string_view email) { Put(m_mutex, m_email, std::string(email)); }
-std::string FTPSettings::ProxyHost() const { return Get(m_mutex, m_proxyHost); }
-void FTPSettings::SetProxyHost(std::string_view host) { Put(m_mutex, m_proxyHost, std::string(host)); }
-uint16_t FTPSettings::ProxyPort() const { return Get(m_mutex, m_proxyPort); }
-void FTPSettings::SetProxyPort(uint16_t port) { Put(m_mutex, m_proxyPort, port); }
-int FTPSettings::UseProxy() const { return Get(m_mutex, m_useProxy); }
-void FTPSettings::SetUseProxy(int use) { Put(m_mutex, m_useProxy, use); }
-int FTPSettings::BrowseOffline() const { return Get(m_mutex, m_browseOffline); }
-void FTPSettings::SetBrowseOffline(int browse) { Put(m_mutex, m_browseOffline, browse); }
-int FTPSettings::RetryCount() const { return Get(m_mutex, m_retryCount); }
-void FTPSettings::SetRetryCount(int count) { Put(m_mutex, m_retryCount, count); }
-int FTPSettings::RetryDelay() const { return Get(m_mutex, m_retryDelay); }
-void FTPSettings::SetRetryDelay(int seconds) { Put(m_mutex, m_retryDelay, seconds); }
+std::string FTPSettings::Email() const
+{
+    return Get(m_mutex, m_email);
+}
+void FTPSettings::SetEmail(std::string_view email)
+{
+    Put(m_mutex, m_email, std::string(email));
+}
+std::string FTPSettings::ProxyHost() const
+{
+    return Get(m_mutex, m_proxyHost);
+}
+void FTPSettings::SetProxyHost(std::string_view host)
+{
+    Put(m_mutex, m_proxyHost, std::string(host));
+}
+uint16_t FTPSettings::ProxyPort() const
+{
+    return Get(m_mutex, m_proxyPort);
+}
+void FTPSettings::SetProxyPort(uint16_t port)
+{
+    Put(m_mutex, m_proxyPort, port);
+}
+int FTPSettings::UseProxy() const
+{
+    return Get(m_mutex, m_useProxy);
+}
+void FTPSettings::SetUseProxy(int use)
+{
+    Put(m_mutex, m_useProxy, use);
+}
+int FTPSettings::BrowseOffline() const
+{
+    return Get(m_mutex, m_browseOffline);
+}
+void FTPSettings::SetBrowseOffline(int browse)
+{
+    Put(m_mutex, m_browseOffline, browse);
+}
+int FTPSettings::RetryCount() const
+{
+    return Get(m_mutex, m_retryCount);
+}
+void FTPSettings::SetRetryCount(int count)
+{
+    Put(m_mutex, m_retryCount, count);
+}
+int FTPSettings::RetryDelay() const
+{
+    return Get(m_mutex, m_retryDelay);
+}
+void FTPSettings::SetRetryDelay(int seconds)
+{
+    Put(m_mutex, m_retryDelay, seconds);
+}
 
-}  // namespace moraine
+} // namespace moraine

@@ -22,9 +22,9 @@ public:
     void SetUseProxy(int use);
     int BrowseOffline() const;
     void SetBrowseOffline(int browse);
-    int RetryCount() const;  // connection attempts, 0 = unlimited
+    int RetryCount() const; // connection attempts, 0 = unlimited
     void SetRetryCount(int count);
-    int RetryDelay() const;  // seconds between attempts
+    int RetryDelay() const; // seconds between attempts
     void SetRetryDelay(int seconds);
 
 private:
@@ -38,4 +38,4 @@ private:
     int m_retryDelay = 30;
 };
 
-}  // namespace moraine
+} // namespace moraine

@@ -8,7 +8,7 @@ bool InRange(int i)
 {
     return i >= 0 && i < InternalFunctionCount;
 }
-}  // namespace
+} // namespace
 
 HotkeySettings::HotkeySettings()
 {
@@ -45,4 +45,4 @@ uint16_t HotkeySettings::Modifiers(int i) const
     return InRange(i) ? m_entries[static_cast<size_t>(i)].modifiers : 0;
 }
 
-}  // namespace moraine
+} // namespace moraine

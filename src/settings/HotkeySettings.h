@@ -21,8 +21,8 @@ inline constexpr uint16_t kHotkeyAlt = 0x04;
 inline constexpr uint16_t kHotkeyExtended = 0x08;
 
 struct HotkeyEntry {
-    std::string label;        // at most 19 characters
-    uint16_t virtualKey = 0;  // 0 = no hotkey
+    std::string label; // at most 19 characters
+    uint16_t virtualKey = 0; // 0 = no hotkey
     uint16_t modifiers = 0;
 };
 
@@ -55,4 +55,4 @@ private:
     std::array<HotkeyEntry, InternalFunctionCount> m_entries;
 };
 
-}  // namespace moraine
+} // namespace moraine

@@ -9,33 +9,33 @@
 namespace moraine {
 
 inline constexpr std::array<std::string_view, 27> InternalFunctionNames = {
-    "",             // 100: no function
-    "All",          // 101
-    "None",         // 102
-    "Copy",         // 103
-    "Copy As",      // 104
-    "Move",         // 105
-    "Move As",      // 106
-    "Rename",       // 107
-    "Select",       // 108
-    "My Computer",  // 109
-    "Attribute",    // 110
-    "New Folder",   // 111
-    "Delete",       // 112
-    "Quit",         // 113
-    "Group Attribute",  // 114
-    "FTP Connect",  // 115
-    "Refresh",      // 116
-    "Unzip",        // 117
-    "FolderSize",   // 118
-    "Find",         // 119
+    "", // 100: no function
+    "All", // 101
+    "None", // 102
+    "Copy", // 103
+    "Copy As", // 104
+    "Move", // 105
+    "Move As", // 106
+    "Rename", // 107
+    "Select", // 108
+    "My Computer", // 109
+    "Attribute", // 110
+    "New Folder", // 111
+    "Delete", // 112
+    "Quit", // 113
+    "Group Attribute", // 114
+    "FTP Connect", // 115
+    "Refresh", // 116
+    "Unzip", // 117
+    "FolderSize", // 118
+    "Find", // 119
     "Group Rename", // 120
-    "TimeStamp",    // 121
-    "Synchronize",  // 122
-    "Split file",   // 123
-    "Combine files",  // 124
-    "Filter",       // 125
-    "Container",    // 126
+    "TimeStamp", // 121
+    "Synchronize", // 122
+    "Split file", // 123
+    "Combine files", // 124
+    "Filter", // 125
+    "Container", // 126
 };
 
 // The number of functions in the table (the empty entry not counted).
@@ -52,4 +52,4 @@ constexpr std::string_view InternalFunctionName(int commandId)
     return InternalFunctionNames[static_cast<size_t>(commandId - 100)];
 }
 
-}  // namespace moraine
+} // namespace moraine

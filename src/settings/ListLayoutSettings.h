@@ -12,7 +12,7 @@ struct ListLayoutSettings {
     int NumberAsKB = 0;
     int UseDenomination = 0;
     int UseWinDefaultTime = 1;
-    std::string CustomTime = kDefaultCustomTime;  // strftime syntax, at most 31 characters
+    std::string CustomTime = kDefaultCustomTime; // strftime syntax, at most 31 characters
     int RefreshRememberSort = 1;
     int RefreshRememberFieldSizes = 1;
     int RefreshRememberOffsets = 0;
@@ -23,4 +23,4 @@ struct ListLayoutSettings {
     int ExplorerMode = 0;
 };
 
-}  // namespace moraine
+} // namespace moraine

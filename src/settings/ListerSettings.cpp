@@ -10,7 +10,7 @@ std::string Indexed(const char* prefix, int n)
 {
     return prefix + std::to_string(n);
 }
-}  // namespace
+} // namespace
 
 std::string ExitFolder(const Profile& profile, int lister)
 {
@@ -39,7 +39,7 @@ std::string WidthName(int lister, int viewKind, int column)
     std::snprintf(name, sizeof name, "Width%d_%d_%d", lister, viewKind, column);
     return name;
 }
-}  // namespace
+} // namespace
 
 int ColumnWidth(const Profile& profile, int lister, int viewKind, int column)
 {
@@ -71,4 +71,4 @@ void SetLeftListviewPercentage(Profile& profile, int percent)
     profile.WriteInt("Listview Layout", "LeftListviewPercentage", percent);
 }
 
-}  // namespace moraine
+} // namespace moraine

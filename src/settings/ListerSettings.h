@@ -29,4 +29,4 @@ void SetLeftModListPercentage(Profile& profile, int percent);
 int LeftListviewPercentage(const Profile& profile);
 void SetLeftListviewPercentage(Profile& profile, int percent);
 
-}  // namespace moraine
+} // namespace moraine

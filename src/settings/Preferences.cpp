@@ -29,11 +29,11 @@ struct FontElement {
 };
 
 constexpr FontElement kFontElements[] = {
-    {"Status", "Arial", 90, &Appearance::StatusFont},
-    {"Label", "Arial", 90, &Appearance::LabelFont},
-    {"Lister", "MS Sans Serif", 83, &Appearance::ListerFont},
-    {"Pathbox", "Arial", 90, &Appearance::PathboxFont},
-    {"ButtonPanel", "MS Sans Serif", 83, &Appearance::ButtonPanelFont},
+    { "Status", "Arial", 90, &Appearance::StatusFont },
+    { "Label", "Arial", 90, &Appearance::LabelFont },
+    { "Lister", "MS Sans Serif", 83, &Appearance::ListerFont },
+    { "Pathbox", "Arial", 90, &Appearance::PathboxFont },
+    { "ButtonPanel", "MS Sans Serif", 83, &Appearance::ButtonPanelFont },
 };
 
 struct ColorValue {
@@ -43,21 +43,21 @@ struct ColorValue {
 
 // In the colour table's order, row by row, left before right.
 constexpr ColorValue kColorValues[] = {
-    {"StatusForeground", &Appearance::StatusForeground},
-    {"StatusBackground", &Appearance::StatusBackground},
-    {"LabelForeground", &Appearance::LabelForeground},
-    {"LabelForegroundHi", &Appearance::LabelForegroundHi},
-    {"LabelBackground", &Appearance::LabelBackground},
-    {"LabelBackgroundHi", &Appearance::LabelBackgroundHi},
-    {"FolderForeground", &Appearance::FolderForeground},
-    {"FolderForegroundHi", &Appearance::FolderForegroundHi},
-    {"FolderBackground", &Appearance::FolderBackground},
-    {"FolderBackgroundHi", &Appearance::FolderBackgroundHi},
-    {"FileForeground", &Appearance::FileForeground},
-    {"FileForegroundHi", &Appearance::FileForegroundHi},
-    {"FileBackground", &Appearance::FileBackground},
-    {"FileBackgroundHi", &Appearance::FileBackgroundHi},
-    {"Pathbox", &Appearance::Pathbox},
+    { "StatusForeground", &Appearance::StatusForeground },
+    { "StatusBackground", &Appearance::StatusBackground },
+    { "LabelForeground", &Appearance::LabelForeground },
+    { "LabelForegroundHi", &Appearance::LabelForegroundHi },
+    { "LabelBackground", &Appearance::LabelBackground },
+    { "LabelBackgroundHi", &Appearance::LabelBackgroundHi },
+    { "FolderForeground", &Appearance::FolderForeground },
+    { "FolderForegroundHi", &Appearance::FolderForegroundHi },
+    { "FolderBackground", &Appearance::FolderBackground },
+    { "FolderBackgroundHi", &Appearance::FolderBackgroundHi },
+    { "FileForeground", &Appearance::FileForeground },
+    { "FileForegroundHi", &Appearance::FileForegroundHi },
+    { "FileBackground", &Appearance::FileBackground },
+    { "FileBackgroundHi", &Appearance::FileBackgroundHi },
+    { "Pathbox", &Appearance::Pathbox },
 };
 
 // The defaults of the colours, the system ones as the desktop reports them now.
@@ -78,7 +78,7 @@ std::string FunctionName(int position)
     return std::string(InternalFunctionNames[static_cast<size_t>(position)]);
 }
 
-}  // namespace
+} // namespace
 
 Preferences::Preferences(platform::Store& store)
     : bookmarks(std::make_unique<BookmarkNode>())
@@ -168,7 +168,8 @@ void Preferences::LoadFunctions()
         std::string name = FunctionName(i + 1);
         hotkeys.SetLabel(i, m_profile.ReadString("InternalFunctions", name, name));
         auto key = static_cast<uint16_t>(m_profile.ReadInt("InternalFunctions", name + "_VirtualKey", 0));
-        auto modifiers = static_cast<uint16_t>(m_profile.ReadInt("InternalFunctions", name + "_Modifiers", 0));
+        auto modifiers
+            = static_cast<uint16_t>(m_profile.ReadInt("InternalFunctions", name + "_Modifiers", 0));
         hotkeys.SetKey(i, key, modifiers);
     }
 }
@@ -195,7 +196,8 @@ void Preferences::LoadListLayout()
     listLayout.NumberAsKB = m_profile.ReadInt(s, "NumberAsKB", 0);
     listLayout.UseDenomination = m_profile.ReadInt(s, "UseDenomination", 0);
     listLayout.UseWinDefaultTime = m_profile.ReadInt(s, "UseWinDefaultTime", 1);
-    listLayout.CustomTime = m_profile.ReadString(s, "CustomTime", kDefaultCustomTime).substr(0, kCustomTimeLength);
+    listLayout.CustomTime
+        = m_profile.ReadString(s, "CustomTime", kDefaultCustomTime).substr(0, kCustomTimeLength);
     listLayout.RefreshRememberSort = m_profile.ReadInt(s, "RefreshRememberSort", 1);
     listLayout.RefreshRememberFieldSizes = m_profile.ReadInt(s, "RefreshRememberFieldSizes", 1);
     listLayout.RefreshRememberOffsets = m_profile.ReadInt(s, "RefreshRememberOffsets", 0);
@@ -208,16 +210,18 @@ void Preferences::LoadListLayout()
 void Preferences::LoadGradients()
 {
     appearance.TitleAuto98 = m_profile.ReadInt("Gradients", "TitleAuto98", 1);
-    appearance.TitleGradientStyle = static_cast<uint8_t>(m_profile.ReadInt("Gradients", "TitleGradientStyle", 1));
-    appearance.LabelGradientStyle = static_cast<uint8_t>(m_profile.ReadInt("Gradients", "LabelGradientStyle", 4));
+    appearance.TitleGradientStyle
+        = static_cast<uint8_t>(m_profile.ReadInt("Gradients", "TitleGradientStyle", 1));
+    appearance.LabelGradientStyle
+        = static_cast<uint8_t>(m_profile.ReadInt("Gradients", "LabelGradientStyle", 4));
 }
 
 void Preferences::LoadColors()
 {
     Appearance defaults = ColorDefaults();
     for (const ColorValue& c : kColorValues)
-        appearance.*c.member
-            = static_cast<uint32_t>(m_profile.ReadInt("Colors", c.name, static_cast<int>(defaults.*c.member)));
+        appearance.*c.member = static_cast<uint32_t>(
+            m_profile.ReadInt("Colors", c.name, static_cast<int>(defaults.*c.member)));
 }
 
 void Preferences::LoadFonts()
@@ -240,7 +244,9 @@ void Preferences::LoadButtonPanel()
     buttonPanel.Columns = static_cast<uint16_t>(m_profile.ReadInt(s, "Columns", 6));
     buttonPanel.SetCount(static_cast<uint16_t>(m_profile.ReadInt(s, "Count", 18)));
     for (int i = 0; i < buttonPanel.Count(); ++i) {
-        int fallback = i < static_cast<int>(defaultButtonActions.size()) ? defaultButtonActions[static_cast<size_t>(i)] : 0;
+        int fallback = i < static_cast<int>(defaultButtonActions.size())
+            ? defaultButtonActions[static_cast<size_t>(i)]
+            : 0;
         int action = m_profile.ReadInt(s, Numbered("%02d_Action", i), fallback);
         buttonPanel.SetButton(i, InternalFunctionName(action), action);
         int dropCount = m_profile.ReadInt(s, Numbered("%02d_DropCount", i), -1);
@@ -250,7 +256,7 @@ void Preferences::LoadButtonPanel()
             int n = std::min(dropCount, static_cast<int>(kMaxDropEntries));
             for (int j = 0; j < n; ++j) {
                 int id = m_profile.ReadInt(s, Numbered("%02d_Drop_%02d_Id", i, j), 1);
-                drops.push_back({std::string(InternalFunctionName(id)), id});
+                drops.push_back({ std::string(InternalFunctionName(id)), id });
             }
         } else if (dropCount == -1) {
             drops = BuiltInDropList(i);
@@ -266,11 +272,12 @@ void Preferences::LoadBookmarks()
 
 void Preferences::LoadToolsMenu()
 {
-    static constexpr int defaults[] = {118, 119, 122, 0, 117, 0, 115, 126};
+    static constexpr int defaults[] = { 118, 119, 122, 0, 117, 0, 115, 126 };
     toolsMenu.Count = static_cast<uint8_t>(m_profile.ReadInt("ToolsMenu", "Count", 8));
     toolsMenu.commands.clear();
     for (int i = 0; i < toolsMenu.Count; ++i)
-        toolsMenu.commands.push_back(m_profile.ReadInt("ToolsMenu", Numbered("%02d_Command", i), i < 8 ? defaults[i] : 0));
+        toolsMenu.commands.push_back(
+            m_profile.ReadInt("ToolsMenu", Numbered("%02d_Command", i), i < 8 ? defaults[i] : 0));
 }
 
 void Preferences::FillConnectDefaults()
@@ -403,4 +410,4 @@ void Preferences::SaveButtonPanel()
     }
 }
 
-}  // namespace moraine
+} // namespace moraine

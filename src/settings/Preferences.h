@@ -49,12 +49,12 @@ public:
     ButtonPanelLayout buttonPanel;
     FTPSettings ftp;
     HotkeySettings hotkeys;
-    std::unique_ptr<BookmarkNode> bookmarks;  // the root, a folder named "Bookmarks" at first
-    int StatusNumberAsKB = 1;                 // "Status Layout" "NumberAsKB"
+    std::unique_ptr<BookmarkNode> bookmarks; // the root, a folder named "Bookmarks" at first
+    int StatusNumberAsKB = 1; // "Status Layout" "NumberAsKB"
     Appearance appearance;
     ConnectDefaults connectDefaults;
     std::array<int, 18> defaultButtonActions = kDefaultButtonActions;
-    std::string MaintainerAddress = kDefaultMaintainerAddress;  // "Main", never written here
+    std::string MaintainerAddress = kDefaultMaintainerAddress; // "Main", never written here
 
 private:
     void LoadMain();
@@ -87,4 +87,4 @@ private:
     BookmarkStore m_bookmarkStore;
 };
 
-}  // namespace moraine
+} // namespace moraine

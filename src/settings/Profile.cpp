@@ -23,7 +23,8 @@ int Profile::ReadInt(std::string_view section, std::string_view name, int fallba
     return m_store->ReadInt(SectionKey(section), name, fallback);
 }
 
-std::string Profile::ReadString(std::string_view section, std::string_view name, std::string_view fallback) const
+std::string Profile::ReadString(
+    std::string_view section, std::string_view name, std::string_view fallback) const
 {
     return m_store->ReadString(SectionKey(section), name, fallback);
 }
@@ -48,4 +49,4 @@ std::string MaintainerAddress(const Profile& profile)
     return profile.ReadString("Main", kMaintainerAddressName, kDefaultMaintainerAddress);
 }
 
-}  // namespace moraine
+} // namespace moraine

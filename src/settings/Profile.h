@@ -29,11 +29,11 @@ public:
     platform::Store& Store() const { return *m_store; }
 
 private:
-    platform::Store* m_store;  // not owned
+    platform::Store* m_store; // not owned
 };
 
 // The maintainers' e-mail address shown in the bug report dialog: "Main" "MaintainerAddress"
 // (kMaintainerAddressName), default kDefaultMaintainerAddress; never written by the program.
 std::string MaintainerAddress(const Profile& profile = Profile());
 
-}  // namespace moraine
+} // namespace moraine

@@ -8,7 +8,7 @@ namespace moraine {
 
 struct ToolsMenuList {
     uint8_t Count = 8;
-    std::vector<int> commands = {118, 119, 122, 0, 117, 0, 115, 126};  // Count entries
+    std::vector<int> commands = { 118, 119, 122, 0, 117, 0, 115, 126 }; // Count entries
 };
 
-}  // namespace moraine
+} // namespace moraine

@@ -31,4 +31,4 @@ void SavePlacement(Profile& profile, const WindowPlacement& placement, std::stri
     profile.WriteInt(section, "PosNorCY", placement.normal.bottom);
 }
 
-}  // namespace moraine
+} // namespace moraine

@@ -18,7 +18,7 @@ struct PlacementPoint {
 struct PlacementRect {
     int left = 0;
     int top = 0;
-    int right = 0;  // the right and bottom coordinates, not a width and height
+    int right = 0; // the right and bottom coordinates, not a width and height
     int bottom = 0;
     bool operator==(const PlacementRect&) const = default;
 };
@@ -27,15 +27,15 @@ inline constexpr int kShowNormal = 1;
 
 struct WindowPlacement {
     int showCmd = kShowNormal;
-    PlacementPoint maxPosition;  // top-left of the maximised window
-    PlacementPoint minPosition;  // top-left of the minimised icon
-    PlacementRect normal;        // the restored rectangle
+    PlacementPoint maxPosition; // top-left of the maximised window
+    PlacementPoint minPosition; // top-left of the minimised icon
+    PlacementRect normal; // the restored rectangle
     bool operator==(const WindowPlacement&) const = default;
 };
 
 // The main frame's and the FTP status window's default normal rectangles.
-inline constexpr PlacementRect kMainDefaultRect = {100, 100, 700, 610};
-inline constexpr PlacementRect kFtpWindowDefaultRect = {61, 28, 594, 211};
+inline constexpr PlacementRect kMainDefaultRect = { 100, 100, 700, 610 };
+inline constexpr PlacementRect kFtpWindowDefaultRect = { 61, 28, 594, 211 };
 
 // Fills `placement` (the window's current one) from `section`: "ShowCmd" (default 1), the
 // maximised and minimised positions with the current values as defaults, the normal rectangle
@@ -46,4 +46,4 @@ void RestorePlacement(const Profile& profile, WindowPlacement& placement, std::s
 // Writes the nine values in their order.
 void SavePlacement(Profile& profile, const WindowPlacement& placement, std::string_view section);
 
-}  // namespace moraine
+} // namespace moraine

@@ -15,8 +15,8 @@ namespace {
 
 constexpr const char* kPassword = "k3yring-Only!";
 
-BookmarkNode* AddSite(BookmarkNode& parent, const char* name, const char* address, const char* user,
-    const char* password)
+BookmarkNode* AddSite(
+    BookmarkNode& parent, const char* name, const char* address, const char* user, const char* password)
 {
     auto node = std::make_unique<BookmarkNode>();
     node->name = name;
@@ -86,4 +86,4 @@ TEST(Keyring, SitePasswordsLiveInTheKeyringAndNeverInTheStore)
     EXPECT_EQ(tree.Read("Moraine.conf").find(kPassword), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -37,7 +37,8 @@ protected:
 
 TEST_F(StoreTest, ValuesAndKeysSurviveAReopen)
 {
-    const std::string awkward = std::string("quote \" backslash \\ line\nfeed tab\t nul-free \x01 \x7f caf\xc3\xa9 \xff");
+    const std::string awkward
+        = std::string("quote \" backslash \\ line\nfeed tab\t nul-free \x01 \x7f caf\xc3\xa9 \xff");
     {
         Store store(Path());
         EXPECT_EQ(store.State(), Store::FileState::Missing);
@@ -72,7 +73,8 @@ TEST_F(StoreTest, ValuesAndKeysSurviveAReopen)
     EXPECT_EQ(store.ReadInt("No\\Such\\Key", "Big", 7), 7);
     EXPECT_EQ(store.ReadString(kKey, "Big", "text"), "text");
 
-    EXPECT_EQ(store.SubKeys("Software\\Vorlund\\Moraine\\Bookmarks"), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(
+        store.SubKeys("Software\\Vorlund\\Moraine\\Bookmarks"), (std::vector<std::string> { "0", "1" }));
     EXPECT_TRUE(store.DeleteKey("Software\\Vorlund\\Moraine\\Bookmarks"));
     EXPECT_FALSE(store.KeyExists("Software\\Vorlund\\Moraine\\Bookmarks\\0\\0"));
     EXPECT_FALSE(store.DeleteKey("Software\\Vorlund\\Moraine\\Bookmarks"));
@@ -82,7 +84,7 @@ TEST_F(StoreTest, ValuesAndKeysSurviveAReopen)
 TEST_F(StoreTest, InvalidKeyNamesAreRefused)
 {
     Store store(Path());
-    for (const char* key : {"a\\\\b", "\\a", "a\\", "a\\b\nc"}) {
+    for (const char* key : { "a\\\\b", "\\a", "a\\", "a\\b\nc" }) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(store.CreateKey(key));
         EXPECT_FALSE(store.WriteInt(key, "v", 1));
@@ -143,13 +145,14 @@ std::string GoodFile()
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedStore,
-    testing::Values(DamagedFile{"Empty", ""}, DamagedFile{"Garbage", "\x89PNG\r\n\x1a\n\x00\x01garbage"},
-        DamagedFile{"TruncatedMidLine", GoodFile().substr(0, GoodFile().size() / 2)},
-        DamagedFile{"TruncatedAtALine", GoodFile().substr(0, GoodFile().find("\"Email\""))},
-        DamagedFile{"BadEscape", "; Moraine settings store, format 1\n[K]\n\"a\"=\"\\q\"\n; end\n"},
-        DamagedFile{"ShortNumber", "; Moraine settings store, format 1\n[K]\n\"a\"=dword:12\n; end\n"},
-        DamagedFile{"ValueOutsideKey", "; Moraine settings store, format 1\n\"a\"=\"b\"\n; end\n"},
-        DamagedFile{"TextAfterEnd", GoodFile() + "[K]\n"}),
+    testing::Values(DamagedFile { "Empty", "" },
+        DamagedFile { "Garbage", "\x89PNG\r\n\x1a\n\x00\x01garbage" },
+        DamagedFile { "TruncatedMidLine", GoodFile().substr(0, GoodFile().size() / 2) },
+        DamagedFile { "TruncatedAtALine", GoodFile().substr(0, GoodFile().find("\"Email\"")) },
+        DamagedFile { "BadEscape", "; Moraine settings store, format 1\n[K]\n\"a\"=\"\\q\"\n; end\n" },
+        DamagedFile { "ShortNumber", "; Moraine settings store, format 1\n[K]\n\"a\"=dword:12\n; end\n" },
+        DamagedFile { "ValueOutsideKey", "; Moraine settings store, format 1\n\"a\"=\"b\"\n; end\n" },
+        DamagedFile { "TextAfterEnd", GoodFile() + "[K]\n" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, AFileThatIsNoFileIsUnreadable)
@@ -209,14 +212,14 @@ TEST_P(InterruptedSave, LeavesAReadableStore)
     }
 
     after.WriteInt(kKey, "Later", 1);
-    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Moraine.conf", "Moraine.conf.lock"}));
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "Moraine.conf", "Moraine.conf.lock" }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, InterruptedSave,
-    testing::Values(Interruption{"TempFileOpened", Store::SaveStage::TempFileOpened, 1},
-        Interruption{"HalfWritten", Store::SaveStage::HalfWritten, 1},
-        Interruption{"TempFileSynced", Store::SaveStage::TempFileSynced, 1},
-        Interruption{"Replaced", Store::SaveStage::Replaced, 2}),
+    testing::Values(Interruption { "TempFileOpened", Store::SaveStage::TempFileOpened, 1 },
+        Interruption { "HalfWritten", Store::SaveStage::HalfWritten, 1 },
+        Interruption { "TempFileSynced", Store::SaveStage::TempFileSynced, 1 },
+        Interruption { "Replaced", Store::SaveStage::Replaced, 2 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A full disk shows as a failed write: the save reports it, the old file stays, the change is held
@@ -227,7 +230,7 @@ TEST_F(StoreTest, AFailedWriteKeepsTheOldFileAndTheChange)
     store.WriteInt(kKey, "CacheSize", 1);
     const std::string before = Bytes();
 
-    rlimit old{};
+    rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;
@@ -239,7 +242,7 @@ TEST_F(StoreTest, AFailedWriteKeepsTheOldFileAndTheChange)
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(Bytes(), before);
-    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Moraine.conf", "Moraine.conf.lock"}));
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "Moraine.conf", "Moraine.conf.lock" }));
     EXPECT_TRUE(store.Save());
     EXPECT_EQ(Store(Path()).ReadString(kKey, "Filler", "").size(), 64u << 10);
 }
@@ -267,11 +270,11 @@ TEST_F(StoreTest, SavesOfTwoProgramsMeet)
 TEST(ProfileName, IsTheExecutableNameWithoutExtensionAndIni)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"/usr/bin/moraine", "moraine.INI"},
-        {"C:/Programs/Moraine.exe", "Moraine.INI"},
-        {"moraine", "moraine.INI"},
-        {"/opt/.hidden", ".hidden.INI"},
-        {"", "moraine.INI"},
+        { "/usr/bin/moraine", "moraine.INI" },
+        { "C:/Programs/Moraine.exe", "Moraine.INI" },
+        { "moraine", "moraine.INI" },
+        { "/opt/.hidden", ".hidden.INI" },
+        { "", "moraine.INI" },
     };
     for (const auto& [exe, profile] : cases)
         EXPECT_EQ(platform::ProfileNameFor(exe), profile) << exe;
@@ -283,4 +286,4 @@ TEST(UserStorePath, FollowsXdgConfigHome)
     EXPECT_EQ(path, std::string(std::getenv("XDG_CONFIG_HOME")) + "/Vorlund/Moraine.conf");
 }
 
-}  // namespace
+} // namespace

@@ -20,8 +20,8 @@ std::unique_ptr<BookmarkNode> Node(const char* name, const char* path = "", int 
     return node;
 }
 
-BookmarkNode* Site(BookmarkNode& parent, const char* name, const char* address, const char* user,
-    const char* password)
+BookmarkNode* Site(
+    BookmarkNode& parent, const char* name, const char* address, const char* user, const char* password)
 {
     BookmarkNode* site = parent.AppendChild(Node(name, address));
     site->isFTP = 1;
@@ -43,7 +43,8 @@ std::unique_ptr<BookmarkNode> SampleTree()
     root->AppendChild(Node("Home", "/home/me/"));
     BookmarkNode* work = root->AppendChild(Node("Work", "", 1));
     BookmarkNode* sites = work->AppendChild(Node("Sites", "", 1));
-    BookmarkNode* mirror = Site(*sites, "Mirror", "ftp://mirror.example.org/pub/", "anonymous", "me@example.org");
+    BookmarkNode* mirror
+        = Site(*sites, "Mirror", "ftp://mirror.example.org/pub/", "anonymous", "me@example.org");
     mirror->port = 2121;
     mirror->useProxy = 1;
     work->AppendChild(Node("Reports", "/srv/reports/"));
@@ -77,9 +78,10 @@ TEST_F(BookmarkStoreTest, ANestedTreeRoundTripsWithDepthFirstIds)
     ASSERT_EQ(sites->ChildCount(), 1);
     BookmarkNode* mirror = sites->Child(0);
 
-    const std::pair<BookmarkNode*, std::pair<const char*, int>> expected[] = {
-        {root->Child(0), {"Home", 2001}}, {work, {"Work", 2002}}, {sites, {"Sites", 2003}},
-        {mirror, {"Mirror", 2004}}, {work->Child(1), {"Reports", 2005}}, {root->Child(2), {"Server", 2006}}};
+    const std::pair<BookmarkNode*, std::pair<const char*, int>> expected[]
+        = { { root->Child(0), { "Home", 2001 } }, { work, { "Work", 2002 } }, { sites, { "Sites", 2003 } },
+              { mirror, { "Mirror", 2004 } }, { work->Child(1), { "Reports", 2005 } },
+              { root->Child(2), { "Server", 2006 } } };
     for (const auto& [node, nameAndId] : expected) {
         EXPECT_EQ(node->name, nameAndId.first);
         EXPECT_EQ(node->id, nameAndId.second) << node->name;
@@ -134,7 +136,7 @@ TEST_F(BookmarkStoreTest, DeletingAMiddleChildRenumbersTheSubkeys)
     ASSERT_TRUE(root->RemoveChild(1));
     bookmarks.Save(*root);
 
-    EXPECT_EQ(store.SubKeys(kBookmarkKey), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(store.SubKeys(kBookmarkKey), (std::vector<std::string> { "0", "1" }));
     EXPECT_EQ(store.ReadString(std::string(kBookmarkKey) + "\\1", "Name", ""), "Server");
     EXPECT_TRUE(store.SubKeys(std::string(kBookmarkKey) + "\\1").empty());
     auto reloaded = bookmarks.Load();
@@ -148,9 +150,8 @@ TEST_F(BookmarkStoreTest, FindingByIdNeverAnswersAFolder)
     BookmarkStore bookmarks(store);
     bookmarks.Save(*SampleTree());
     auto root = bookmarks.Load();
-    const std::pair<int, const char*> cases[] = {
-        {2001, "Home"}, {2002, nullptr}, {2003, nullptr}, {2004, "Mirror"}, {2006, "Server"}, {2007, nullptr},
-        {2000, nullptr}, {0, nullptr}};
+    const std::pair<int, const char*> cases[] = { { 2001, "Home" }, { 2002, nullptr }, { 2003, nullptr },
+        { 2004, "Mirror" }, { 2006, "Server" }, { 2007, nullptr }, { 2000, nullptr }, { 0, nullptr } };
     for (auto [id, name] : cases) {
         SCOPED_TRACE(id);
         BookmarkNode* found = root->FindById(id);
@@ -176,14 +177,14 @@ TEST_F(BookmarkStoreTest, NoBookmarkKeyGivesAnEmptyFolder)
 TEST(FtpSiteHost, IsTheHostOfTheAddress)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"ftp://Files.Example.org/pub/", "files.example.org"},
-        {"files.example.org", "files.example.org"},
-        {"FTP://host:2121/a/b", "host:2121"},
-        {"ftp://bob@host/x", "host"},
-        {"", ""},
+        { "ftp://Files.Example.org/pub/", "files.example.org" },
+        { "files.example.org", "files.example.org" },
+        { "FTP://host:2121/a/b", "host:2121" },
+        { "ftp://bob@host/x", "host" },
+        { "", "" },
     };
     for (auto [address, host] : cases)
         EXPECT_EQ(FtpSiteHost(address), host) << address;
 }
 
-}  // namespace
+} // namespace

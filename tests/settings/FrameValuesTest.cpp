@@ -16,20 +16,21 @@ namespace {
 class FrameValuesTest : public testing::Test {
 protected:
     test::TempTree m_tree;
-    Store m_store{m_tree.Path("Moraine.conf")};
-    Profile m_profile{m_store};
+    Store m_store { m_tree.Path("Moraine.conf") };
+    Profile m_profile { m_store };
 };
 
 TEST_F(FrameValuesTest, BandsDefaultByIndexAndTheBreakFollowsTheId)
 {
-    const BandSetting defaults[] = {{21, 1, 0}, {20, 1, 0}, {50, 1, 290}, {51, 0, 290}, {12, 1, 0}, {22, 1, 0}};
+    const BandSetting defaults[]
+        = { { 21, 1, 0 }, { 20, 1, 0 }, { 50, 1, 290 }, { 51, 0, 290 }, { 12, 1, 0 }, { 22, 1, 0 } };
     for (int i = 0; i < kModularBandCount; ++i)
         EXPECT_EQ(ReadBand(m_profile, true, i), defaults[i]) << i;
 
     m_store.WriteInt(Profile::SectionKey("StdBars"), "ID0", 51);
-    EXPECT_EQ(ReadBand(m_profile, false, 0), (BandSetting{51, 0, 0}));
-    WriteBand(m_profile, false, 1, {12, 0, 333});
-    EXPECT_EQ(ReadBand(m_profile, false, 1), (BandSetting{12, 0, 333}));
+    EXPECT_EQ(ReadBand(m_profile, false, 0), (BandSetting { 51, 0, 0 }));
+    WriteBand(m_profile, false, 1, { 12, 0, 333 });
+    EXPECT_EQ(ReadBand(m_profile, false, 1), (BandSetting { 12, 0, 333 }));
     EXPECT_EQ(ReadBand(m_profile, true, 1), defaults[1]) << "the modular layout is a section of its own";
 }
 
@@ -45,7 +46,7 @@ TEST_F(FrameValuesTest, CustomColoursWriteOnlyChangesAndWhiteDeletes)
     colors[3] = 0x0000FF;
     colors[5] = 0xFFFFFF;
     WriteChangedCustomColors(m_profile, colors, previous);
-    EXPECT_EQ(m_store.ValueNames(key), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(m_store.ValueNames(key), (std::vector<std::string> { "3" }));
     EXPECT_EQ(m_store.ReadInt(key, "3", 0), 0x0000FF);
     EXPECT_EQ(previous, colors);
 }
@@ -66,4 +67,4 @@ TEST_F(FrameValuesTest, ListerValuesUseTheirSectionsAndDefaults)
     EXPECT_EQ(LeftListviewPercentage(m_profile), 30);
 }
 
-}  // namespace
+} // namespace

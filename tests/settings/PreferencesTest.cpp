@@ -57,7 +57,9 @@ TEST_F(PreferencesTest, AFirstStartGivesTheDefaults)
     EXPECT_EQ(prefs.hotkeys.Entry(0)->label, "All");
     EXPECT_EQ(prefs.hotkeys.Entry(25)->label, "Container");
     EXPECT_EQ(prefs.hotkeys.VirtualKey(2), 0);
-    EXPECT_EQ(prefs.hotkeys.F5Refresh + prefs.hotkeys.DelDelete + prefs.hotkeys.InsMakedir + prefs.hotkeys.SlashParent, 4);
+    EXPECT_EQ(prefs.hotkeys.F5Refresh + prefs.hotkeys.DelDelete + prefs.hotkeys.InsMakedir
+            + prefs.hotkeys.SlashParent,
+        4);
     EXPECT_EQ(prefs.hotkeys.SingleFile, 0);
     EXPECT_EQ(prefs.hotkeys.SingleFolder, 1);
     EXPECT_EQ(prefs.hotkeys.MultiFile, 1);
@@ -76,12 +78,13 @@ TEST_F(PreferencesTest, AFirstStartGivesTheDefaults)
     for (int i = 0; i < 18; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(panel.Button(i)->action, kDefaultButtonActions[static_cast<size_t>(i)]);
-        EXPECT_EQ(panel.Button(i)->label, InternalFunctionName(kDefaultButtonActions[static_cast<size_t>(i)]));
+        EXPECT_EQ(
+            panel.Button(i)->label, InternalFunctionName(kDefaultButtonActions[static_cast<size_t>(i)]));
     }
     EXPECT_EQ(panel.Button(0)->label, "Copy");
     EXPECT_EQ(panel.Button(5)->label, "");
-    const std::pair<int, std::vector<int>> lists[] = {
-        {0, {104}}, {1, {}}, {2, {108}}, {3, {120}}, {6, {106}}, {9, {114, 121}}, {17, {}}};
+    const std::pair<int, std::vector<int>> lists[] = { { 0, { 104 } }, { 1, {} }, { 2, { 108 } },
+        { 3, { 120 } }, { 6, { 106 } }, { 9, { 114, 121 } }, { 17, {} } };
     for (const auto& [button, ids] : lists) {
         SCOPED_TRACE(button);
         ASSERT_EQ(panel.DropCount(button), static_cast<int>(ids.size()));
@@ -92,7 +95,7 @@ TEST_F(PreferencesTest, AFirstStartGivesTheDefaults)
     }
 
     EXPECT_EQ(prefs.toolsMenu.Count, 8);
-    EXPECT_EQ(prefs.toolsMenu.commands, (std::vector<int>{118, 119, 122, 0, 117, 0, 115, 126}));
+    EXPECT_EQ(prefs.toolsMenu.commands, (std::vector<int> { 118, 119, 122, 0, 117, 0, 115, 126 }));
 
     ASSERT_TRUE(prefs.bookmarks);
     EXPECT_EQ(prefs.bookmarks->name, "Bookmarks");
@@ -157,7 +160,7 @@ TEST_F(PreferencesTest, SaveThenLoadRoundTripsEveryValue)
         p.buttonPanel.Columns = 4;
         p.buttonPanel.SetCount(8);
         p.buttonPanel.SetButton(7, "Find", 119);
-        p.buttonPanel.SetDropList(7, {{"Filter", 125}, {"Container", 126}, {"Refresh", 116}});
+        p.buttonPanel.SetDropList(7, { { "Filter", 125 }, { "Container", 126 }, { "Refresh", 116 } });
         p.buttonPanel.SetDropList(0, {});
         p.SavePreferences();
     }
@@ -216,15 +219,15 @@ TEST_F(PreferencesTest, SaveThenLoadRoundTripsEveryValue)
         int value;
     };
     const Stored stored[] = {
-        {"Delete Confirmations", "SingleFolder", 0},
-        {"Delete Confirmations", "MultiFolder", 0},
-        {"Delete Confirmations", "SingleFile", 1},
-        {"InternalFunctions", "Copy_VirtualKey", 0x43},
-        {"Status Layout", "NumberAsKB", 0},
-        {"ButtonPanel1", "07_Drop_02_Id", 116},
-        {"ButtonPanel1", "00_DropCount", 0},
-        {"Colors", "Pathbox", 0xABCDEF},
-        {"Cache", "CacheSize", 25},
+        { "Delete Confirmations", "SingleFolder", 0 },
+        { "Delete Confirmations", "MultiFolder", 0 },
+        { "Delete Confirmations", "SingleFile", 1 },
+        { "InternalFunctions", "Copy_VirtualKey", 0x43 },
+        { "Status Layout", "NumberAsKB", 0 },
+        { "ButtonPanel1", "07_Drop_02_Id", 116 },
+        { "ButtonPanel1", "00_DropCount", 0 },
+        { "Colors", "Pathbox", 0xABCDEF },
+        { "Cache", "CacheSize", 25 },
     };
     for (const Stored& s : stored) {
         SCOPED_TRACE(std::string(s.section) + " " + s.name);
@@ -233,14 +236,14 @@ TEST_F(PreferencesTest, SaveThenLoadRoundTripsEveryValue)
     }
     EXPECT_EQ(store->ReadString(Key("InternalFunctions"), "Copy", ""), "Kopieren");
     // Never written by SavePreferences: the read-only values and those the main frame writes.
-    for (auto [section, name] : {std::pair{"Main", "MultiWindowMode"}, {"Main", "ModularView"},
-             {"Main", "ShowGrippers"}, {"Cache", "StartupDirCount"}, {"ToolsMenu", "Count"}})
+    for (auto [section, name] : { std::pair { "Main", "MultiWindowMode" }, { "Main", "ModularView" },
+             { "Main", "ShowGrippers" }, { "Cache", "StartupDirCount" }, { "ToolsMenu", "Count" } })
         EXPECT_FALSE(store->HasValue(Key(section), name)) << section << " " << name;
 }
 
 TEST_F(PreferencesTest, StoredDropCountsChooseTheList)
 {
-    const std::pair<int, int> cases[] = {{0, 0}, {-1, 1}, {-7, 0}, {2, 2}, {100000, 255}};
+    const std::pair<int, int> cases[] = { { 0, 0 }, { -1, 1 }, { -7, 0 }, { 2, 2 }, { 100000, 255 } };
     for (auto [stored, expected] : cases) {
         SCOPED_TRACE(stored);
         auto store = OpenStore();
@@ -279,12 +282,12 @@ TEST(FontHeight, FollowsTheStoredSizeAndTheScreen)
         int size, dpi, height, back;
     };
     const Case cases[] = {
-        {90, 96, -12, 90},
-        {83, 96, -11, 83},
-        {80, 96, -10, 75},
-        {100, 120, -16, 96},
-        {83, 144, -16, 80},
-        {0, 96, 0, 0},
+        { 90, 96, -12, 90 },
+        { 83, 96, -11, 83 },
+        { 80, 96, -10, 75 },
+        { 100, 120, -16, 96 },
+        { 83, 144, -16, 80 },
+        { 0, 96, 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + " at " + std::to_string(c.dpi));
@@ -337,9 +340,9 @@ TEST_F(PreferencesTest, SystemColoursFollowThePaletteUntilSaved)
     auto store = OpenStore();
     Preferences p(*store);
     p.LoadPreferences();
-    EXPECT_EQ(p.appearance.StatusBackground, platform::Rgb(original.color(QPalette::Button).red(),
-                                                 original.color(QPalette::Button).green(),
-                                                 original.color(QPalette::Button).blue()));
+    EXPECT_EQ(p.appearance.StatusBackground,
+        platform::Rgb(original.color(QPalette::Button).red(), original.color(QPalette::Button).green(),
+            original.color(QPalette::Button).blue()));
     QGuiApplication::setPalette(changed);
     p.LoadPreferences();
     EXPECT_EQ(p.appearance.StatusBackground, 0x1E140Au);
@@ -390,13 +393,13 @@ TEST(ButtonPanelLayout, RefusesIndicesOutsideTheCount)
 {
     ButtonPanelLayout panel;
     panel.SetCount(40000);
-    const std::pair<int, bool> cases[] = {{0, true}, {32767, true}, {32768, false}, {39999, false},
-        {40000, false}, {-1, false}, {65535, false}};
+    const std::pair<int, bool> cases[] = { { 0, true }, { 32767, true }, { 32768, false }, { 39999, false },
+        { 40000, false }, { -1, false }, { 65535, false } };
     for (auto [index, accepted] : cases) {
         SCOPED_TRACE(index);
         EXPECT_EQ(panel.SetButton(index, "Copy", 103), accepted);
         EXPECT_EQ(panel.Button(index) != nullptr, accepted);
-        EXPECT_EQ(panel.SetDropList(index, {{"Copy As", 104}}), accepted);
+        EXPECT_EQ(panel.SetDropList(index, { { "Copy As", 104 } }), accepted);
         EXPECT_EQ(panel.DropCount(index), accepted ? 1 : 0);
     }
     panel.SetButton(1, std::string(30, 'x'), 103);
@@ -408,7 +411,7 @@ TEST(ButtonPanelLayout, RefusesIndicesOutsideTheCount)
 TEST(HotkeySettings, RefusesFunctionsOutsideTheTable)
 {
     HotkeySettings hotkeys;
-    for (int i : {-1, 26, 1000}) {
+    for (int i : { -1, 26, 1000 }) {
         SCOPED_TRACE(i);
         hotkeys.SetLabel(i, "x");
         hotkeys.SetKey(i, 1, 2);
@@ -425,7 +428,7 @@ TEST(InternalFunctionNames, NamesOnlyTheTablesIds)
     EXPECT_EQ(InternalFunctionName(101), "All");
     EXPECT_EQ(InternalFunctionName(113), "Quit");
     EXPECT_EQ(InternalFunctionName(126), "Container");
-    for (int id : {0, 1, 100, 127, 2000, -5})
+    for (int id : { 0, 1, 100, 127, 2000, -5 })
         EXPECT_EQ(InternalFunctionName(id), "") << id;
 }
 
@@ -435,9 +438,9 @@ TEST_F(PreferencesTest, PlacementsKeepTheCurrentPositionsWhereNothingIsStored)
     Profile profile(*store);
     WindowPlacement current;
     current.showCmd = 3;
-    current.maxPosition = {-4, -4};
-    current.minPosition = {-32000, -32000};
-    current.normal = {1, 2, 3, 4};
+    current.maxPosition = { -4, -4 };
+    current.minPosition = { -32000, -32000 };
+    current.normal = { 1, 2, 3, 4 };
     WindowPlacement restored = current;
     RestorePlacement(profile, restored, "Main", kMainDefaultRect);
     EXPECT_EQ(restored.showCmd, 1);
@@ -445,7 +448,7 @@ TEST_F(PreferencesTest, PlacementsKeepTheCurrentPositionsWhereNothingIsStored)
     EXPECT_EQ(restored.minPosition, current.minPosition);
     EXPECT_EQ(restored.normal, kMainDefaultRect);
 
-    WindowPlacement saved{2, {5, 6}, {7, 8}, {61, 28, 594, 211}};
+    WindowPlacement saved { 2, { 5, 6 }, { 7, 8 }, { 61, 28, 594, 211 } };
     SavePlacement(profile, saved, "FTPWindow");
     EXPECT_EQ(store->ReadInt(Key("FTPWindow"), "PosNorCX", 0), 594) << "the right edge, not a width";
     WindowPlacement back;
@@ -453,4 +456,4 @@ TEST_F(PreferencesTest, PlacementsKeepTheCurrentPositionsWhereNothingIsStored)
     EXPECT_EQ(back, saved);
 }
 
-}  // namespace
+} // namespace

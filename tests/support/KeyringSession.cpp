@@ -66,8 +66,7 @@ int Run(const std::vector<std::string>& argv, const std::string& input)
     }
     ::close(pipeFds[1]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     return status;
 }
 
@@ -82,8 +81,9 @@ bool WaitForSecretService(unsigned seconds)
     };
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    State state{g_main_loop_new(context, FALSE)};
-    guint watch = g_bus_watch_name(G_BUS_TYPE_SESSION, "org.freedesktop.secrets", G_BUS_NAME_WATCHER_FLAGS_NONE,
+    State state { g_main_loop_new(context, FALSE) };
+    guint watch = g_bus_watch_name(
+        G_BUS_TYPE_SESSION, "org.freedesktop.secrets", G_BUS_NAME_WATCHER_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
             auto* s = static_cast<State*>(data);
             s->appeared = true;
@@ -121,7 +121,7 @@ KeyringSession StartKeyring(std::string& why)
     }
     // --unlock reads the password from standard input, makes and unlocks the login keyring in
     // the private home and makes it the default collection.
-    int status = Run({daemon, "--unlock", "--components=secrets"}, kKeyringPassword);
+    int status = Run({ daemon, "--unlock", "--components=secrets" }, kKeyringPassword);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         why = "gnome-keyring-daemon --unlock failed";
         return KeyringSession::Missing;
@@ -134,7 +134,7 @@ KeyringSession StartKeyring(std::string& why)
     return KeyringSession::Inside;
 }
 
-}  // namespace
+} // namespace
 
 bool InCI()
 {
@@ -165,7 +165,7 @@ KeyringSession EnterKeyringSession(std::string& why)
     std::string previousBus = bus ? bus : "";
     ::setenv(kSessionVariable, "1", 1);
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    int status = Run({session, "--", self, filter}, {});
+    int status = Run({ session, "--", self, filter }, {});
     ::unsetenv(kSessionVariable);
     if (bus)
         ::setenv("DBUS_SESSION_BUS_ADDRESS", previousBus.c_str(), 1);
@@ -174,4 +174,4 @@ KeyringSession EnterKeyringSession(std::string& why)
     return KeyringSession::Reported;
 }
 
-}  // namespace moraine::test
+} // namespace moraine::test

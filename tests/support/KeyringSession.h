@@ -19,26 +19,28 @@
 namespace moraine::test {
 
 enum class KeyringSession {
-    Inside,    // go on: the keyring is up
-    Reported,  // the child ran the test; its result has been reported here
-    Missing,   // no session or keyring program (the reason in `why`)
+    Inside, // go on: the keyring is up
+    Reported, // the child ran the test; its result has been reported here
+    Missing, // no session or keyring program (the reason in `why`)
 };
 
 KeyringSession EnterKeyringSession(std::string& why);
 
 bool InCI();
 
-}  // namespace moraine::test
+} // namespace moraine::test
 
-#define MORAINE_IN_KEYRING_SESSION()                                                                 \
-    do {                                                                                             \
-        std::string keyringWhy_;                                                                     \
-        switch (::moraine::test::EnterKeyringSession(keyringWhy_)) {                                 \
-        case ::moraine::test::KeyringSession::Inside: break;                                         \
-        case ::moraine::test::KeyringSession::Reported: return;                                      \
-        case ::moraine::test::KeyringSession::Missing:                                               \
-            if (::moraine::test::InCI())                                                             \
-                FAIL() << "keyring peer missing in CI: " << keyringWhy_;                             \
-            GTEST_SKIP() << "keyring peer missing: " << keyringWhy_;                                 \
-        }                                                                                            \
+#define MORAINE_IN_KEYRING_SESSION()                                                                         \
+    do {                                                                                                     \
+        std::string keyringWhy_;                                                                             \
+        switch (::moraine::test::EnterKeyringSession(keyringWhy_)) {                                         \
+        case ::moraine::test::KeyringSession::Inside:                                                        \
+            break;                                                                                           \
+        case ::moraine::test::KeyringSession::Reported:                                                      \
+            return;                                                                                          \
+        case ::moraine::test::KeyringSession::Missing:                                                       \
+            if (::moraine::test::InCI())                                                                     \
+                FAIL() << "keyring peer missing in CI: " << keyringWhy_;                                     \
+            GTEST_SKIP() << "keyring peer missing: " << keyringWhy_;                                         \
+        }                                                                                                    \
     } while (0)
