@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kSmall = 100000;
 constexpr int kLarge = 1000000;
+constexpr int kOneByOne = 20000; // one-by-one filling is quadratic: kept small
 
 struct Entry {
     std::string name;
@@ -167,8 +168,8 @@ void BM_CopyFrom(benchmark::State& state)
 }
 
 BENCHMARK(BM_StdSort)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_Fill)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_FillOneByOne)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Fill)->Arg(kOneByOne)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FillOneByOne)->Arg(kOneByOne)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SortBySize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByModified)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFrom)->Unit(benchmark::kMillisecond)->UseManualTime();
