@@ -1,7 +1,7 @@
 // The progress strip's layout, painting and the stepping progress bars.
 #include "frame/ProgressStrip.h"
 
-#include "frame/Edges.h"
+#include "lister/Edges.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 // Splitter drag: track, pin at the owner's edges, report the left width.
 #include "frame/Splitter.h"
 
-#include "frame/Edges.h"
+#include "lister/Edges.h"
 
 #include <QMouseEvent>
 #include <QPainter>

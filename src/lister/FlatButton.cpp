@@ -1,7 +1,7 @@
 // Flat button states: flat, raised under the pointer, pressed while the left button is held.
-#include "frame/FlatButton.h"
+#include "lister/FlatButton.h"
 
-#include "frame/Edges.h"
+#include "lister/Edges.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -2,9 +2,9 @@
 // listers' path and free-space labels and as the preferences' sample.
 #pragma once
 
-#include "frame/ColorRef.h"
-#include "frame/Gradient.h"
-#include "frame/TextFormat.h"
+#include "lister/ColorRef.h"
+#include "lister/Gradient.h"
+#include "lister/TextFormat.h"
 
 #include <QPixmap>
 #include <QRect>

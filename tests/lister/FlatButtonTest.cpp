@@ -1,6 +1,6 @@
 // Flat button: a click is a press and release inside; hot tracking raises it under the pointer;
 // the hot icon shows while raised.
-#include "frame/FlatButton.h"
+#include "lister/FlatButton.h"
 
 #include <QEnterEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // Label painting: gradients only in highlighted colours on deep displays, the cached gradient
 // follows the size, and a right-button release reaches the parent.
-#include "frame/LabelWnd.h"
+#include "lister/LabelWnd.h"
 
 #include <QImage>
 #include <QMouseEvent>

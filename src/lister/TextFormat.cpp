@@ -1,5 +1,5 @@
 // Mapping of text-format bits onto Qt's text flags.
-#include "frame/TextFormat.h"
+#include "lister/TextFormat.h"
 
 #include <QFontMetrics>
 

@@ -1,5 +1,5 @@
 // The exponential and linear gradient fills.
-#include "frame/Gradient.h"
+#include "lister/Gradient.h"
 
 #include <QPainter>
 #include <QRect>

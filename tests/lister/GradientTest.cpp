@@ -1,5 +1,5 @@
 // The exponential and linear gradient strips: widths, colours, and that they tile the width.
-#include "frame/Gradient.h"
+#include "lister/Gradient.h"
 
 #include <gtest/gtest.h>
 

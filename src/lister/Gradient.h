@@ -2,7 +2,7 @@
 // vertical strips so that their geometry and colours can be checked without painting.
 #pragma once
 
-#include "frame/ColorRef.h"
+#include "lister/ColorRef.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Label painting: plain fill or cached gradient, optional raised border, text inset by 5 pixels.
-#include "frame/LabelWnd.h"
+#include "lister/LabelWnd.h"
 
-#include "frame/Edges.h"
+#include "lister/Edges.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // 3-D edges drawn as single-pixel lines, so their pixels are exact at any style.
-#include "frame/Edges.h"
+#include "lister/Edges.h"
 
 #include <QPainter>
 #include <QPalette>
