@@ -10,9 +10,9 @@ namespace {
 ItemHeap g_heap;
 }
 
-void ItemHeap::Create() {}
+void ItemHeap::Create() { }
 
-void ItemHeap::Destroy() {}
+void ItemHeap::Destroy() { }
 
 ItemHeap& ItemHeap::Instance()
 {
@@ -38,4 +38,4 @@ void ItemHeap::Free(void* block, std::size_t bytes)
     m_blocks.fetch_sub(1, std::memory_order_relaxed);
 }
 
-}  // namespace moraine
+} // namespace moraine

@@ -23,8 +23,8 @@ public:
     std::size_t BlocksInUse() const { return m_blocks.load(std::memory_order_relaxed); }
 
 private:
-    std::atomic<std::size_t> m_bytes{0};
-    std::atomic<std::size_t> m_blocks{0};
+    std::atomic<std::size_t> m_bytes { 0 };
+    std::atomic<std::size_t> m_blocks { 0 };
 };
 
-}  // namespace moraine
+} // namespace moraine

@@ -12,7 +12,9 @@
 //
 // Identity: two rows of one block are the same entry when their keys are equal. By default keys are
 // equal only when their bytes are ("README" and "readme" are two rows); with
-// KeyIdentity::IgnoreCase they are equal when they differ in ASCII case only.
+// KeyIdentity::IgnoreCase they are equal when they differ in ASCII case only. Choose the identity
+// before adding rows. The key is a Text column; a table without one treats every row as the same
+// entry.
 //
 // Sorting: every comparison breaks ties with the key, so each order is total and the same rows
 // always come out in the same order. Text sorts ignoring ASCII case; Int and Int64 by value; Time
@@ -124,8 +126,10 @@ public:
     // rows instead of placing each one; EndBulkFill places them all at once (one sort), with the
     // same result as adding them one by one. Until then the collected rows are invisible to every
     // other operation and AddRow answers the row's ordinal in the fill, not a display index. An
-    // AddRow with Append, Parent or a position places the collected rows first. Meant for a
-    // handler filling a table the list shows in its loading state.
+    // AddRow with Append, Parent or a position places the collected rows first. Clear and
+    // CopyFrom drop collected rows; CopyFrom copies the placed rows of its source only. Meant for
+    // a handler filling a table the list shows in its loading state (between BeginNewCache and
+    // EndNewCache), where one-by-one placement would cost a shift of both arrays per row.
     void BeginBulkFill();
     void EndBulkFill();
     bool InBulkFill() const;
@@ -138,7 +142,7 @@ public:
     // Sorts both blocks by the sort column. A numeric (Int, Int64) sort column leaves the folder
     // block as it is.
     void Resort();
-    // Reverses both blocks.
+    // Reverses both blocks and turns the direction (Ascending) with them.
     void Reverse();
     int SortColumn() const;
     bool Ascending() const;
@@ -247,10 +251,10 @@ private:
     bool HasPinnedRow() const;
 
     // Bulk fill.
-    void FlushStaged();
+    void FlushStaged(ItemRow** follow = nullptr);
     void DedupeStaged(std::vector<ItemRow*>& rows) const;
-    std::vector<ItemRow*> MergeNames(
-        Block existing, const std::vector<ItemRow*>& staged, std::vector<ItemRow*>& replaced) const;
+    std::vector<ItemRow*> MergeNames(Block existing, const std::vector<ItemRow*>& staged,
+        std::vector<ItemRow*>& replaced, ItemRow** follow) const;
     std::vector<ItemRow*> MergeDisplay(Block existing, std::vector<ItemRow*> staged, bool folders,
         const std::vector<ItemRow*>& replaced) const;
 

@@ -29,7 +29,9 @@ bool ItemTable::InBulkFill() const
     return m_bulkFill;
 }
 
-void ItemTable::FlushStaged()
+// `follow`, when given, is a present row the caller keeps: if a collected row replaces it, it is
+// changed to that row.
+void ItemTable::FlushStaged(ItemRow** follow)
 {
     if (m_staged.empty())
         return;
@@ -43,8 +45,8 @@ void ItemTable::FlushStaged()
 
     std::vector<ItemRow*> replaced;
     ItemRow* pinned = HasPinnedRow() ? m_displayOrder.front() : nullptr;
-    std::vector<ItemRow*> nameFolders = MergeNames(NameBlock(true), folders, replaced);
-    std::vector<ItemRow*> nameFiles = MergeNames(NameBlock(false), files, replaced);
+    std::vector<ItemRow*> nameFolders = MergeNames(NameBlock(true), folders, replaced, follow);
+    std::vector<ItemRow*> nameFiles = MergeNames(NameBlock(false), files, replaced, follow);
     std::sort(replaced.begin(), replaced.end(), std::less<ItemRow*>());
     std::vector<ItemRow*> shownFolders = MergeDisplay(DisplayBlock(true), folders, true, replaced);
     std::vector<ItemRow*> shownFiles = MergeDisplay(DisplayBlock(false), files, false, replaced);
@@ -106,8 +108,8 @@ void ItemTable::DedupeStaged(std::vector<ItemRow*>& rows) const
 
 // Merges key-sorted new rows into a block of the name order; present rows that are the same
 // entry as a new row are left out and listed in `replaced`.
-std::vector<ItemRow*> ItemTable::MergeNames(
-    Block existing, const std::vector<ItemRow*>& staged, std::vector<ItemRow*>& replaced) const
+std::vector<ItemRow*> ItemTable::MergeNames(Block existing, const std::vector<ItemRow*>& staged,
+    std::vector<ItemRow*>& replaced, ItemRow** follow) const
 {
     std::vector<ItemRow*> merged;
     merged.reserve(staged.size() + std::max(0, existing.end - existing.begin));
@@ -118,6 +120,8 @@ std::vector<ItemRow*> ItemTable::MergeNames(
         int order = CompareIdentity(KeyOf(*staged[i]), KeyOf(*present));
         if (order == 0) {
             replaced.push_back(present);
+            if (follow && *follow == present)
+                *follow = staged[i];
             ++j;
         } else if (order > 0) {
             merged.push_back(present);

@@ -60,6 +60,14 @@ int ItemTable::PlaceRow(ItemRow* row, int position, bool& inconsistent)
         m_staged.push_back(row);
         return static_cast<int>(m_staged.size()) - 1;
     }
+    if (!m_staged.empty() && position >= 0 && position < Rows()) {
+        // Placing the collected rows moves the row at `position`, or replaces it by a later row of
+        // the same entry: follow it.
+        ItemRow* target = m_displayOrder[position];
+        FlushStaged(&target);
+        position = static_cast<int>(
+            std::find(m_displayOrder.begin(), m_displayOrder.end(), target) - m_displayOrder.begin());
+    }
     FlushStaged();
     if (row->Has(RowFlag::Append))
         return AppendRow(row);

@@ -139,11 +139,12 @@ void ItemTable::SortByIndex(int column, bool force)
         return;
     bool changed = column != m_sortColumn;
     m_sortColumn = column;
-    m_ascending = changed ? true : !m_ascending;
-    if (changed || force)
+    if (changed || force) {
+        m_ascending = changed ? true : !m_ascending;
         Resort();
-    else
-        Reverse();
+    } else {
+        Reverse(); // turns the direction too
+    }
 }
 
 void ItemTable::Resort()
@@ -165,6 +166,8 @@ void ItemTable::Reverse()
     std::lock_guard lock(m_mutex);
     ReverseBlock(DisplayBlock(true));
     ReverseBlock(DisplayBlock(false));
+    // The direction follows the rows, so that rows added later land where the order says.
+    m_ascending = !m_ascending;
     m_folderAscending = !m_folderAscending;
 }
 

@@ -447,6 +447,30 @@ TEST(ItemTableBulkFill, MatchesOneByOne)
     }
 }
 
+// Rows that must keep their arrival order place the collected rows first; a position still names
+// the row the caller saw there.
+TEST(ItemTableBulkFill, PositionsAndAppendedRowsDuringAFill)
+{
+    ItemTable table;
+    DefineFolderColumns(table);
+    Add(table, kFile, "m", 1);
+    Add(table, kFile, "q", 2);
+    table.BeginBulkFill();
+    Add(table, kFile, "a", 3);
+    Add(table, kFile, "q", 4); // replaces the shown "q" when placed
+    EXPECT_EQ(table.RowCount(), 2);
+    // Rename the "q" the caller sees at index 1 to "z": the collected "q" has taken its place, at
+    // index 2 once "a" is placed, and "z" lands there.
+    EXPECT_EQ(Add(table, kFile, "z", 4, nullptr, 1), -2);
+    EXPECT_EQ(DisplayKeys(table), (Names { "a", "m", "z" }));
+    Add(table, kFile, "b", 5);
+    table.AddRow(RowFlag::Append | RowFlag::Separator, -1, {});
+    EXPECT_EQ(DisplayKeys(table), (Names { "a", "b", "m", "z", "" }));
+    table.EndBulkFill();
+    EXPECT_FALSE(table.InBulkFill());
+    EXPECT_EQ(table.TotalBytes(), 13u);
+}
+
 // A writer fills the table while a reader walks it under the lock: every row it sees is whole and
 // the counters agree with the rows.
 TEST(ItemTableThreads, ReaderUnderTheLockSeesWholeRows)
