@@ -2,7 +2,7 @@
 // that turns a press and release on one button into a command.
 #include "frame/ButtonBar.h"
 
-#include "frame/Edges.h"
+#include "lister/Edges.h"
 #include "frame/FunctionIcons.h"
 
 #include <QApplication>
