@@ -2,7 +2,7 @@
 // gripper to another width or into another row.
 #include "frame/CReBar.h"
 
-#include "frame/Edges.h"
+#include "lister/Edges.h"
 
 #include <QMouseEvent>
 #include <QPainter>
