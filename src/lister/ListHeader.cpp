@@ -1,0 +1,163 @@
+// Header items: painting as buttons, clicks and divider drags.
+#include "lister/ListHeader.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace moraine {
+
+namespace {
+constexpr int kDividerReach = 3;
+constexpr int kTextPadding = 6;
+} // namespace
+
+QFont HeaderFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(9);
+    return font;
+}
+
+ListHeader::ListHeader(QWidget* parent)
+    : QWidget(parent)
+{
+    setFont(HeaderFont());
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ListHeader::SetItems(std::vector<HeaderItem> items)
+{
+    m_items = std::move(items);
+    m_pressed = m_resizing = -1;
+    update();
+}
+
+int ListHeader::ItemLeft(int index) const
+{
+    int x = 0;
+    for (int i = 0; i < index && i < static_cast<int>(m_items.size()); ++i)
+        x += m_items[i].width;
+    return x;
+}
+
+int ListHeader::ItemAt(int x) const
+{
+    int left = 0;
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+        if (x >= left && x < left + m_items[i].width)
+            return i;
+        left += m_items[i].width;
+    }
+    return -1;
+}
+
+int ListHeader::DividerAt(int x) const
+{
+    int found = -1;
+    int right = 0;
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+        right += m_items[i].width;
+        if (x >= right - kDividerReach && x <= right + kDividerReach)
+            found = i;
+    }
+    return found;
+}
+
+void ListHeader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Button));
+    int left = 0;
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+        const QRect item(left, 0, m_items[i].width, kHeaderItemsHeight);
+        paintItem(painter, m_items[i], item, i == m_pressed);
+        left += m_items[i].width;
+    }
+}
+
+void ListHeader::paintItem(QPainter& painter, const HeaderItem& item, const QRect& rect, bool pressed)
+{
+    if (rect.width() <= 0)
+        return;
+    const QPalette& colors = palette();
+    const QColor light = colors.color(QPalette::Light);
+    const QColor dark = colors.color(QPalette::Dark);
+    const QColor shadow = colors.color(QPalette::Shadow);
+    painter.fillRect(rect, colors.color(QPalette::Button));
+    if (pressed) {
+        painter.setPen(dark);
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    } else {
+        painter.setPen(light);
+        painter.drawLine(rect.topLeft(), rect.topRight());
+        painter.drawLine(rect.topLeft(), rect.bottomLeft());
+        painter.setPen(shadow);
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+        painter.setPen(dark);
+        painter.drawLine(rect.right() - 1, rect.top() + 1, rect.right() - 1, rect.bottom() - 1);
+    }
+    const QRect text = rect.adjusted(kTextPadding + (pressed ? 1 : 0), pressed ? 1 : 0, -kTextPadding, 0);
+    if (text.width() <= 0)
+        return;
+    const Qt::Alignment horizontal = item.align == 2 ? Qt::AlignRight
+        : item.align == 1                            ? Qt::AlignHCenter
+                                                     : Qt::AlignLeft;
+    const QString title
+        = fontMetrics().elidedText(QString::fromUtf8(item.title), Qt::ElideRight, text.width());
+    painter.setPen(colors.color(QPalette::ButtonText));
+    painter.drawText(text, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, title);
+}
+
+void ListHeader::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int x = event->position().toPoint().x();
+    const int divider = DividerAt(x);
+    if (divider >= 0) {
+        m_resizing = divider;
+        m_resizeStartX = x;
+        m_resizeStartWidth = m_items[divider].width;
+        return;
+    }
+    m_pressed = ItemAt(x);
+    update();
+}
+
+void ListHeader::mouseMoveEvent(QMouseEvent* event)
+{
+    const int x = event->position().toPoint().x();
+    if (m_resizing >= 0) {
+        const int width = m_resizeStartWidth + x - m_resizeStartX;
+        if (width > 0 && width != m_items[m_resizing].width) {
+            m_items[m_resizing].width = width;
+            update();
+        }
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton))
+        setCursor(DividerAt(x) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
+}
+
+void ListHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_resizing >= 0) {
+        const int item = m_resizing;
+        m_resizing = -1;
+        if (m_items[item].width != m_resizeStartWidth && onResized)
+            onResized(item, m_resizeStartWidth);
+        return;
+    }
+    const int pressed = m_pressed;
+    m_pressed = -1;
+    update();
+    if (pressed >= 0 && pressed == ItemAt(event->position().toPoint().x()) && onClick)
+        onClick(pressed);
+}
+
+} // namespace moraine

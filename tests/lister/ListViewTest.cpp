@@ -1,0 +1,390 @@
+// The list view on the offscreen platform: what its rows look like (grabbed pixels), the loading
+// state, selection by mouse, the right-button drag start, scrolling refusals, column resizing and
+// sorting by the header, sizes only on rows that have them, and type-ahead.
+#include "lister/ListHeader.h"
+#include "lister/TypeAhead.h"
+#include "lister/ZKListView.h"
+
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace moraine;
+
+namespace {
+
+const QLocale kUs(QLocale::English, QLocale::UnitedStates);
+
+// The lister's side: every message the list sends or posts.
+class Recorder : public Window {
+public:
+    LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM) override
+    {
+        messages.push_back({ message, wparam });
+        return 0;
+    }
+    int Count(unsigned message) const
+    {
+        return static_cast<int>(std::count_if(
+            messages.begin(), messages.end(), [message](const auto& m) { return m.first == message; }));
+    }
+    std::vector<std::pair<unsigned, WPARAM>> messages;
+};
+
+QColor Pixel(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
+
+// Whether any pixel of the area has the colour.
+bool AreaHas(const QImage& image, const QRect& area, const QColor& color)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == color)
+                return true;
+    return false;
+}
+
+// Whether every pixel of the area has the colour.
+bool AreaIs(const QImage& image, const QRect& area, const QColor& color)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) != color)
+                return false;
+    return true;
+}
+
+class ListViewTest : public testing::Test {
+protected:
+    ListViewTest()
+        : view(nullptr, recorder.Handle())
+    {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(11);
+        font.setStyleStrategy(QFont::NoAntialias); // exact text colours in the grabbed pixels
+        view.SetListFont(font, 7);
+        view.setLocale(kUs);
+        view.SetToday(QDate(2024, 3, 1));
+        // Widths in characters of 8 pixels (80 percent of the 11-pixel font).
+        view.Table().DefineColumns({
+            { "Name", ColumnKind::Text, 20, 0 },
+            { "Size", ColumnKind::Int64, 10, 2 },
+            { "Modified", ColumnKind::Time, 15, 0 },
+        });
+        view.RebuildHeader();
+        view.resize(400, kHeaderHeight + 10 * 18 + 5);
+        view.show();
+    }
+
+    void AddFile(const std::string& name, std::uint64_t size = 1000, std::uint16_t flags = RowFlag::HasSize)
+    {
+        view.Table().AddRow(flags, -1, { { "Name", name }, { "Size", &size } });
+    }
+    void AddFiles(int count)
+    {
+        char name[32];
+        for (int i = 0; i < count; ++i) {
+            std::snprintf(name, sizeof name, "file%03d", i);
+            AddFile(name);
+        }
+    }
+    QPoint RowPoint(int position, int x = 40) const { return QPoint(x, kHeaderHeight + position * 18 + 9); }
+    QImage Grab() { return view.grab().toImage(); }
+
+    Recorder recorder;
+    ZKListView view;
+};
+
+} // namespace
+
+TEST_F(ListViewTest, RowStripsOfSelectedAndUnselectedFoldersAndFiles)
+{
+    const std::uint64_t size = 10;
+    view.Table().AddRow(RowFlag::Folder, -1, { { "Name", "MMMM" } });
+    view.Table().AddRow(RowFlag::Folder, -1, { { "Name", "NNNN" } });
+    view.Table().AddRow(RowFlag::HasSize, -1, { { "Name", "MMMM.txt" }, { "Size", &size } });
+    view.Table().AddRow(RowFlag::HasSize, -1, { { "Name", "NNNN.txt" }, { "Size", &size } });
+    view.SetRowSelected(0, true, false);
+    view.SetRowSelected(2, true, false);
+    view.EndLoading();
+    ASSERT_EQ(view.RowHeight(), 18); // font height + EntrySpacing
+
+    const ListColors& c = view.Colors();
+    const QImage image = Grab();
+    const int right = view.VisibleWidth() + 1; // the strip runs from x 2 to the visible width + 1
+    struct Row {
+        const char* name;
+        ListColorRef back;
+        ListColorRef text;
+    };
+    const Row rows[] = {
+        { "selected-folder", 0xBE0000, 0xFFFFFF },
+        { "folder", c.folderBack, 0xBE0000 },
+        { "selected-file", 0x505050, 0xFFFFFF },
+        { "file", c.fileBack, 0x000000 },
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const int top = kHeaderHeight + i * 18;
+        EXPECT_EQ(Pixel(image, 2, top), ListColor(rows[i].back));
+        EXPECT_EQ(Pixel(image, right, top + 17), ListColor(rows[i].back));
+        EXPECT_EQ(Pixel(image, 1, top), ListColor(c.fileBack)); // the gap left of the strip
+        EXPECT_EQ(Pixel(image, right + 1, top), ListColor(c.fileBack)); // and right of it
+        EXPECT_TRUE(AreaHas(image, QRect(2, top, 100, 18), ListColor(rows[i].text)));
+    }
+    // Past the last row: the file background; under the header, the frame line of an inactive list.
+    EXPECT_TRUE(AreaIs(image, QRect(2, kHeaderHeight + 4 * 18, right - 1, 18), ListColor(c.fileBack)));
+    EXPECT_EQ(Pixel(image, 100, kHeaderItemsHeight), view.palette().color(QPalette::Button));
+}
+
+TEST_F(ListViewTest, TheLoadingStatePaintsBlank)
+{
+    AddFiles(30);
+    view.SetRowSelected(1, true, false);
+    const QColor blank = ListColor(view.Colors().fileBack);
+    auto rowsAreBlank = [&] {
+        const QImage image = Grab(); // lays the list out first
+        return AreaIs(
+            image, QRect(0, kHeaderHeight, view.VisibleWidth() + 3, view.VisibleRows() * 18), blank);
+    };
+    EXPECT_TRUE(rowsAreBlank()); // created loading
+    EXPECT_FALSE(view.isEnabled());
+
+    view.EndLoading();
+    EXPECT_TRUE(view.isEnabled());
+    EXPECT_FALSE(rowsAreBlank());
+
+    view.BeginLoading();
+    EXPECT_TRUE(rowsAreBlank());
+    EXPECT_FALSE(view.isEnabled());
+}
+
+TEST_F(ListViewTest, AFolderRowShowsNoSizeUntilItHasOne)
+{
+    const std::uint64_t size = 4096;
+    view.Table().AddRow(RowFlag::Folder, -1, { { "Name", "docs" }, { "Size", &size } });
+    view.EndLoading();
+    const QRect sizeCell(2 + 160, kHeaderHeight, 80, 18);
+    const QColor back = ListColor(view.Colors().folderBack);
+    EXPECT_TRUE(AreaIs(Grab(), sizeCell, back));
+
+    view.Table().SetFlags(0, RowFlag::Folder | RowFlag::HasSize); // after a size calculation
+    view.update();
+    EXPECT_TRUE(AreaHas(Grab(), sizeCell, ListColor(view.Colors().folderText)));
+}
+
+TEST_F(ListViewTest, ClickTogglesDragSetsTheClickedStateAndDoubleClickOpens)
+{
+    AddFiles(6);
+    view.EndLoading();
+    view.SelectRange(true, 0, 5);
+
+    // Clicking a selected row deselects it.
+    QTest::mouseClick(&view, Qt::LeftButton, {}, RowPoint(3));
+    EXPECT_FALSE(view.Table().IsSelected(3));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, RowPoint(3));
+    EXPECT_TRUE(view.Table().IsSelected(3));
+
+    // Dragging from a selected row deselects every row passed over.
+    QTest::mousePress(&view, Qt::LeftButton, {}, RowPoint(1));
+    QTest::mouseMove(&view, RowPoint(2));
+    QTest::mouseMove(&view, RowPoint(4));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, RowPoint(4));
+    const bool expected[] = { true, false, false, false, false, true };
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(view.Table().IsSelected(row), expected[row]) << row;
+    ProcessMessages();
+    EXPECT_EQ(recorder.Count(UM_RECOUNT), 3);
+
+    // Below the last row a click does nothing.
+    QTest::mouseClick(&view, Qt::LeftButton, {}, RowPoint(8));
+    EXPECT_EQ(view.Table().SelectedCount(), 2);
+
+    // A double click opens the row and leaves it unselected.
+    QTest::mousePress(&view, Qt::LeftButton, {}, RowPoint(2));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, RowPoint(2));
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, RowPoint(2));
+    EXPECT_FALSE(view.Table().IsSelected(2));
+    ASSERT_EQ(recorder.Count(UM_ROWDBLCLK), 1);
+    EXPECT_EQ(std::find_if(recorder.messages.begin(), recorder.messages.end(),
+                  [](const auto& m) { return m.first == UM_ROWDBLCLK; })
+                  ->second,
+        2u);
+}
+
+TEST_F(ListViewTest, DragSelectionScrollsOnBelowTheRows)
+{
+    AddFiles(40);
+    view.EndLoading();
+    QTest::mousePress(&view, Qt::LeftButton, {}, RowPoint(0));
+    QTest::mouseMove(&view, QPoint(40, view.height() - 1)); // below the last visible row
+    // The list scrolls a row every 10 ms until the last row is in view.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.FirstVisibleRow() == 40 - view.VisibleRows(); }, 10000));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(40, view.height() - 1));
+    EXPECT_EQ(view.Table().SelectedCount(), 40);
+}
+
+TEST_F(ListViewTest, ARightButtonWiggleStartsNoDragALargerMoveDoes)
+{
+    AddFiles(6);
+    view.EndLoading();
+    const QPoint origin = RowPoint(2);
+    QTest::mousePress(&view, Qt::RightButton, {}, origin);
+    EXPECT_TRUE(view.Table().IsSelected(2));
+    QTest::mouseMove(&view, origin + QPoint(2, 2));
+    QTest::mouseMove(&view, origin + QPoint(-2, -2));
+    EXPECT_EQ(recorder.Count(UM_BEGINDRAG), 0);
+    QTest::mouseMove(&view, origin + QPoint(3, 0));
+    ASSERT_EQ(recorder.Count(UM_BEGINDRAG), 1);
+    EXPECT_EQ(recorder.messages.back().second, 0u); // every effect allowed
+    EXPECT_TRUE(view.Dragging());
+    QTest::mouseMove(&view, origin + QPoint(10, 0));
+    QTest::mouseRelease(&view, Qt::RightButton, {}, origin + QPoint(10, 0));
+    EXPECT_EQ(recorder.Count(UM_BEGINDRAG), 1);
+    ProcessMessages();
+    EXPECT_EQ(recorder.Count(UM_RECOUNT), 1);
+}
+
+TEST_F(ListViewTest, ScrollingRefusesToLeaveTheRows)
+{
+    AddFiles(100);
+    view.EndLoading();
+    const int lastPage = 100 - view.VisibleRows();
+    ASSERT_TRUE(view.VerticalBar()->isVisible());
+
+    view.ScrollVertical(ScrollCode::LineUp);
+    EXPECT_EQ(view.FirstVisibleRow(), 0); // above row 0: refused
+    view.ScrollToRow(lastPage - 3);
+    view.VerticalBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(view.FirstVisibleRow(), lastPage); // not past the last full page
+    // Page down on the last page does nothing; neither does a line down.
+    view.VerticalBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(view.FirstVisibleRow(), lastPage);
+    view.ScrollVertical(ScrollCode::LineDown);
+    EXPECT_EQ(view.FirstVisibleRow(), lastPage);
+    EXPECT_EQ(view.VerticalBar()->value(), lastPage);
+    view.ScrollToRow(-1);
+    EXPECT_EQ(view.FirstVisibleRow(), lastPage);
+    view.ScrollVertical(ScrollCode::PageUp);
+    EXPECT_EQ(view.FirstVisibleRow(), lastPage - view.VisibleRows());
+
+    // The scrolled rows are the ones drawn.
+    view.SetRowSelected(lastPage - view.VisibleRows(), true, true);
+    EXPECT_EQ(Pixel(Grab(), 2, kHeaderHeight), ListColor(view.Colors().fileBackHi));
+}
+
+TEST_F(ListViewTest, HorizontalScrollingMovesTheHeaderAndStopsAtTheEnds)
+{
+    AddFiles(3);
+    view.resize(200, view.height());
+    view.EndLoading();
+    ASSERT_TRUE(view.HorizontalBar()->isVisible());
+    view.ScrollHorizontal(ScrollCode::LineUp);
+    EXPECT_EQ(view.HorizontalOffset(), 0);
+    view.ScrollHorizontal(ScrollCode::Bottom);
+    const int end = view.Table().TotalWidth() + 1 - view.VisibleWidth();
+    EXPECT_EQ(view.HorizontalOffset(), end);
+    EXPECT_EQ(view.Header()->x(), -end - 2);
+    view.ScrollHorizontal(ScrollCode::LineDown);
+    EXPECT_EQ(view.HorizontalOffset(), end);
+    view.ScrollToOffset(100000);
+    EXPECT_EQ(view.HorizontalOffset(), view.Table().TotalWidth() - view.VisibleWidth());
+}
+
+TEST_F(ListViewTest, DividerDragsResizeColumnsButTheLastKeepsItsWidth)
+{
+    AddFiles(3);
+    view.EndLoading();
+    ListHeader* header = view.Header();
+    auto drag = [header](int item, int dx) {
+        const int divider = header->ItemLeft(item + 1);
+        QTest::mousePress(header, Qt::LeftButton, {}, QPoint(divider, 8));
+        QTest::mouseMove(header, QPoint(divider + dx, 8));
+        QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(divider + dx, 8));
+    };
+    const int total = view.Table().TotalWidth();
+
+    drag(0, 20); // "Name"
+    EXPECT_EQ(view.Table().Column(0).width, 180);
+    EXPECT_EQ(view.Table().TotalWidth(), total + 20);
+    EXPECT_EQ(header->Items()[0].width, 160 + 5 - 4 + 20);
+
+    drag(2, 30); // "Modified", the last column
+    EXPECT_EQ(view.Table().Column(2).width, 120);
+    EXPECT_EQ(header->Items()[2].width, 120 + 10 - 4);
+
+    // A drag to no width at all is refused while it is tracked.
+    const int width = header->Items()[1].width;
+    const int divider = header->ItemLeft(2);
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(divider, 8));
+    QTest::mouseMove(header, QPoint(divider - width - 5, 8));
+    EXPECT_GT(header->Items()[1].width, 0);
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(divider - width - 5, 8));
+    EXPECT_GT(view.Table().Column(1).width, 0);
+}
+
+TEST_F(ListViewTest, AHeaderClickSortsUnlessSwitchedOff)
+{
+    AddFile("b", 1);
+    AddFile("a", 3);
+    AddFile("c", 2);
+    view.EndLoading();
+    ListHeader* header = view.Header();
+    const QPoint sizeItem(header->ItemLeft(1) + 20, 8);
+    QTest::mouseClick(header, Qt::LeftButton, {}, sizeItem);
+    EXPECT_EQ(view.Table().SortColumn(), 1);
+    EXPECT_STREQ(view.Table().Key(0), "b"); // ascending by size
+    view.SetSortOnClick(false);
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(20, 8));
+    EXPECT_EQ(view.Table().SortColumn(), 1);
+}
+
+TEST_F(ListViewTest, TypeAheadScrollsToTheNextFileWithTheLetter)
+{
+    view.Table().AddRow(RowFlag::Folder | RowFlag::Parent | RowFlag::NoOp, -1, { { "Name", ".." } });
+    view.Table().AddRow(RowFlag::Folder, -1, { { "Name", "mfolder" } });
+    for (const char* prefix : { "a", "M", "m", "z" }) {
+        for (int i = 0; i < 20; ++i)
+            AddFile(prefix + std::to_string(100 + i));
+    }
+    view.EndLoading();
+    QTest::keyClick(&view, 'm');
+    const int first = view.FirstVisibleRow();
+    EXPECT_STREQ(view.Table().Key(first), "M100"); // files only, either case
+    QTest::keyClick(&view, 'm');
+    EXPECT_STREQ(view.Table().Key(view.FirstVisibleRow()), "m100");
+    QTest::keyClick(&view, 'q'); // no match: nothing moves
+    EXPECT_STREQ(view.Table().Key(view.FirstVisibleRow()), "m100");
+
+    // The quick search over the name order agrees with a walk over the rows in every order.
+    for (const char* sort : { "Name", "Size", "Name" }) {
+        view.SortByHeader(sort);
+        for (char letter : std::string("amqzAMZ")) {
+            for (int from = 0; from <= view.Table().RowCount(); ++from) {
+                int expected = -1;
+                for (int row = std::max(from, view.Table().FolderCount()); row < view.Table().RowCount();
+                     ++row) {
+                    if (std::tolower(view.Table().Key(row)[0]) == std::tolower(letter)) {
+                        expected = row;
+                        break;
+                    }
+                }
+                ASSERT_EQ(FindTypeAheadRow(view.Table(), letter, from), expected) << sort << letter << from;
+            }
+        }
+    }
+}
+
+TEST_F(ListViewTest, EnterAsksForThePathBox)
+{
+    AddFiles(1);
+    view.EndLoading();
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(recorder.Count(UM_FOCUSPATH), 1);
+}
