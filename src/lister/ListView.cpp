@@ -244,7 +244,7 @@ RowPaintContext ListView::MakePaintContext() const
 
 void ListView::PaintGaps(QPainter& painter, const QRect& dirty)
 {
-    const QColor back = ListColor(m_colors.fileBack);
+    const QColor back = ToQColor(m_colors.fileBack);
     const int bottom = kHeaderHeight + m_visibleRows * m_rowHeight;
     const QRect gaps[] = {
         QRect(0, kHeaderHeight, 3, height() - kHeaderHeight),
@@ -268,7 +268,7 @@ void ListView::paintEvent(QPaintEvent* event)
     const QRect dirty = event->rect();
     PaintGaps(painter, dirty);
     if (m_loading) {
-        painter.fillRect(RowsArea(), ListColor(m_colors.fileBack));
+        painter.fillRect(RowsArea(), ToQColor(m_colors.fileBack));
     } else if (m_visibleRows > 0) {
         painter.setFont(m_listFont);
         const RowPaintContext context = MakePaintContext();

@@ -87,7 +87,7 @@ void DrawCell(
 
 void DrawSeparator(QPainter& painter, int rowTop, const RowPaintContext& context)
 {
-    painter.fillRect(RowStrip(rowTop, context), ListColor(context.colors.fileBack));
+    painter.fillRect(RowStrip(rowTop, context), ToQColor(context.colors.fileBack));
     const int middle = rowTop + context.rowHeight / 2 - 1;
     const int right = context.visibleWidth;
     painter.fillRect(QRect(3, middle, right - 3, 1), context.lineShadow);
@@ -105,7 +105,7 @@ void PaintRow(QPainter& painter, const ItemTable& table, int row, int rowTop, co
 {
     const ItemRow* item = table.RowAt(row);
     if (!item) {
-        painter.fillRect(RowStrip(rowTop, context), ListColor(context.colors.fileBack));
+        painter.fillRect(RowStrip(rowTop, context), ToQColor(context.colors.fileBack));
         return;
     }
     if (item->Has(RowFlag::Separator)) {
@@ -115,15 +115,15 @@ void PaintRow(QPainter& painter, const ItemTable& table, int row, int rowTop, co
     const bool folder = item->Has(RowFlag::Folder);
     const bool selected = item->selected != 0;
     const ListColors& c = context.colors;
-    const ListColorRef text
+    const ColorRef text
         = folder ? (selected ? c.folderTextHi : c.folderText) : (selected ? c.fileTextHi : c.fileText);
-    const ListColorRef back
+    const ColorRef back
         = folder ? (selected ? c.folderBackHi : c.folderBack) : (selected ? c.fileBackHi : c.fileBack);
     painter.save();
     const QRect strip = RowStrip(rowTop, context);
     painter.setClipRect(strip);
-    painter.fillRect(strip, ListColor(back));
-    painter.setPen(ListColor(text));
+    painter.fillRect(strip, ToQColor(back));
+    painter.setPen(ToQColor(text));
     for (const CellSpan& cell : context.cells) {
         if (cell.x >= strip.right() + 1)
             break;

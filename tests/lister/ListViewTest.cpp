@@ -120,8 +120,8 @@ TEST_F(ListViewTest, RowStripsOfSelectedAndUnselectedFoldersAndFiles)
     const int right = view.VisibleWidth() + 1; // the strip runs from x 2 to the visible width + 1
     struct Row {
         const char* name;
-        ListColorRef back;
-        ListColorRef text;
+        ColorRef back;
+        ColorRef text;
     };
     const Row rows[] = {
         { "selected-folder", 0xBE0000, 0xFFFFFF },
@@ -132,14 +132,14 @@ TEST_F(ListViewTest, RowStripsOfSelectedAndUnselectedFoldersAndFiles)
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(rows[i].name);
         const int top = kHeaderHeight + i * 18;
-        EXPECT_EQ(Pixel(image, 2, top), ListColor(rows[i].back));
-        EXPECT_EQ(Pixel(image, right, top + 17), ListColor(rows[i].back));
-        EXPECT_EQ(Pixel(image, 1, top), ListColor(c.fileBack)); // the gap left of the strip
-        EXPECT_EQ(Pixel(image, right + 1, top), ListColor(c.fileBack)); // and right of it
-        EXPECT_TRUE(AreaHas(image, QRect(2, top, 100, 18), ListColor(rows[i].text)));
+        EXPECT_EQ(Pixel(image, 2, top), ToQColor(rows[i].back));
+        EXPECT_EQ(Pixel(image, right, top + 17), ToQColor(rows[i].back));
+        EXPECT_EQ(Pixel(image, 1, top), ToQColor(c.fileBack)); // the gap left of the strip
+        EXPECT_EQ(Pixel(image, right + 1, top), ToQColor(c.fileBack)); // and right of it
+        EXPECT_TRUE(AreaHas(image, QRect(2, top, 100, 18), ToQColor(rows[i].text)));
     }
     // Past the last row: the file background; under the header, the frame line of an inactive list.
-    EXPECT_TRUE(AreaIs(image, QRect(2, kHeaderHeight + 4 * 18, right - 1, 18), ListColor(c.fileBack)));
+    EXPECT_TRUE(AreaIs(image, QRect(2, kHeaderHeight + 4 * 18, right - 1, 18), ToQColor(c.fileBack)));
     EXPECT_EQ(Pixel(image, 100, kHeaderItemsHeight), view.palette().color(QPalette::Button));
 }
 
@@ -147,7 +147,7 @@ TEST_F(ListViewTest, TheLoadingStatePaintsBlank)
 {
     AddFiles(30);
     view.SetRowSelected(1, true, false);
-    const QColor blank = ListColor(view.Colors().fileBack);
+    const QColor blank = ToQColor(view.Colors().fileBack);
     auto rowsAreBlank = [&] {
         const QImage image = Grab(); // lays the list out first
         return AreaIs(
@@ -171,12 +171,12 @@ TEST_F(ListViewTest, AFolderRowShowsNoSizeUntilItHasOne)
     view.Table().AddRow(RowFlag::Folder, -1, { { "Name", "docs" }, { "Size", &size } });
     view.EndLoading();
     const QRect sizeCell(2 + 160, kHeaderHeight, 80, 18);
-    const QColor back = ListColor(view.Colors().folderBack);
+    const QColor back = ToQColor(view.Colors().folderBack);
     EXPECT_TRUE(AreaIs(Grab(), sizeCell, back));
 
     view.Table().SetFlags(0, RowFlag::Folder | RowFlag::HasSize); // after a size calculation
     view.update();
-    EXPECT_TRUE(AreaHas(Grab(), sizeCell, ListColor(view.Colors().folderText)));
+    EXPECT_TRUE(AreaHas(Grab(), sizeCell, ToQColor(view.Colors().folderText)));
 }
 
 TEST_F(ListViewTest, ClickTogglesDragSetsTheClickedStateAndDoubleClickOpens)
@@ -276,7 +276,7 @@ TEST_F(ListViewTest, ScrollingRefusesToLeaveTheRows)
 
     // The scrolled rows are the ones drawn.
     view.SetRowSelected(lastPage - view.VisibleRows(), true, true);
-    EXPECT_EQ(Pixel(Grab(), 2, kHeaderHeight), ListColor(view.Colors().fileBackHi));
+    EXPECT_EQ(Pixel(Grab(), 2, kHeaderHeight), ToQColor(view.Colors().fileBackHi));
 }
 
 TEST_F(ListViewTest, HorizontalScrollingMovesTheHeaderAndStopsAtTheEnds)
