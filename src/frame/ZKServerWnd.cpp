@@ -70,6 +70,9 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
         return AnswerReport(m_prompts, wparam, lparam);
     case UM_ASK:
         return AnswerAsk(m_prompts, wparam, lparam);
+    case WM_CLOSE:
+        close();  // through closeEvent, with its busy question
+        return 0;
     default:
         return 0;
     }

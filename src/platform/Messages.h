@@ -70,6 +70,11 @@ enum : unsigned {
     UM_POPUP_RESULT = 0x83E8,     // popup to its owner: chosen command id, 0 none, -1 child closed
 };
 
+// Standard window messages.
+enum : unsigned {
+    WM_CLOSE = 0x0010,  // F (posted): the close request, which asks first while jobs run
+};
+
 // Message-box styles and the pressed-button answers of ReportMessage.
 enum : unsigned {
     MB_OK = 0x0,

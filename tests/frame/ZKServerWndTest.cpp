@@ -150,3 +150,16 @@ TEST(ZKServerWnd, TempFolderLivesWithTheFrame)
         fs::remove_all(temp);
     }
 }
+
+// The close request a Quit job posts takes the frame's close path: with no job running it closes
+// without asking.
+TEST(ZKServerWnd, CloseRequestMessageClosesWhenIdle)
+{
+    ScriptedPrompts prompts;
+    ZKServerWnd frame(prompts, ProductInfo::Moraine());
+    frame.show();
+    ASSERT_TRUE(Post(frame.Handle(), WM_CLOSE));
+    ProcessMessages();
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_TRUE(prompts.Questions().empty());
+}

@@ -1,0 +1,206 @@
+// Starting handler jobs and the job worker.
+#include "handlers/HandlerJob.h"
+
+#include "core/Report.h"
+#include "core/Trace.h"
+#include "handlers/BaseHandler.h"
+#include "handlers/JobWorkers.h"
+#include "handlers/Lister.h"
+#include "platform/Window.h"
+
+namespace moraine {
+
+namespace {
+constexpr const char* kTraceSource = "HandlerJob";
+
+WindowHandle windowOf(const Lister* lister)
+{
+    return lister ? lister->Handle() : 0;
+}
+
+// 122: Synchronize changes the destination lister's selection, so that lister is busy meanwhile.
+// A destination that runs a job of its own is left alone: clearing its flag afterwards would end
+// its busy state under its running job, and its table may be half refilled.
+void RunSynchronize(BaseHandler& handler, Lister* other)
+{
+    BaseHandler* otherHandler = CurrentBaseHandler(other);
+    if (!otherHandler)
+        return;
+    if (!otherHandler->TryMarkBusy()) {
+        TRACE("Busy!");
+        return;
+    }
+    Send(other->Handle(), UM_JOB_START);
+    handler.Synchronize(other);
+    Send(other->Handle(), UM_JOB_END);
+    otherHandler->SetBusy(0);
+}
+
+void RunOperation(HandlerJob& job)
+{
+    BaseHandler& h = *job.handler;
+    switch (job.code) {
+    case JobCode::SelectAll: h.SelectAll(); break;
+    case JobCode::SelectNone: h.SelectNone(); break;
+    case JobCode::Copy: h.Copy(job.otherLister); break;
+    case JobCode::CopyAs: h.CopyAs(job.otherLister); break;
+    case JobCode::Move: h.Move(job.otherLister); break;
+    case JobCode::MoveAs: h.MoveAs(job.otherLister); break;
+    case JobCode::Rename: h.Rename(); break;
+    case JobCode::SelectPattern: h.SelectPattern(); break;
+    case JobCode::SetAttributes: h.SetAttributes(); break;
+    case JobCode::NewFolder: h.NewFolder(); break;
+    case JobCode::Delete: h.Delete(); break;
+    case JobCode::GroupAttributes: h.GroupAttributes(); break;
+    case JobCode::Refresh: h.Refresh(job.path, job.reread); break;
+    case JobCode::Unarchive: h.Unarchive(job.otherLister); break;
+    case JobCode::CalculateSizes: h.CalculateSizes(); break;
+    case JobCode::Find: h.Find(job.otherLister); break;
+    case JobCode::GroupRename: h.GroupRename(); break;
+    case JobCode::TimeStamp: h.TimeStamp(); break;
+    case JobCode::Synchronize: RunSynchronize(h, job.otherLister); break;
+    case JobCode::CopyIn: h.CopyIn(job.paths, {}); break;
+    case JobCode::MoveIn: h.MoveIn(job.paths, {}); break;
+    case JobCode::OpenInOther:
+        TRACE("Arror");
+        h.OpenInOther(job.otherLister);
+        break;
+    case JobCode::OpenItem: h.OpenItem(job.index); break;
+    case JobCode::GoParent: h.GoParent(); break;
+    case JobCode::OpenSite: h.OpenSite(job.site); break;
+    case JobCode::UpdateDir: h.UpdateDir(job.index); break;
+    case JobCode::UpdateDirFromCache: h.UpdateDirFromCache(job.index); break;
+    default: break;  // the go-to codes, Quit, and the functions without an operation
+    }
+}
+
+// The follow-up of the codes that are requests to the lister or the frame rather than operations.
+void PostFollowUp(int code, WindowHandle lister)
+{
+    if (const std::string* path = JobGotoPath(code))
+        Post(lister, UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(path));
+    else if (code == JobCode::Quit)
+        Post(MainFrame(), WM_CLOSE);
+}
+
+void Launch(JobWorkers& workers, HandlerJob job)
+{
+    auto owned = std::make_unique<HandlerJob>(std::move(job));
+    // std::function needs a copyable body; the worker takes the job out of the shared holder.
+    auto holder = std::make_shared<std::unique_ptr<HandlerJob>>(std::move(owned));
+    workers.Start([holder] { SpawnHandler(std::move(*holder)); }, "SpawnHandler");
+}
+
+template <class T>
+const T* Pointed(std::intptr_t argument)
+{
+    return reinterpret_cast<const T*>(argument);
+}
+}  // namespace
+
+const std::string* JobGotoPath(int code)
+{
+    static const std::string deviceList;
+    static const std::string ftp = "ftp://";
+    static const std::string container = "Container:";
+    switch (code) {
+    case JobCode::MyComputer: return &deviceList;
+    case JobCode::FTPConnect: return &ftp;
+    case JobCode::Container: return &container;
+    default: return nullptr;
+    }
+}
+
+BaseHandler* CurrentBaseHandler(const Lister* lister)
+{
+    return lister ? dynamic_cast<BaseHandler*>(lister->CurrentHandler()) : nullptr;
+}
+
+HandlerJob MakeJob(Lister& lister, int code, std::intptr_t argument, std::intptr_t extra)
+{
+    HandlerJob job;
+    job.lister = &lister;
+    job.code = code;
+    switch (code) {
+    case JobCode::Copy:
+    case JobCode::CopyAs:
+    case JobCode::Move:
+    case JobCode::MoveAs:
+    case JobCode::Unarchive:
+    case JobCode::Find:
+    case JobCode::Synchronize:
+    case JobCode::OpenInOther:
+        job.otherLister = reinterpret_cast<Lister*>(argument);
+        break;
+    case JobCode::Refresh:
+        if (const auto* path = Pointed<std::string>(argument))
+            job.path = *path;
+        job.reread = static_cast<int>(extra);
+        break;
+    case JobCode::OpenItem:
+    case JobCode::UpdateDir:
+    case JobCode::UpdateDirFromCache:
+        job.index = static_cast<int>(argument);
+        break;
+    case JobCode::CopyIn:
+    case JobCode::MoveIn:
+        if (const auto* paths = Pointed<std::vector<std::string>>(argument))
+            job.paths = *paths;
+        break;
+    case JobCode::OpenSite:
+        if (const auto* site = Pointed<SiteRecord>(argument))
+            job.site = *site;
+        break;
+    default:
+        break;
+    }
+    return job;
+}
+
+int StartJob(JobWorkers& workers, HandlerJob job)
+{
+    if (!job.handler)
+        job.handler = CurrentBaseHandler(job.lister);
+    if (!job.handler || !job.lister)
+        return 0;
+    if (!job.handler->TryMarkBusy()) {
+        TRACE("Busy!");
+        return 0;
+    }
+    TRACE("Spawning handler code");
+    Launch(workers, std::move(job));
+    return 1;
+}
+
+void StartClaimedJob(JobWorkers& workers, HandlerJob job)
+{
+    if (!job.handler)
+        job.handler = CurrentBaseHandler(job.lister);
+    if (!job.handler)
+        return;
+    if (!job.lister) {
+        job.handler->SetBusy(0);  // nobody to run it for: give the claim back
+        return;
+    }
+    Launch(workers, std::move(job));
+}
+
+void SpawnHandler(std::unique_ptr<HandlerJob> job)
+{
+    WindowHandle lister = windowOf(job->lister);
+    int code = job->code;
+    Send(MainFrame(), UM_BUSY, 1);
+    Send(lister, UM_JOB_START);
+    TRACE("SpawnHandler()");
+    RunOperation(*job);
+    job->path = {};
+    job->paths = {};
+    Send(lister, UM_JOB_END);
+    Send(MainFrame(), UM_BUSY, 0);
+    job->handler->SetBusy(0);
+    TRACE("Spawnhandler exiting");
+    job.reset();
+    PostFollowUp(code, lister);
+}
+
+}  // namespace moraine

@@ -1,0 +1,51 @@
+// Choosing the handler for a path.
+#include "handlers/HandlerSet.h"
+
+#include "handlers/BaseHandler.h"
+#include "handlers/ListControl.h"
+
+namespace moraine {
+
+HandlerSet::HandlerSet(ListControl* list) : m_list(list) {}
+
+HandlerSet::~HandlerSet()
+{
+    if (m_list && m_current)
+        m_list->SetHandler(nullptr);
+}
+
+BaseHandler* HandlerSet::Add(std::unique_ptr<BaseHandler> handler)
+{
+    m_handlers.push_back(std::move(handler));
+    return m_handlers.back().get();
+}
+
+BaseHandler* HandlerSet::At(int index) const
+{
+    return index >= 0 && index < Count() ? m_handlers[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+BaseHandler* HandlerSet::Choose(const std::string& path)
+{
+    for (const auto& handler : m_handlers) {
+        if (handler->CanHandle(path)) {
+            MakeCurrent(handler.get());
+            return handler.get();
+        }
+    }
+    return nullptr;
+}
+
+void HandlerSet::MakeCurrent(BaseHandler* handler)
+{
+    // The winner is activated again even when it stays current: each new path starts with it.
+    if (m_current && m_current != handler)
+        m_current->Deactivate();
+    m_current = handler;
+    if (m_current)
+        m_current->Activate();
+    if (m_list)
+        m_list->SetHandler(m_current);
+}
+
+}  // namespace moraine
