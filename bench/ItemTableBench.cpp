@@ -232,8 +232,9 @@ int main(int argc, char** argv)
         "BM_StdSort/" + small + "/manual_time");
     ratio("CopyFrom 100k rows / sort 100k names:", "BM_CopyFrom/manual_time",
         "BM_StdSort/" + small + "/manual_time");
-    ratio("one-by-one fill 20k / bulk fill 100k:", "BM_FillOneByOne/20000/manual_time",
-        "BM_Fill/" + small + "/manual_time");
+    const std::string few = std::to_string(kOneByOne);
+    ratio("one-by-one fill 20k rows / bulk fill 20k rows:", "BM_FillOneByOne/" + few + "/manual_time",
+        "BM_Fill/" + few + "/manual_time");
     PrintMemoryPerRow();
     benchmark::Shutdown();
     return 0;
