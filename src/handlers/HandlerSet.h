@@ -13,7 +13,7 @@ class ListControl;
 
 class HandlerSet {
 public:
-    // `list` is told which handler feeds it; not owned, may be null (a tree-only set in tests).
+    // `list` is told which handler feeds it; not owned, outlives the set, may be null.
     explicit HandlerSet(ListControl* list);
     ~HandlerSet();
     HandlerSet(const HandlerSet&) = delete;

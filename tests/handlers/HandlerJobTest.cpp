@@ -317,6 +317,20 @@ TEST_F(Jobs, SecondJobWhileBusyIsDroppedNotQueued)
     EXPECT_EQ(source->Calls(), (std::vector<std::string>{"Delete", "Delete"}));
 }
 
+// A path change claims the chosen handler before it starts the load, so nothing slips in between;
+// the worker gives the claim back at its end.
+TEST_F(Jobs, ClaimedJobRunsAndReleasesTheClaim)
+{
+    ASSERT_TRUE(source->TryMarkBusy());
+    EXPECT_EQ(a.StartJob(JobCode::Delete), 0);
+    std::string path = "/srv/";
+    HandlerJob job = MakeJob(a, JobCode::Refresh, reinterpret_cast<std::intptr_t>(&path), 0);
+    StartClaimedJob(a.Workers(), std::move(job));
+    a.Workers().WaitAll();
+    EXPECT_EQ(source->Calls(), std::vector<std::string>{"Refresh(/srv/,0)"});
+    EXPECT_EQ(source->Busy(), 0);
+}
+
 TEST_F(Jobs, OpenInOtherTracesBeforeTheCall)
 {
     TraceCapture trace;
