@@ -2,8 +2,8 @@
 // that turns a press and release on one button into a command.
 #include "frame/ButtonBar.h"
 
-#include "lister/Edges.h"
 #include "frame/FunctionIcons.h"
+#include "lister/Edges.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -469,7 +469,8 @@ void ButtonBar::PointerMoved(QPoint pos, bool leftHeld)
 
 void ButtonBar::MoveWithoutButton(int over)
 {
-    if (over == m_hot)
+    // While a popup is open its item stays hot, so that the keys still move on from it.
+    if (over == m_hot || (over < 0 && m_popupOpen))
         return;
     if (ValidIndex(m_hot))
         SetState(m_hot, kFlat);

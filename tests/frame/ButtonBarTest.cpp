@@ -398,9 +398,19 @@ TEST_F(ButtonBarTest, TheMenuBarLaysItsItemsOutByTextWidthAndSlidesBetweenPopups
     Release(MainPart(0));
     EXPECT_TRUE(bar->PopupOpen());
 
+    Press(MainPart(0)); // a press on the open item closes its popup
+    Release(MainPart(0));
+    EXPECT_FALSE(bar->PopupOpen());
+    EXPECT_EQ(bar->ButtonState(0), ButtonBar::kRaised);
+    Press(MainPart(0));
+    ASSERT_TRUE(bar->PopupOpen());
+
     MoveTo(MainPart(1)); // the pointer slides to "Tools": its popup replaces "File"'s
     EXPECT_EQ(bar->Popup().ShownMenu(), menu->Item(1).submenu.get());
     EXPECT_EQ(bar->ButtonState(0), ButtonBar::kFlat);
+    EXPECT_EQ(bar->ButtonState(1), ButtonBar::kPressed);
+    MoveTo(QPoint(kBarWidth - 5, 5)); // over no item: "Tools" keeps its popup and its look
+    EXPECT_EQ(bar->HotIndex(), 1);
     EXPECT_EQ(bar->ButtonState(1), ButtonBar::kPressed);
 
     NeatMenu& popup = bar->Popup();
