@@ -5,6 +5,8 @@
 
 namespace moraine {
 
+struct Appearance;
+
 // Normal and "Hi" (selected) pairs of folder rows and file rows.
 struct ListColors {
     ColorRef folderText = 0xBE0000;
@@ -19,5 +21,7 @@ struct ListColors {
 
 // The defaults, with both backgrounds in the desktop's window colour.
 ListColors DefaultListColors();
+// The eight list colours of the "Colors" settings (UM_APPLYCOLORS).
+ListColors ListColorsFrom(const Appearance& appearance);
 
 } // namespace moraine

@@ -50,6 +50,11 @@ bool IsTimeLetter(QChar c)
 
 } // namespace
 
+ListFormats ListFormatsFrom(const ListLayoutSettings& s)
+{
+    return { s.NumberAsKB != 0, s.UseDenomination != 0, s.UseWinDefaultTime != 0, s.CustomTime };
+}
+
 QString FormatIntSize(std::int32_t value, const ListFormats& formats, const QLocale& locale)
 {
     const std::int32_t shown = formats.numberAsKB ? value / 1024 : value;

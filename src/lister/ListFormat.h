@@ -16,6 +16,8 @@ class QFontMetrics;
 
 namespace moraine {
 
+struct ListLayoutSettings;
+
 // The "Listview Layout" switches a list draws with; the lister hands them over.
 struct ListFormats {
     bool numberAsKB = false;
@@ -23,6 +25,8 @@ struct ListFormats {
     bool useWinDefaultTime = true;
     std::string customTime; // strftime pattern; empty means the default "%d-%m-%Y %H:%M"
 };
+
+ListFormats ListFormatsFrom(const ListLayoutSettings& settings);
 
 inline constexpr const char* kTodayWord = "Today";
 inline constexpr const char* kYesterdayWord = "Yesterday";
