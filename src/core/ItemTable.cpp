@@ -330,6 +330,18 @@ void ItemTable::SetValueAt(int index, int column, const CellValue& value)
     AfterValueChange(row, counted, oldKey.c_str());
 }
 
+void ItemTable::SetValueAtName(int position, int column, const CellValue& value)
+{
+    std::lock_guard lock(m_mutex);
+    if (position < 0 || position >= RowCount() || column < 0 || column >= ColumnCount())
+        return;
+    ItemRow& row = *m_nameOrder[position];
+    std::uint64_t counted = CountedSize(row);
+    std::string oldKey = KeyOf(row);
+    StoreValue(row, column, value);
+    AfterValueChange(row, counted, oldKey.c_str());
+}
+
 void ItemTable::SetFlags(int index, std::uint16_t flags)
 {
     std::lock_guard lock(m_mutex);

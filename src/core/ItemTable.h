@@ -166,6 +166,9 @@ public:
     ItemSlot GetValueAt(int index, int column) const;
     // Stores one value by the column's kind (replacing and freeing the old copy).
     void SetValueAt(int index, int column, const CellValue& value);
+    // The same for the row at name-order position `position` (a pass over every row that must
+    // not be thrown off by a sort in between, like the icon pass).
+    void SetValueAtName(int position, int column, const CellValue& value);
     // Typed reads of the same slots: "" / 0 / null where there is no value.
     const char* GetText(int index, std::string_view column) const;
     std::int32_t GetInt(int index, std::string_view column) const;

@@ -1,9 +1,8 @@
-// The headless list control: selection, loading state and broadcasts.
+// The list control's view logic: scrolling, selection, header items, the loading state, the view
+// kept across a re-read, and the batching of changes for the drawing side.
 #include "handlers/ListControl.h"
 
-#include "core/Report.h"
 #include "core/Trace.h"
-#include "handlers/CacheClient.h"
 
 #include <algorithm>
 
@@ -11,19 +10,285 @@ namespace moraine {
 
 namespace {
 constexpr const char* kTraceSource = "ListView";
-
-WPARAM Text(const std::string& text)
-{
-    return reinterpret_cast<WPARAM>(&text);
-}
-}  // namespace
+} // namespace
 
 ListControl::ListControl(DirCache& cache, platform::IconProvider& imageList, IconCache& icons)
-    : m_cache(cache), m_imageList(imageList), m_icons(icons)
+    : m_cache(cache)
+    , m_imageList(imageList)
+    , m_icons(icons)
 {
 }
 
-ListControl::~ListControl() = default;
+ListControl::~ListControl()
+{
+    // A cache build still waiting for its table goes straight to its icon pass, which stops at
+    // once, saves what it has and lets the slot go.
+    m_stopEvent.Set();
+    m_goEvent.Set();
+    m_buildThread.Join();
+}
+
+// ---- Wiring --------------------------------------------------------------------------------------
+
+void ListControl::SetLister(Lister* lister)
+{
+    m_lister = lister;
+}
+
+void ListControl::SetHandler(CacheClient* handler)
+{
+    m_handler = handler;
+}
+
+CacheClient* ListControl::Handler() const
+{
+    return m_handler.load();
+}
+
+void ListControl::SetLayoutSettings(const ListLayoutSettings& layout)
+{
+    m_cacheRememberSel = layout.CacheRememberSel != 0;
+    m_cacheRememberOffsets = layout.CacheRememberOffsets != 0;
+    m_refreshRememberSort = layout.RefreshRememberSort != 0;
+    m_refreshRememberFieldSizes = layout.RefreshRememberFieldSizes != 0;
+    m_refreshRememberOffsets = layout.RefreshRememberOffsets != 0;
+}
+
+// ---- View state ----------------------------------------------------------------------------------
+
+void ListControl::SetViewport(int visibleRows, int visibleWidth)
+{
+    auto hold = m_table.Hold();
+    m_visibleRows = std::max(0, visibleRows);
+    m_visibleWidth = std::max(0, visibleWidth);
+    Layout();
+    Mark(&Pending::layout);
+}
+
+int ListControl::FirstVisibleRow() const
+{
+    auto hold = m_table.Hold();
+    return m_top;
+}
+
+int ListControl::HorizontalOffset() const
+{
+    auto hold = m_table.Hold();
+    return m_left;
+}
+
+int ListControl::VisibleRows() const
+{
+    auto hold = m_table.Hold();
+    return m_visibleRows;
+}
+
+int ListControl::VisibleWidth() const
+{
+    auto hold = m_table.Hold();
+    return m_visibleWidth;
+}
+
+bool ListControl::IsLoading() const
+{
+    auto hold = m_table.Hold();
+    return m_loading;
+}
+
+bool ListControl::IsBusy() const
+{
+    auto hold = m_table.Hold();
+    return m_busy;
+}
+
+bool ListControl::IsSingleSelect() const
+{
+    auto hold = m_table.Hold();
+    return m_singleSelect;
+}
+
+bool ListControl::SortsOnClick() const
+{
+    auto hold = m_table.Hold();
+    return m_sortOnClick;
+}
+
+std::vector<HeaderItem> ListControl::HeaderItems() const
+{
+    auto hold = m_table.Hold();
+    return m_header;
+}
+
+void ListControl::SetBusy(bool busy)
+{
+    auto hold = m_table.Hold();
+    m_busy = busy;
+    Mark(&Pending::busy);
+}
+
+// ---- Helpers (table lock held) --------------------------------------------------------------------
+
+// The parts of the layout that are logic, not geometry: a view that shows every row or every
+// pixel of the columns has nothing to scroll.
+void ListControl::Layout()
+{
+    if (m_visibleRows >= m_table.RowCount())
+        m_top = 0;
+    if (m_visibleWidth >= m_table.TotalWidth())
+        m_left = 0;
+}
+
+int ListControl::LastPageTop() const
+{
+    return std::max(0, m_table.RowCount() - m_visibleRows);
+}
+
+int ListControl::MaxOffset() const
+{
+    return std::max(0, m_table.TotalWidth() - m_visibleWidth);
+}
+
+bool ListControl::RowVisible(int row) const
+{
+    return row >= m_top && row < m_top + m_visibleRows && row < m_table.RowCount();
+}
+
+void ListControl::RestoreOffsets(int top, int left)
+{
+    m_left = std::clamp(left, 0, MaxOffset());
+    m_top = std::clamp(top, 0, LastPageTop());
+    Layout();
+}
+
+void ListControl::EnterLoading()
+{
+    m_noRedraw = true;
+    m_loading = true;
+    Mark(&Pending::loading);
+}
+
+void ListControl::LeaveLoading()
+{
+    Layout();
+    m_loading = false;
+    m_noRedraw = false;
+    Mark(&Pending::loading);
+    Mark(&Pending::layout);
+    AllRowsDirty();
+}
+
+// Ends sorted by `column` in the given direction. A table is always in its sort order, so only a
+// change of column or direction sorts; a header click on the same column toggles the direction.
+void ListControl::SortTo(int column, bool ascending)
+{
+    if (m_table.SortColumn() != column)
+        m_table.SortByIndex(column, true);
+    if (m_table.SortColumn() == column && m_table.Ascending() != ascending)
+        m_table.SortByIndex(column, true);
+}
+
+// ---- Change batching -----------------------------------------------------------------------------
+
+void ListControl::RowsDirty(int from, int to)
+{
+    if (m_noRedraw)
+        return;
+    if (to < from)
+        std::swap(from, to);
+    std::lock_guard guard(m_pendingMutex);
+    m_pending.from = m_pending.from < 0 ? from : std::min(m_pending.from, from);
+    m_pending.to = std::max(m_pending.to, to);
+    PostPending();
+}
+
+void ListControl::AllRowsDirty()
+{
+    RowsDirty(0, std::max(0, m_table.RowCount() - 1));
+}
+
+void ListControl::Mark(bool Pending::*flag)
+{
+    std::lock_guard guard(m_pendingMutex);
+    m_pending.*flag = true;
+    PostPending();
+}
+
+void ListControl::PostPending()
+{
+    if (m_pending.posted)
+        return;
+    m_pending.posted = true;
+    Post(this, UM_VIEW_CHANGED);
+}
+
+void ListControl::DeliverPending()
+{
+    Pending pending;
+    {
+        std::lock_guard guard(m_pendingMutex);
+        std::swap(pending, m_pending);
+    }
+    if (pending.loading)
+        LoadingChanged();
+    if (pending.busy)
+        BusyChanged();
+    if (pending.layout)
+        LayoutChanged();
+    if (pending.from >= 0)
+        RowsChanged(pending.from, pending.to);
+}
+
+// ---- Operations ----------------------------------------------------------------------------------
+
+void ListControl::ShowAddedRow(int result)
+{
+    auto hold = m_table.Hold();
+    if (result < 0) {
+        RowsDirty(-result, -result);
+        return;
+    }
+    if (result < m_top)
+        ++m_top;
+    Layout();
+    Mark(&Pending::layout);
+    RowsDirty(result, std::max(result, m_table.RowCount() - 1));
+}
+
+int ListControl::RemoveRowAt(int row)
+{
+    auto hold = m_table.Hold();
+    if (!m_table.RemoveRowAt(row))
+        return 0;
+    if (m_top > 0 && m_top + m_visibleRows > m_table.RowCount())
+        --m_top;
+    Layout();
+    Mark(&Pending::layout);
+    RowsDirty(std::min(row, m_top), std::max(row, m_table.RowCount()));
+    return 1;
+}
+
+int ListControl::RemoveRowByName(std::string_view name)
+{
+    auto hold = m_table.Hold();
+    int row = m_table.DisplayIndexOf(name);
+    return row < 0 ? 0 : RemoveRowAt(row);
+}
+
+void ListControl::SelectRange(bool on, int from, int to)
+{
+    auto hold = m_table.Hold();
+    if (m_singleSelect)
+        return;
+    if (to < from)
+        std::swap(from, to);
+    from = std::max(from, 0);
+    to = std::min(to, m_table.RowCount() - 1);
+    if (from > to)
+        return;
+    for (int row = from; row <= to; ++row)
+        m_table.SetSelected(row, on);
+    RowsDirty(from, to);
+}
 
 int ListControl::SetRowSelected(int row, bool on, bool now)
 {
@@ -31,67 +296,188 @@ int ListControl::SetRowSelected(int row, bool on, bool now)
     if (row < 0 || row >= m_table.RowCount())
         return -1;
     m_table.SetSelected(row, on);
+    // Every redraw goes out at the next turn of the list's thread; `now` asks nothing more.
+    if (RowVisible(row))
+        RowsDirty(row, row);
     return 1;
 }
 
-void ListControl::SelectRange(bool on, int from, int to)
+ListCounts ListControl::Counts() const
 {
-    if (m_singleSelect)
-        return;
     auto hold = m_table.Hold();
-    from = std::max(from, 0);
-    to = std::min(to, m_table.RowCount() - 1);
-    for (int row = from; row <= to; ++row)
-        m_table.SetSelected(row, on);
+    return { m_table.RowCount(), m_table.FolderCount(), m_table.FileCount(), m_table.TotalBytes() };
 }
 
-std::string ListControl::OwnFolder() const
+ListCounts ListControl::SelectedCounts() const
 {
-    CacheClient* handler = m_handler;
-    return handler ? handler->CurrentPath() : std::string();
+    auto hold = m_table.Hold();
+    return { m_table.SelectedCount(), m_table.SelectedFolders(), m_table.SelectedFiles(),
+        m_table.SelectedBytes() };
 }
 
-LRESULT ListControl::BroadcastAdd(const std::string& name)
+void ListControl::ScrollToRow(int row)
 {
-    return BroadcastAdd(name, OwnFolder());
+    auto hold = m_table.Hold();
+    const int last = LastPageTop();
+    m_top = (row == -1 || row > last) ? last : std::max(0, row);
+    Layout();
+    Mark(&Pending::layout);
+    AllRowsDirty();
 }
 
-LRESULT ListControl::BroadcastAdd(const std::string& name, const std::string& folder)
+void ListControl::ScrollToOffset(int pixels)
 {
-    TRACE("Broadcast add");
-    return Send(MainFrame(), UM_BCAST_ADD, Text(folder), Text(name));
+    auto hold = m_table.Hold();
+    m_left = std::clamp(pixels, 0, MaxOffset());
+    Mark(&Pending::layout);
+    AllRowsDirty();
 }
 
-LRESULT ListControl::BroadcastDelete(const std::string& name)
+void ListControl::SortByHeader(std::string_view column)
 {
-    return BroadcastDelete(name, OwnFolder());
+    auto hold = m_table.Hold();
+    TRACE("begin sort");
+    m_table.SortBy(column, false);
+    TRACE("end sort");
+    AllRowsDirty();
 }
 
-LRESULT ListControl::BroadcastDelete(const std::string& name, const std::string& folder)
+// An icon column has no item: its width goes to the next item. Hidden and icon-index columns
+// take no room. A right-aligned item leaves 10 pixels of its own to the next.
+void ListControl::RebuildHeader()
 {
-    TRACE("Broadcast del");
-    return Send(MainFrame(), UM_BCAST_DEL, Text(folder), Text(name));
+    auto hold = m_table.Hold();
+    m_header.clear();
+    int carry = 5;
+    for (const ColumnDef& column : m_table.Columns()) {
+        if (column.kind & ColumnKind::Icon) {
+            carry += column.width;
+            continue;
+        }
+        if (column.kind & (ColumnKind::Hidden | ColumnKind::IconSlot))
+            continue;
+        m_header.push_back({ column.name, column.width + carry - 4 });
+        carry = column.align == 2 ? 10 : 0;
+    }
+    Mark(&Pending::layout);
 }
+
+void ListControl::BeginLoading()
+{
+    auto hold = m_table.Hold();
+    EnterLoading();
+}
+
+void ListControl::EndLoading()
+{
+    auto hold = m_table.Hold();
+    LeaveLoading();
+}
+
+void ListControl::SetSingleSelect(bool on)
+{
+    auto hold = m_table.Hold();
+    m_singleSelect = on;
+}
+
+void ListControl::SetSortOnClick(bool on)
+{
+    auto hold = m_table.Hold();
+    m_sortOnClick = on;
+}
+
+// ---- The view kept across a re-read ---------------------------------------------------------------
+
+LRESULT ListControl::SaveView()
+{
+    auto hold = m_table.Hold();
+    if (m_table.ColumnCount() == 0)
+        return 0;
+    m_remembered.widths.clear();
+    for (const ColumnDef& column : m_table.Columns())
+        m_remembered.widths.push_back(column.width);
+    m_remembered.sortColumn = m_table.SortColumn();
+    m_remembered.ascending = m_table.Ascending();
+    m_remembered.left = m_left;
+    m_remembered.top = m_top;
+    m_remembered.valid = true;
+    return 1;
+}
+
+LRESULT ListControl::RestoreWidths()
+{
+    if (!m_refreshRememberFieldSizes)
+        return 1;
+    auto hold = m_table.Hold();
+    const auto& widths = m_remembered.widths;
+    if (!m_remembered.valid || widths.empty() || static_cast<int>(widths.size()) != m_table.ColumnCount())
+        return 0;
+    for (int i = 0; i < static_cast<int>(widths.size()); ++i)
+        m_table.SetColumnWidth(i, widths[i]);
+    m_table.RecalcWidth();
+    m_remembered.widths.clear();
+    RebuildHeader();
+    Layout();
+    return 1;
+}
+
+LRESULT ListControl::RestoreView()
+{
+    auto hold = m_table.Hold();
+    if (!m_remembered.valid)
+        return 0;
+    if (m_refreshRememberSort && m_sortOnClick && m_remembered.sortColumn >= 0
+        && m_remembered.sortColumn < m_table.ColumnCount())
+        SortTo(m_remembered.sortColumn, m_remembered.ascending);
+    if (m_refreshRememberOffsets)
+        RestoreOffsets(m_remembered.top, m_remembered.left);
+    Mark(&Pending::layout);
+    AllRowsDirty();
+    return 1;
+}
+
+void ListControl::RedrawCell(int row, int column)
+{
+    bool visible;
+    {
+        auto hold = m_table.Hold();
+        visible = RowVisible(row) && column >= 0 && column < m_table.ColumnCount();
+    }
+    if (visible)
+        CellChanged(row, column);
+}
+
+// ---- Messages ------------------------------------------------------------------------------------
 
 LRESULT ListControl::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
 {
-    const auto* folder = reinterpret_cast<const std::string*>(wparam);
-    const auto* name = reinterpret_cast<const std::string*>(lparam);
-    CacheClient* handler = m_handler;
+    const auto* first = reinterpret_cast<const std::string*>(wparam);
+    const auto* second = reinterpret_cast<const std::string*>(lparam);
+    static const std::string none;
     switch (message) {
+    case UM_VIEW_CHANGED:
+        DeliverPending();
+        return 0;
+    case UM_REDRAW_CELL:
+        RedrawCell(static_cast<int>(wparam), static_cast<int>(lparam));
+        return 0;
+    case UM_SAVEVIEW:
+        return SaveView();
+    case UM_RESTOREWIDTHS:
+        return RestoreWidths();
+    case UM_RESTOREVIEW:
+        return RestoreView();
     case UM_CACHE_ADD:
-        TRACE("on cache add");
-        if (!handler || !folder || !name || *folder != handler->CurrentPath())
-            return -1;
-        return handler->addSourceEntry(*name, 0, 1);
+        return OnCacheAdd(first ? *first : none, second ? *second : none);
     case UM_CACHE_REMOVE:
-        TRACE("on cache remove");
-        if (handler && folder && name && *folder == handler->CurrentPath())
-            handler->RemoveEntry(*name);
-        return 1;
+        return OnCacheRemove(first ? *first : none, second ? *second : none);
+    case UM_SLOT_REMOVE:
+        return OnSlotRemove(static_cast<int>(wparam), second ? *second : none);
+    case UM_ACTIVATED:
+        return OnActivated();
     default:
         return 0;
     }
 }
 
-}  // namespace moraine
+} // namespace moraine

@@ -65,6 +65,7 @@ enum : unsigned {
     UM_LOADWIDTHS = 0x44F,        // L: view kind
     UM_REPORT = 0x463,            // F: wparam style, lparam text; answers the pressed button
     UM_ASK = 0x464,               // F: lparam question for the frame's prompts (core/Report.h)
+    UM_VIEW_CHANGED = 0x4C0,      // V (posted by a list control to itself): repaint what its operations changed
     UM_SPLITTER = 0x4C8,          // splitter to owner: lparam left width or -1; popup to parent: outside?
     UM_ROWDBLCLK = 0x5F6,         // L (sent): row
     UM_POPUP_RESULT = 0x83E8,     // popup to its owner: chosen command id, 0 none, -1 child closed
