@@ -349,14 +349,16 @@ void ListControl::RebuildHeader()
     auto hold = m_table.Hold();
     m_header.clear();
     int carry = 5;
-    for (const ColumnDef& column : m_table.Columns()) {
+    const std::vector<ColumnDef> columns = m_table.Columns();
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        const ColumnDef& column = columns[i];
         if (column.kind & ColumnKind::Icon) {
             carry += column.width;
             continue;
         }
         if (column.kind & (ColumnKind::Hidden | ColumnKind::IconSlot))
             continue;
-        m_header.push_back({ column.name, column.width + carry - 4 });
+        m_header.push_back({ column.name, i, column.width + carry - 4, column.align });
         carry = column.align == 2 ? 10 : 0;
     }
     Mark(&Pending::layout);

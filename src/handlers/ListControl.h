@@ -42,11 +42,13 @@ namespace moraine {
 class CacheClient;
 class Lister;
 
-// One item of the header: a column title and its width in pixels.
+// One clickable header item: the title is the column's name. (The same definition as the list
+// view's until the view takes these from here.)
 struct HeaderItem {
     std::string title;
+    int column = -1; // index in the table's columns
     int width = 0;
-    friend bool operator==(const HeaderItem&, const HeaderItem&) = default;
+    int align = 0; // the column's: 0 left, 1 centre, 2 right
 };
 
 // Rows, folders, files and bytes of the whole table or of its selection.
@@ -224,7 +226,7 @@ private:
     // The cache-build thread and its steps.
     void IconThread(const NewCacheRequest& request);
     void LeaveSlot();
-    bool RestoreFromSlot();
+    void RestoreFromSlot();
     void PrepareFill(const NewCacheRequest& request);
     void IconPass(const std::string& folder);
     void WaitIdleAndRelease();

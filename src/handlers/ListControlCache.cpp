@@ -88,7 +88,7 @@ void ListControl::IconThread(const NewCacheRequest& request)
     }
     bool passDone = false;
     if (restored) {
-        restored = RestoreFromSlot();
+        RestoreFromSlot();
         m_result = 1;
         m_startedEvent.Set();
         if (m_cache.Slot(m_slot)->IconsComplete.load()) {
@@ -133,7 +133,7 @@ void ListControl::LeaveSlot()
     m_cache.Release(slot);
 }
 
-bool ListControl::RestoreFromSlot()
+void ListControl::RestoreFromSlot()
 {
     const int slot = m_slot.load();
     CacheSlot* cached = m_cache.Slot(slot);
@@ -146,7 +146,6 @@ bool ListControl::RestoreFromSlot()
         RestoreOffsets(0, 0);
     RebuildHeader();
     LeaveLoading();
-    return true;
 }
 
 void ListControl::PrepareFill(const NewCacheRequest& request)

@@ -61,9 +61,19 @@ TEST_F(ListControlTest, HeaderItemsCarryIconWidthsAndRightAlignedGaps)
         { "Size", ColumnKind::Int, 50, 2 }, { "Id", ColumnKind::Hidden, 9, 0 },
         { "Date", ColumnKind::Time, 60, 0 }, { "Time", ColumnKind::Time | ColumnKind::Joined, 40, 0 } });
     list.RebuildHeader();
-    std::vector<HeaderItem> expected = { { "Name", 100 + 5 + 20 - 4 }, { "Size", 50 + 0 - 4 },
-        { "Date", 60 + 10 - 4 }, { "Time", 40 - 4 } };
-    EXPECT_EQ(list.HeaderItems(), expected);
+    struct Expected {
+        const char* title;
+        int column, width, align;
+    } expected[] = { { "Name", 2, 100 + 5 + 20 - 4, 0 }, { "Size", 3, 50 + 0 - 4, 2 },
+        { "Date", 5, 60 + 10 - 4, 0 }, { "Time", 6, 40 - 4, 0 } };
+    std::vector<HeaderItem> items = list.HeaderItems();
+    ASSERT_EQ(items.size(), std::size(expected));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].title, expected[i].title);
+        EXPECT_EQ(items[i].column, expected[i].column);
+        EXPECT_EQ(items[i].width, expected[i].width) << items[i].title;
+        EXPECT_EQ(items[i].align, expected[i].align);
+    }
 }
 
 TEST_F(ListControlTest, AddedAndRemovedRowsKeepTheViewInPlace)
