@@ -65,6 +65,13 @@ enum : unsigned {
     UM_LOADWIDTHS = 0x44F,        // L: view kind
     UM_REPORT = 0x463,            // F: wparam style, lparam text; answers the pressed button
     UM_ASK = 0x464,               // F: lparam question for the frame's prompts (core/Report.h)
+    // The main frame's progress strip, driven by the listers: wparam is the bar (0 the bytes of
+    // one file, 1 the items of an operation).
+    UM_PROGRESSBAR_SHOW = 0x468,  // F: wparam bar, lparam 1 show / 0 hide
+    UM_PROGRESSBAR_RANGE = 0x469, // F: wparam bar, lparam upper end (the range is 0..upper)
+    UM_PROGRESSBAR_SETSTEP = 0x46A, // F: wparam bar, lparam step
+    UM_PROGRESSBAR_STEPIT = 0x46B, // F: wparam bar; advances by the step
+    UM_PROGRESSBAR_POS = 0x46C,   // F: wparam bar, lparam position
     UM_VIEW_CHANGED = 0x4C0,      // V (posted by a list control to itself): repaint what its operations changed
     UM_SPLITTER = 0x4C8,          // splitter to owner: lparam left width or -1; popup to parent: outside?
     UM_ROWDBLCLK = 0x5F6,         // L (sent): row

@@ -1,0 +1,407 @@
+// The lister window: creation, destruction, layout, fonts and colours, activation, the status
+// line and the child controls.
+#include "lister/ZKListerWnd.h"
+
+#include "archive/ZipHandler.h"
+#include "core/Report.h"
+#include "core/Trace.h"
+#include "ftp/FTPHandler.h"
+#include "handlers/BaseHandler.h"
+#include "handlers/CacheHandler.h"
+#include "handlers/DirHandler.h"
+#include "handlers/HandlerJob.h"
+#include "handlers/HandlerSet.h"
+#include "handlers/TreeHandler.h"
+#include "lister/FlatButton.h"
+#include "lister/Fonts.h"
+#include "lister/LabelWnd.h"
+#include "lister/StatusLine.h"
+#include "platform/Display.h"
+#include "settings/ListerSettings.h"
+#include "settings/Preferences.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+namespace moraine {
+
+namespace {
+constexpr const char* kTraceSource = "ZKListerWnd";
+
+// The three buttons right of the labels, left to right.
+struct ButtonSpec {
+    const char* text;
+    int id;
+};
+constexpr ButtonSpec kButtons[3]
+    = { { "T", kTreeButtonId }, { "H", kHistoryButtonId }, { "D", kDevicesButtonId } };
+} // namespace
+
+ZKListerWnd::ZKListerWnd(QWidget* parent, Preferences& prefs, DirCache& cache, platform::IconProvider& images,
+    const ListerOptions& options)
+    : QWidget(parent)
+    , m_prefs(prefs)
+    , m_cache(cache)
+    , m_images(images)
+    , m_options(options)
+{
+    setObjectName(QStringLiteral("Lister%1").arg(options.number));
+    TRACE("ZKListerWnd initialized");
+    if (!m_options.multiWindow)
+        CreateLabelsAndButtons();
+    CreateList();
+    CreateTree();
+    TRACE("Listview opened");
+    CreatePathBox();
+    TRACE("Pathbox opened");
+    CreateHandlers();
+    ApplyFonts();
+    ApplyColors();
+    OpenStartFolder();
+    if (!m_options.multiWindow)
+        m_freeLabel->SetColors(m_prefs.appearance.LabelForeground,
+            platform::SystemColorValue(platform::SystemColor::ButtonFace));
+    TRACE("FreeBox colors");
+    setAcceptDrops(true);
+    TRACE("Droptarget registered");
+}
+
+ZKListerWnd::~ZKListerWnd()
+{
+    if (m_prefs.cache.RememberFolders) {
+        BaseHandler* shown = m_treeMode && m_replaced ? m_replaced : Handler();
+        SetExitFolder(m_prefs.profile(), m_options.number, shown ? shown->CurrentPath() : std::string());
+    }
+    AbortJob();
+    m_workers.WaitAll();
+    // Nothing may reach the handlers through the list once they go.
+    if (m_list)
+        m_list->SetHandler(nullptr);
+}
+
+// --- Creation ---------------------------------------------------------------------------------------
+
+void ZKListerWnd::CreateLabelsAndButtons()
+{
+    m_pathLabel = new LabelWnd(this, DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS);
+    m_freeLabel = new LabelWnd(this, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        m_buttons[i] = new FlatButton(kButtons[i].text, kButtons[i].id, this);
+        connect(m_buttons[i], &FlatButton::Clicked, this, &ZKListerWnd::OnCommand);
+    }
+    if (m_options.otherSide != OtherSideButton::None) {
+        const bool right = m_options.otherSide == OtherSideButton::Right;
+        m_otherSide = new FlatButton(right ? ">" : "<", kOpenInOtherCommand, this);
+        m_otherSide->SetIcons(style()->standardIcon(right ? QStyle::SP_ArrowRight : QStyle::SP_ArrowLeft));
+        connect(m_otherSide, &FlatButton::Clicked, this, &ZKListerWnd::OnCommand);
+    }
+}
+
+void ZKListerWnd::CreateList()
+{
+    m_list = std::make_unique<ListControl>(m_cache, m_images);
+    m_list->SetLister(this);
+    m_list->Table().SetCopySelection(m_prefs.listLayout.CacheRememberSel != 0);
+    // The drawing side of the list joins here; until then the area stays empty.
+    m_listWidget = new QWidget(this);
+    m_listWidget->setObjectName(QStringLiteral("ListView"));
+    m_listWidget->installEventFilter(this);
+}
+
+void ZKListerWnd::CreateTree()
+{
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("Tree"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setRootIsDecorated(true);
+    m_tree->setItemsExpandable(true);
+    m_tree->setAutoScroll(true);
+    m_tree->hide();
+    m_tree->viewport()->installEventFilter(this);
+    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (m_treeHandler)
+            m_treeHandler->TreeItemExpanding(item);
+    });
+}
+
+void ZKListerWnd::CreatePathBox()
+{
+    m_pathBox = new QLineEdit(this);
+    m_pathBox->setObjectName(QStringLiteral("PathBox"));
+    m_pathBox->setFrame(true);
+    m_pathBox->installEventFilter(this);
+    connect(m_pathBox, &QLineEdit::returnPressed, this, &ZKListerWnd::OnPathEnter);
+}
+
+void ZKListerWnd::CreateHandlers()
+{
+    m_handlers = std::make_unique<HandlerSet>(m_list.get());
+    ListControl& list = *m_list;
+    auto make = [&](int index, auto standard) -> std::unique_ptr<BaseHandler> {
+        if (m_options.makeHandler) {
+            if (std::unique_ptr<BaseHandler> made = m_options.makeHandler(index, *this, list))
+                return made;
+        }
+        return standard();
+    };
+    m_handlers->Add(make(0, [&] { return std::make_unique<ZipHandler>(this, &list); }));
+    m_handlers->Add(make(1, [&] { return std::make_unique<DirHandler>(this, &list); }));
+    m_handlers->Add(make(2, [&] { return std::make_unique<FTPHandler>(this, &list); }));
+    m_handlers->Add(make(3, [&] { return std::make_unique<CacheHandler>(this, &list); }));
+    auto tree = std::make_unique<TreeHandler>(this);
+    m_treeHandler = tree.get();
+    m_handlers->Add(std::move(tree));
+}
+
+std::string ZKListerWnd::StartPath() const
+{
+    const Profile& profile = m_prefs.profile();
+    return m_prefs.cache.RememberFolders ? ExitFolder(profile, m_options.number)
+                                         : StartupDir(profile, m_options.number);
+}
+
+void ZKListerWnd::OpenStartFolder()
+{
+    // A start folder no handler takes any more shows the device list instead.
+    std::string path = StartPath();
+    BaseHandler* handler = m_handlers->Choose(path);
+    if (!handler) {
+        path.clear();
+        handler = m_handlers->Choose(path);
+    }
+    if (handler && handler->TryMarkBusy())
+        StartRefresh(handler, path, 0);
+}
+
+// --- Accessors ----------------------------------------------------------------------------------------
+
+CacheClient* ZKListerWnd::CurrentHandler() const
+{
+    return Handler();
+}
+
+BaseHandler* ZKListerWnd::Handler() const
+{
+    return m_handlers ? m_handlers->Current() : nullptr;
+}
+
+BaseHandler* ZKListerWnd::HandlerAt(int index) const
+{
+    return m_handlers ? m_handlers->At(index) : nullptr;
+}
+
+std::string ZKListerWnd::CurrentPath() const
+{
+    BaseHandler* handler = Handler();
+    return handler ? handler->CurrentPath() : std::string();
+}
+
+FlatButton* ZKListerWnd::Button(int id) const
+{
+    for (FlatButton* button : m_buttons) {
+        if (button && button->Id() == id)
+            return button;
+    }
+    return m_otherSide && m_otherSide->Id() == id ? m_otherSide : nullptr;
+}
+
+void ZKListerWnd::AbortJob()
+{
+    if (BaseHandler* handler = Handler(); handler && handler->Busy())
+        handler->Abort();
+}
+
+// --- Layout, fonts, colours -------------------------------------------------------------------------
+
+void ZKListerWnd::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+void ZKListerWnd::Layout()
+{
+    const ListerGeometry g = m_options.multiWindow
+        ? MultiWindowLayout(width(), height())
+        : SingleWindowLayout(width(), height(), m_pathBoxHeight, m_options.otherSide);
+    if (m_pathLabel) {
+        m_pathLabel->setGeometry(g.pathLabel);
+        m_freeLabel->setGeometry(g.freeLabel);
+        for (std::size_t i = 0; i < m_buttons.size(); ++i)
+            m_buttons[i]->setGeometry(g.buttons[i]);
+    }
+    if (m_otherSide)
+        m_otherSide->setGeometry(g.otherSide);
+    m_listWidget->setGeometry(g.list);
+    m_tree->setGeometry(g.tree);
+    m_pathBox->setGeometry(g.pathBox);
+}
+
+void ZKListerWnd::ApplyFonts()
+{
+    const Appearance& a = m_prefs.appearance;
+    const QFont listFont = FontFromDescription(a.ListerFont);
+    m_listWidget->setFont(listFont);
+    m_tree->setFont(listFont);
+    const QFont boxFont = FontFromDescription(a.PathboxFont);
+    m_pathBox->setFont(boxFont);
+    m_pathBoxHeight = PathBoxHeight(a.PathboxFont, QFontMetrics(boxFont).height());
+    if (m_pathLabel) {
+        const QFont labelFont = FontFromDescription(a.LabelFont);
+        m_pathLabel->SetFont(labelFont);
+        m_freeLabel->SetFont(labelFont);
+        for (FlatButton* button : m_buttons)
+            button->setFont(labelFont);
+    }
+    Layout();
+}
+
+void ZKListerWnd::ApplyColors()
+{
+    if (!m_pathLabel)
+        return;
+    m_pathLabel->SetGradientStyle(m_prefs.appearance.LabelGradientStyle);
+    // Only the active lister wears the highlighted background, so only its label shows the gradient.
+    m_pathLabel->SetGradientColor(m_prefs.appearance.LabelBackgroundHi);
+    ApplyLabelColors();
+}
+
+void ZKListerWnd::ApplyLabelColors()
+{
+    if (!m_pathLabel)
+        return;
+    const Appearance& a = m_prefs.appearance;
+    if (m_active)
+        m_pathLabel->SetColors(a.LabelForegroundHi, a.LabelBackgroundHi);
+    else
+        m_pathLabel->SetColors(a.LabelForeground, a.LabelBackground);
+}
+
+// --- Activation ---------------------------------------------------------------------------------------
+
+void ZKListerWnd::Activate()
+{
+    if (m_active)
+        return;
+    m_active = true;
+    Recount();
+    ApplyLabelColors();
+    Send(MainFrame(), UM_LISTER_ACTIVATED, 0, reinterpret_cast<LPARAM>(static_cast<Lister*>(this)));
+}
+
+void ZKListerWnd::Deactivate()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    ApplyLabelColors();
+}
+
+bool ZKListerWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        Activate();
+    if (watched == m_tree->viewport())
+        TreeMouse(event);
+    else if (watched == m_listWidget && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton)
+            ContextMenuAt(mouse->position().toPoint(), mouse->globalPosition().toPoint());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ZKListerWnd::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The labels hand a right-button release on to us; over the list it is the list's menu.
+    if (event->button() == Qt::RightButton) {
+        const QPoint inList = m_listWidget->mapFrom(this, event->position().toPoint());
+        if (m_listWidget->isVisible() && m_listWidget->rect().contains(inList))
+            ContextMenuAt(inList, event->globalPosition().toPoint());
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ZKListerWnd::ContextMenuAt(const QPoint& listPoint, const QPoint& globalPoint)
+{
+    BaseHandler* handler = Handler();
+    if (!handler || handler->Busy() || m_busyMark || m_treeMode)
+        return;
+    const ScreenPoint point { globalPoint.x(), globalPoint.y() };
+    // The drawn list answers which row is under the point; without one there are no rows.
+    const int row = -1;
+    (void)listPoint;
+    if (row >= 0)
+        handler->ItemContextmenu(row, point);
+    else
+        handler->ListerContextmenu(point);
+}
+
+// --- Status line --------------------------------------------------------------------------------------
+
+void ZKListerWnd::Recount()
+{
+    BaseHandler* handler = Handler();
+    const bool counts
+        = handler && !m_list->IsLoading() && (handler->IsFileSystem() || handler->ShowsCounts());
+    m_statusText = counts
+        ? BuildStatusText(FiguresOf(m_list->Table()), m_prefs.StatusNumberAsKB != 0, QLocale::system())
+        : std::string();
+    // The status bar shows the active lister's figures; the other keeps its text for when it is.
+    if (m_active)
+        PostStatus(1, m_statusText);
+}
+
+void ZKListerWnd::PostStatus(int flag, const std::string& text)
+{
+    Send(MainFrame(), UM_STATUS_TEXT, static_cast<WPARAM>(flag), reinterpret_cast<LPARAM>(&text));
+}
+
+// --- Child controls -----------------------------------------------------------------------------------
+
+void ZKListerWnd::OnCommand(int id)
+{
+    switch (id) {
+    case kDevicesButtonId:
+        GotoPath(std::string(), 0);
+        break;
+    case kHistoryButtonId:
+        ShowHistoryMenu();
+        break;
+    case kTreeButtonId:
+        ToggleTree();
+        break;
+    default:
+        Q_EMIT Command(id);
+        break;
+    }
+}
+
+void ZKListerWnd::OnPathEnter()
+{
+    // The box holds display text; unless the user changed it, go to the path's own bytes.
+    const QString shown = m_pathBox->text();
+    const std::string path
+        = shown == QString::fromUtf8(m_pathBoxBytes.data(), static_cast<qsizetype>(m_pathBoxBytes.size()))
+        ? m_pathBoxBytes
+        : shown.toStdString();
+    Send(this, UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(&path));
+    if (!m_options.multiWindow)
+        m_listWidget->setFocus();
+}
+
+void ZKListerWnd::SetPathText(const std::string& path)
+{
+    m_pathBoxBytes = path;
+    m_pathBox->setText(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+void ZKListerWnd::FocusPath()
+{
+    m_pathBox->setFocus();
+    m_pathBox->end(false);
+}
+
+} // namespace moraine

@@ -1,0 +1,256 @@
+// ZKListerWnd: one lister, the window in which the user sees one location and acts on it. It owns
+// the list, the folder tree, the path box, the two labels and the small buttons, the five
+// handlers and the history of visited paths; it chooses the handler for every path it is sent to,
+// turns commands into handler jobs, shows the status figures of its table, and is a drop target
+// for file lists from this and other programs.
+//
+// Threads: a lister and its children live on the thread that creates them (the main thread in
+// the single-window layout) and handle their messages there. Handler jobs run on workers, which
+// reach the lister only through the messages of OnMessage.
+//
+// Messages to the main frame: UM_LISTER_ACTIVATED (lparam the Lister*), UM_STATUS_TEXT (wparam 1
+// for the status line, 0 for a progress text; lparam const std::string*, sent), UM_PROGRESSBAR_*
+// (the frame's progress strip). Commands of the child controls (153 from the other-side button)
+// come out as the Command signal, queued like a posted command.
+#pragma once
+
+#include "handlers/JobWorkers.h"
+#include "handlers/ListControl.h"
+#include "handlers/Lister.h"
+#include "handlers/SiteRecord.h"
+#include "lister/ListerHistory.h"
+#include "lister/ListerLayout.h"
+#include "platform/Window.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace moraine {
+
+class BaseHandler;
+class DirCache;
+class FlatButton;
+class HandlerSet;
+class LabelWnd;
+class Preferences;
+class TreeHandler;
+
+namespace platform {
+class IconProvider;
+}
+
+class ZKListerWnd;
+
+// Makes the handler at `index` (0 zip, 1 folder, 2 FTP, 3 cache) for a lister and its list;
+// null gives the standard one. The tree handler (4) is always the standard one.
+using HandlerMaker
+    = std::function<std::unique_ptr<BaseHandler>(int index, ZKListerWnd& lister, ListControl& list)>;
+
+// How a lister is placed; chosen by whoever creates it.
+struct ListerOptions {
+    int number = 0; // 0 or 1; names its settings; child id 50 + number
+    bool multiWindow = false; // lives in a frame of its own: no labels, buttons or progress
+    OtherSideButton otherSide = OtherSideButton::None;
+    HandlerMaker makeHandler; // empty: the five standard handlers
+};
+
+// The lister's child controls' ids.
+inline constexpr int kHistoryButtonId = 1001;
+inline constexpr int kDevicesButtonId = 1002;
+inline constexpr int kTreeButtonId = 1003;
+inline constexpr int kPathBoxId = 11;
+inline constexpr int kTreeId = 15;
+inline constexpr int kHistoryCommandBase = 5000;
+// The command the other-side button gives the main frame.
+inline constexpr int kOpenInOtherCommand = 153;
+
+// Drop effects as a drag offers them; 0 allows all three.
+namespace DropEffect {
+inline constexpr unsigned Copy = 1;
+inline constexpr unsigned Move = 2;
+inline constexpr unsigned Link = 4;
+} // namespace DropEffect
+
+class ZKListerWnd : public QWidget, public Window, public Lister {
+    Q_OBJECT
+public:
+    // Creates the children, the five handlers (ZipHandler, DirHandler, FTPHandler, CacheHandler,
+    // TreeHandler) and starts showing the start folder. `prefs`, `cache` and `images` are not
+    // owned and outlive the lister. Lister's thread.
+    ZKListerWnd(QWidget* parent, Preferences& prefs, DirCache& cache, platform::IconProvider& images,
+        const ListerOptions& options);
+    // Stores the exit folder (RememberFolders), asks a running job to stop and waits for it.
+    ~ZKListerWnd() override;
+
+    // --- Lister -----------------------------------------------------------------------------------
+    WindowHandle Handle() const override { return Window::Handle(); }
+    CacheClient* CurrentHandler() const override;
+    ListControl& List() override { return *m_list; }
+    // Runs the current handler's job `code` (HandlerJob.h's MakeJob reads the arguments). Answers
+    // 0 when the handler is busy ("Busy!").
+    int StartJob(int code, std::intptr_t argument = 0, std::intptr_t extra = 0) override;
+
+    // Every UM_ message of a lister. Text arguments are const std::string*; UM_ACTION's lparam
+    // and UM_LISTER_ACTIVATED's are Lister*; UM_OPENSITE's wparam is a SiteRecord* whose
+    // ownership passes to the lister; UM_DRIVE_UPDATE's wparam is the volume's mount root.
+    LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override;
+
+    // --- For the main frame ----------------------------------------------------------------------
+    int Number() const { return m_options.number; }
+    int Id() const { return 50 + m_options.number; }
+    BaseHandler* Handler() const;
+    // The handlers in their order (0 zip, 1 folder, 2 FTP, 3 cache, 4 tree).
+    BaseHandler* HandlerAt(int index) const;
+    // The current handler's path; "" before a handler took one.
+    std::string CurrentPath() const;
+    bool ShowsTree() const { return m_treeMode; }
+    // The "T" button: switches between the list and the tree.
+    void ToggleTree();
+    bool IsActive() const { return m_active; }
+    // Makes this lister the active one (the status line, the "Hi" label colours,
+    // UM_LISTER_ACTIVATED); nothing when it is already.
+    void Activate();
+    // Another lister became active: the path label takes its normal colours.
+    void Deactivate();
+    // Between UM_JOB_START and UM_JOB_END.
+    bool IsBusy() const { return m_busyMark; }
+    // Asks the current handler's running operation to stop.
+    void AbortJob();
+    // The child controls' commands: 1001 "H", 1002 "D", 1003 "T", 153 the other-side button.
+    void OnCommand(int id);
+
+    const ListerHistory& History() const { return m_history; }
+    // The last status line built ("" when the location shows no counts).
+    const std::string& StatusText() const { return m_statusText; }
+    // The history menu's entries: (5000 + position, path) of the non-empty entries.
+    std::vector<std::pair<int, std::string>> HistoryMenuEntries() const;
+
+    QWidget* ListWidget() const { return m_listWidget; }
+    QTreeWidget* Tree() const { return m_tree; }
+    QLineEdit* PathBox() const { return m_pathBox; }
+    LabelWnd* PathLabel() const { return m_pathLabel; }
+    LabelWnd* FreeLabel() const { return m_freeLabel; }
+    FlatButton* Button(int id) const;
+    FlatButton* OtherSideButtonWidget() const { return m_otherSide; }
+    JobWorkers& Workers() { return m_workers; }
+
+Q_SIGNALS:
+    // A command for the main frame (posted: emitted from the event loop).
+    void Command(int id);
+    // The lister entered (true) or left tree mode.
+    void TreeModeChanged(bool treeMode);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Creation steps.
+    void CreateLabelsAndButtons();
+    void CreateList();
+    void CreateTree();
+    void CreatePathBox();
+    void CreateHandlers();
+    void OpenStartFolder();
+    std::string StartPath() const;
+
+    // Paths and jobs.
+    LRESULT GotoPath(const std::string& path, int reread);
+    LRESULT Action(int code, Lister* destination);
+    LRESULT OpenSite(const SiteRecord& site);
+    // Claims `handler` for a new job: false when it is busy. A job of this lister that has
+    // already cleared its handler (an operation that handed back a follow-up request) is waited
+    // for first, so that its ending cannot clear the new job's claim.
+    bool Claim(BaseHandler* handler);
+    void StartRefresh(BaseHandler* handler, const std::string& path, int reread);
+    void JobStarted();
+    void JobEnded();
+
+    // Status, labels, progress.
+    void Recount();
+    void PostStatus(int flag, const std::string& text);
+    void SetLabels(const std::string& path, const std::string& free);
+    void SetPathText(const std::string& path);
+    void OnPathEnter();
+    void FocusPath();
+    void ProgressBegin(int count, const std::string& title);
+    void ProgressStep(bool advance, const std::string& item);
+    void ProgressEnd();
+    void BytesMessage(unsigned message, LPARAM value);
+    void DriveUpdate(const std::string& mountRoot);
+
+    // Settings.
+    void ApplyColors();
+    void ApplyFonts();
+    void ApplyLabelColors();
+    LRESULT SaveWidths();
+    void LoadWidths(int viewKind);
+    void SaveStartDir();
+
+    // History.
+    void ShowHistoryMenu();
+
+    // Activation and the context menu.
+    void ContextMenuAt(const QPoint& listPoint, const QPoint& globalPoint);
+
+    // Tree.
+    void EnterTreeMode();
+    void LeaveTreeMode();
+    void TreeMouse(QEvent* event);
+    void UpdateTree(const std::string& path);
+
+    // Drag and drop.
+    void BeginDrag(unsigned effects);
+    Qt::DropAction DropActionFor(const QDropEvent* event);
+    void Layout();
+
+    Preferences& m_prefs;
+    DirCache& m_cache;
+    platform::IconProvider& m_images;
+    const ListerOptions m_options;
+
+    // Children, owned by the widget.
+    LabelWnd* m_pathLabel = nullptr;
+    LabelWnd* m_freeLabel = nullptr;
+    std::array<FlatButton*, 3> m_buttons {}; // "T", "H", "D"
+    FlatButton* m_otherSide = nullptr;
+    QWidget* m_listWidget = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QLineEdit* m_pathBox = nullptr;
+    int m_pathBoxHeight = 0;
+
+    std::unique_ptr<ListControl> m_list;
+    std::unique_ptr<HandlerSet> m_handlers;
+    TreeHandler* m_treeHandler = nullptr; // in m_handlers
+    BaseHandler* m_replaced = nullptr; // the handler tree mode stands in for
+
+    ListerHistory m_history;
+    std::string m_statusText;
+    std::string m_progressTitle;
+    std::string m_pathBoxBytes; // the path last shown in the box, as bytes
+    bool m_treeMode = false;
+    bool m_busyMark = false;
+    bool m_active = false;
+    bool m_progressOwner = false;
+    bool m_firstStep = false;
+    QPoint m_treePress;
+    Qt::MouseButton m_treeButton = Qt::NoButton;
+    bool m_treeDragging = false;
+
+    JobWorkers m_workers; // last: destroyed first, waiting for the jobs while all they use lives
+};
+
+} // namespace moraine

@@ -1,0 +1,126 @@
+// The lister as a drag source and a drop target: file lists as text/uri-list, to and from this
+// program's listers and other programs.
+#include "lister/ZKListerWnd.h"
+
+#include "handlers/BaseHandler.h"
+#include "handlers/HandlerJob.h"
+#include "platform/UriList.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTreeWidget>
+
+namespace moraine {
+
+namespace {
+Qt::DropActions ActionsOf(unsigned effects)
+{
+    if (effects == 0)
+        effects = DropEffect::Copy | DropEffect::Move | DropEffect::Link;
+    Qt::DropActions actions;
+    if (effects & DropEffect::Copy)
+        actions |= Qt::CopyAction;
+    if (effects & DropEffect::Move)
+        actions |= Qt::MoveAction;
+    if (effects & DropEffect::Link)
+        actions |= Qt::LinkAction;
+    return actions;
+}
+
+// Ctrl and Shift together link, Ctrl alone copies, no key moves.
+Qt::DropAction ActionForKeys(Qt::KeyboardModifiers keys)
+{
+    const bool ctrl = keys & Qt::ControlModifier;
+    const bool shift = keys & Qt::ShiftModifier;
+    if (ctrl && shift)
+        return Qt::LinkAction;
+    return ctrl ? Qt::CopyAction : Qt::MoveAction;
+}
+
+std::vector<std::string> DroppedPaths(const QMimeData* data)
+{
+    if (!data || !data->hasFormat(platform::kUriListMime))
+        return {};
+    const QByteArray list = data->data(platform::kUriListMime);
+    return platform::FromUriList(std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
+}
+} // namespace
+
+void ZKListerWnd::BeginDrag(unsigned effects)
+{
+    BaseHandler* handler = Handler();
+    if (!handler)
+        return;
+    std::vector<std::string> paths;
+    if (!handler->FillDropFiles(paths) || paths.empty())
+        return;
+    const std::string list = platform::ToUriList(paths);
+    if (list.empty())
+        return;
+    auto* data = new QMimeData;
+    data->setData(platform::kUriListMime, QByteArray(list.data(), static_cast<qsizetype>(list.size())));
+    QDrag drag(m_treeMode ? static_cast<QObject*>(m_tree) : static_cast<QObject*>(m_listWidget));
+    drag.setMimeData(data);
+    const Qt::DropActions actions = ActionsOf(effects);
+    drag.exec(actions, actions & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
+}
+
+Qt::DropAction ZKListerWnd::DropActionFor(const QDropEvent* event)
+{
+    if (!event->mimeData() || !event->mimeData()->hasFormat(platform::kUriListMime))
+        return Qt::IgnoreAction;
+    if (event->source() == m_listWidget)
+        return Qt::IgnoreAction;
+    BaseHandler* handler = Handler();
+    if (!handler || !handler->AcceptsDrop())
+        return Qt::IgnoreAction;
+    if (m_treeMode) {
+        const QPoint at = m_tree->viewport()->mapFrom(this, event->position().toPoint());
+        QTreeWidgetItem* item = m_tree->itemAt(at);
+        if (!item)
+            return Qt::IgnoreAction;
+        m_tree->setCurrentItem(item);
+    }
+    const Qt::DropAction wanted = ActionForKeys(event->modifiers());
+    if (event->possibleActions() & wanted)
+        return wanted;
+    // A source that does not offer the keys' effect gets the one it proposes.
+    return event->proposedAction();
+}
+
+void ZKListerWnd::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void ZKListerWnd::dragMoveEvent(QDragMoveEvent* event)
+{
+    const Qt::DropAction action = DropActionFor(event);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void ZKListerWnd::dropEvent(QDropEvent* event)
+{
+    const Qt::DropAction action = DropActionFor(event);
+    const std::vector<std::string> paths = DroppedPaths(event->mimeData());
+    if (action == Qt::IgnoreAction || paths.empty()) {
+        event->ignore();
+        return;
+    }
+    // A link drop copies: moving the files the user meant to leave in place would take them away.
+    const int code = action == Qt::MoveAction ? JobCode::MoveIn : JobCode::CopyIn;
+    if (!StartJob(code, reinterpret_cast<std::intptr_t>(&paths))) {
+        event->ignore(); // the handler is busy: the drop is refused
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+} // namespace moraine

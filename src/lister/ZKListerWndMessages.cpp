@@ -1,0 +1,381 @@
+// The lister's messages: paths, actions and jobs, labels, history, progress, widths, start folder.
+#include "lister/ZKListerWnd.h"
+
+#include "core/Report.h"
+#include "core/Trace.h"
+#include "handlers/BaseHandler.h"
+#include "handlers/HandlerJob.h"
+#include "handlers/HandlerSet.h"
+#include "handlers/TreeHandler.h"
+#include "lister/ColumnWidths.h"
+#include "lister/FlatButton.h"
+#include "lister/LabelWnd.h"
+#include "platform/Volumes.h"
+#include "settings/ListerSettings.h"
+#include "settings/Preferences.h"
+
+#include <QLineEdit>
+#include <QMenu>
+
+#include <memory>
+
+namespace moraine {
+
+namespace {
+constexpr const char* kTraceSource = "ZKListerWnd";
+
+// The lister that drives the main frame's item bar now; listers live on one thread in the layout
+// that has the bar, so a plain variable of that thread is enough.
+const ZKListerWnd* g_progressOwner = nullptr;
+
+const std::string& TextArg(WPARAM pointer)
+{
+    static const std::string empty;
+    const auto* text = reinterpret_cast<const std::string*>(pointer);
+    return text ? *text : empty;
+}
+const std::string& TextArg(LPARAM pointer)
+{
+    return TextArg(static_cast<WPARAM>(pointer));
+}
+
+// The two bars of the frame's progress strip.
+constexpr WPARAM kBytesBar = 0;
+constexpr WPARAM kItemsBar = 1;
+
+// Posted to itself by UM_GOBACK, so that the job that asked has ended before the next one starts.
+constexpr WPARAM kGoBackNow = 1;
+} // namespace
+
+LRESULT ZKListerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case UM_RECOUNT:
+        Recount();
+        return 0;
+    case UM_PROGRESS_BEGIN:
+        ProgressBegin(static_cast<int>(wparam), TextArg(lparam));
+        return 0;
+    case UM_PROGRESS_STEP:
+        ProgressStep(wparam != 0, TextArg(lparam));
+        return 0;
+    case UM_PROGRESS_END:
+        ProgressEnd();
+        return 0;
+    case UM_SETPATHTEXT:
+        SetPathText(TextArg(lparam));
+        return 0;
+    case UM_SETLABELS:
+        SetLabels(TextArg(wparam), TextArg(lparam));
+        return 0;
+    case UM_FOCUSPATH:
+        FocusPath();
+        return 0;
+    case UM_GOTOPATH:
+        return GotoPath(TextArg(lparam), static_cast<int>(wparam));
+    case UM_JOB_START:
+        JobStarted();
+        return 0;
+    case UM_JOB_END:
+        JobEnded();
+        return 0;
+    case UM_BYTES_BEGIN:
+    case UM_BYTES_POS:
+    case UM_BYTES_END:
+        BytesMessage(message, static_cast<LPARAM>(wparam));
+        return 0;
+    case UM_DRIVE_UPDATE:
+        DriveUpdate(TextArg(wparam));
+        return 0;
+    case UM_BEGINDRAG:
+        BeginDrag(static_cast<unsigned>(wparam));
+        return 0;
+    case UM_ACTION:
+        return Action(static_cast<int>(wparam), reinterpret_cast<Lister*>(lparam));
+    case UM_OPENSITE: {
+        std::unique_ptr<SiteRecord> site(reinterpret_cast<SiteRecord*>(wparam));
+        return site ? OpenSite(*site) : 0;
+    }
+    case UM_ADD_TO_CACHED:
+        return 0; // answered once the list keeps a directory cache slot
+    case UM_ADDHISTORY:
+        // The path comes in wparam; a sender that put it in lparam is understood too.
+        m_history.Add(wparam ? TextArg(wparam) : TextArg(lparam));
+        return 0;
+    case UM_GOBACK:
+        if (wparam != kGoBackNow) {
+            Post(this, UM_GOBACK, kGoBackNow);
+            return 0;
+        }
+        return GotoPath(std::string(m_history.Newest()), 0);
+    case UM_APPLYCOLORS:
+        ApplyColors();
+        return 0;
+    case UM_APPLYFONTS:
+        ApplyFonts();
+        return 0;
+    case UM_UPDATETREE:
+        UpdateTree(TextArg(lparam));
+        return 0;
+    case UM_SAVESTARTDIR:
+        SaveStartDir();
+        return 0;
+    case UM_SAVEWIDTHS:
+        return SaveWidths();
+    case UM_LOADWIDTHS:
+        LoadWidths(static_cast<int>(wparam));
+        return 0;
+    case UM_ROWDBLCLK:
+        return StartJob(JobCode::OpenItem, static_cast<std::intptr_t>(wparam));
+    default:
+        return 0;
+    }
+}
+
+// --- Paths and jobs -------------------------------------------------------------------------------------
+
+int ZKListerWnd::StartJob(int code, std::intptr_t argument, std::intptr_t extra)
+{
+    BaseHandler* handler = Handler();
+    if (!handler)
+        return 0;
+    if (!handler->Busy() && m_workers.Running() > 0)
+        m_workers.WaitAll();
+    return moraine::StartJob(m_workers, MakeJob(*this, code, argument, extra));
+}
+
+bool ZKListerWnd::Claim(BaseHandler* handler)
+{
+    if (!handler || handler->Busy())
+        return false;
+    if (m_workers.Running() > 0)
+        m_workers.WaitAll();
+    return handler->TryMarkBusy();
+}
+
+void ZKListerWnd::StartRefresh(BaseHandler* handler, const std::string& path, int reread)
+{
+    HandlerJob job = MakeJob(*this, JobCode::Refresh, reinterpret_cast<std::intptr_t>(&path), reread);
+    job.handler = handler;
+    StartClaimedJob(m_workers, std::move(job));
+}
+
+LRESULT ZKListerWnd::GotoPath(const std::string& requested, int reread)
+{
+    BaseHandler* current = Handler();
+    if (current && current->Busy())
+        return 0;
+    const std::string path = requested; // the sender's text may live in a handler that changes
+    // A path to show ends tree mode: the list shows it.
+    if (m_treeMode)
+        LeaveTreeMode();
+    BaseHandler* chosen = m_handlers->Choose(path);
+    if (!chosen || !Claim(chosen))
+        return 0;
+    StartRefresh(chosen, path, reread);
+    return 1;
+}
+
+LRESULT ZKListerWnd::Action(int code, Lister* destination)
+{
+    TRACE("Action");
+    switch (code) {
+    case JobCode::Copy:
+    case JobCode::Move:
+    case JobCode::Unarchive:
+    case JobCode::OpenInOther:
+        if (destination && destination->List().IsLoading())
+            return 0;
+        break;
+    default:
+        break;
+    }
+    if (const std::string* path = JobGotoPath(code)) {
+        Post(this, UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(path));
+        return 1;
+    }
+    return StartJob(code, reinterpret_cast<std::intptr_t>(destination));
+}
+
+LRESULT ZKListerWnd::OpenSite(const SiteRecord& site)
+{
+    BaseHandler* current = Handler();
+    BaseHandler* ftp = HandlerAt(2);
+    if ((current && current->Busy()) || !ftp)
+        return 0;
+    if (m_treeMode)
+        LeaveTreeMode();
+    m_handlers->MakeCurrent(ftp);
+    if (!Claim(ftp))
+        return 0;
+    HandlerJob job = MakeJob(*this, JobCode::OpenSite, reinterpret_cast<std::intptr_t>(&site), 0);
+    job.handler = ftp;
+    StartClaimedJob(m_workers, std::move(job));
+    return 1;
+}
+
+void ZKListerWnd::JobStarted()
+{
+    m_busyMark = true;
+    m_listWidget->setEnabled(false);
+    setCursor(Qt::WaitCursor);
+}
+
+void ZKListerWnd::JobEnded()
+{
+    m_busyMark = false;
+    m_listWidget->setEnabled(true);
+    if (cursor().shape() == Qt::WaitCursor)
+        unsetCursor();
+}
+
+void ZKListerWnd::DriveUpdate(const std::string& mountRoot)
+{
+    BaseHandler* handler = Handler();
+    if (!handler || !handler->IsFileSystem())
+        return;
+    const std::string path = handler->CurrentPath();
+    if (!path.empty() && !mountRoot.empty() && platform::SameDevice(path, mountRoot))
+        handler->UpdateStatus();
+}
+
+// --- Labels ---------------------------------------------------------------------------------------------
+
+void ZKListerWnd::SetLabels(const std::string& path, const std::string& free)
+{
+    if (m_pathLabel) {
+        m_pathLabel->SetText(path);
+        m_freeLabel->SetText(free);
+        return;
+    }
+    // Multi-window mode: the lister's own frame carries both in its title.
+    const std::string title = free.empty() ? path : path + "   (" + free + " free)";
+    if (QWidget* frame = window(); frame && frame != this)
+        frame->setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    else
+        setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+}
+
+// --- History ----------------------------------------------------------------------------------------------
+
+std::vector<std::pair<int, std::string>> ZKListerWnd::HistoryMenuEntries() const
+{
+    std::vector<std::pair<int, std::string>> entries;
+    for (int i = 0; i < ListerHistory::kSize; ++i) {
+        if (!m_history.At(i).empty())
+            entries.emplace_back(kHistoryCommandBase + i, m_history.At(i));
+    }
+    return entries;
+}
+
+void ZKListerWnd::ShowHistoryMenu()
+{
+    const auto entries = HistoryMenuEntries();
+    if (entries.empty())
+        return;
+    QMenu menu(this);
+    for (const auto& [id, path] : entries)
+        menu.addAction(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())))->setData(id);
+    FlatButton* button = Button(kHistoryButtonId);
+    const QPoint corner = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
+    QAction* chosen = menu.exec(corner);
+    if (!chosen)
+        return;
+    const int position = chosen->data().toInt() - kHistoryCommandBase;
+    if (position >= 0 && position < ListerHistory::kSize)
+        GotoPath(std::string(m_history.At(position)), 0);
+}
+
+// --- Progress ---------------------------------------------------------------------------------------------
+
+void ZKListerWnd::ProgressBegin(int count, const std::string& title)
+{
+    if (m_options.multiWindow)
+        return;
+    m_progressTitle = title;
+    m_progressOwner = false;
+    if (g_progressOwner && g_progressOwner != this)
+        return; // another lister drives the bar: this run shows its text only
+    g_progressOwner = this;
+    m_progressOwner = true;
+    m_firstStep = true;
+    const WindowHandle frame = MainFrame();
+    Send(frame, UM_PROGRESSBAR_RANGE, kItemsBar, count < 0 ? 0 : count);
+    Send(frame, UM_PROGRESSBAR_SETSTEP, kItemsBar, 1);
+    Send(frame, UM_PROGRESSBAR_POS, kItemsBar, 0);
+    Send(frame, UM_PROGRESSBAR_SHOW, kItemsBar, 1);
+}
+
+void ZKListerWnd::ProgressStep(bool advance, const std::string& item)
+{
+    if (m_options.multiWindow)
+        return;
+    PostStatus(0, m_progressTitle + item);
+    if (!advance || !m_progressOwner)
+        return;
+    if (m_firstStep) {
+        m_firstStep = false; // the first step names the first item; the bar moves once it is done
+        return;
+    }
+    Send(MainFrame(), UM_PROGRESSBAR_STEPIT, kItemsBar);
+}
+
+void ZKListerWnd::ProgressEnd()
+{
+    if (m_options.multiWindow || !m_progressOwner)
+        return;
+    const WindowHandle frame = MainFrame();
+    Send(frame, UM_PROGRESSBAR_STEPIT, kItemsBar);
+    Send(frame, UM_PROGRESSBAR_POS, kItemsBar, 0);
+    Send(frame, UM_PROGRESSBAR_SHOW, kItemsBar, 0);
+    m_progressOwner = false;
+    if (g_progressOwner == this)
+        g_progressOwner = nullptr;
+}
+
+void ZKListerWnd::BytesMessage(unsigned message, LPARAM value)
+{
+    if (m_options.multiWindow)
+        return;
+    const WindowHandle frame = MainFrame();
+    switch (message) {
+    case UM_BYTES_BEGIN:
+        Send(frame, UM_PROGRESSBAR_RANGE, kBytesBar, value);
+        Send(frame, UM_PROGRESSBAR_POS, kBytesBar, 0);
+        Send(frame, UM_PROGRESSBAR_SHOW, kBytesBar, 1);
+        break;
+    case UM_BYTES_POS:
+        Send(frame, UM_PROGRESSBAR_POS, kBytesBar, value);
+        break;
+    default:
+        Send(frame, UM_PROGRESSBAR_POS, kBytesBar, 0);
+        Send(frame, UM_PROGRESSBAR_SHOW, kBytesBar, 0);
+        break;
+    }
+}
+
+// --- Widths and the start folder ------------------------------------------------------------------------
+
+LRESULT ZKListerWnd::SaveWidths()
+{
+    BaseHandler* handler = Handler();
+    if (!handler)
+        return 0;
+    return SaveColumnWidths(m_prefs.profile(), m_options.number, handler->GetViewKind(), m_list->Table()) ? 1
+                                                                                                          : 0;
+}
+
+void ZKListerWnd::LoadWidths(int viewKind)
+{
+    if (viewKind <= 0 || viewKind > 0xFF)
+        return;
+    LoadColumnWidths(
+        m_prefs.profile(), m_options.number, static_cast<std::uint8_t>(viewKind), m_list->Table());
+}
+
+void ZKListerWnd::SaveStartDir()
+{
+    SetStartupDir(m_prefs.profile(), m_options.number, CurrentPath());
+}
+
+} // namespace moraine
