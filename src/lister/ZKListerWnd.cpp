@@ -103,6 +103,7 @@ void ZKListerWnd::CreateList()
 {
     m_list = std::make_unique<ListControl>(m_cache, m_images);
     m_list->SetLister(this);
+    m_list->SetLayoutSettings(m_prefs.listLayout);
     m_list->Table().SetCopySelection(m_prefs.listLayout.CacheRememberSel != 0);
     // The drawing side of the list joins here; until then the area stays empty.
     m_listWidget = new QWidget(this);

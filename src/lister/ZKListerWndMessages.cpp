@@ -3,6 +3,7 @@
 
 #include "core/Report.h"
 #include "core/Trace.h"
+#include "handlers/AddToCached.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/HandlerSet.h"
@@ -217,6 +218,7 @@ LRESULT ZKListerWnd::OpenSite(const SiteRecord& site)
 void ZKListerWnd::JobStarted()
 {
     m_busyMark = true;
+    m_list->SetBusy(true);
     m_listWidget->setEnabled(false);
     setCursor(Qt::WaitCursor);
 }
@@ -224,6 +226,7 @@ void ZKListerWnd::JobStarted()
 void ZKListerWnd::JobEnded()
 {
     m_busyMark = false;
+    m_list->SetBusy(false);
     m_listWidget->setEnabled(true);
     if (cursor().shape() == Qt::WaitCursor)
         unsetCursor();
