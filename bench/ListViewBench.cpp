@@ -38,9 +38,20 @@ QPixmap& FileIcon()
 
 // A folder listing's columns, filled with `rows` files named "file-0000000.txt" and up, and a last
 // file "zz-last.txt".
+struct Shared {
+    DirCache cache { 2 };
+    platform::IconProvider imageList;
+};
+
+Shared& Services()
+{
+    static Shared shared;
+    return shared;
+}
+
 std::unique_ptr<ZKListView> MakeView(int rows)
 {
-    auto view = std::make_unique<ZKListView>(nullptr);
+    auto view = std::make_unique<ZKListView>(nullptr, Services().cache, Services().imageList);
     view->SetToday(QDate(2024, 3, 1));
     view->SetIconResolver([](ItemSlot) { return FileIcon(); });
     ItemTable& table = view->Table();
@@ -74,7 +85,7 @@ std::unique_ptr<ZKListView> MakeView(int rows)
     view->resize(800, 18 + 40 * view->RowHeight());
     view->show();
     view->EndLoading();
-    QCoreApplication::processEvents();
+    ProcessMessages();
     return view;
 }
 
@@ -82,6 +93,7 @@ void PaintPage(benchmark::State& state, int rows)
 {
     auto view = MakeView(rows);
     view->ScrollToRow(rows / 2);
+    ProcessMessages();
     QImage image(view->size(), QImage::Format_RGB32);
     for (auto _ : state) {
         view->render(&image);
@@ -97,6 +109,7 @@ void TypeAhead(benchmark::State& state, int rows)
     for (auto _ : state) {
         view->ScrollToRow(0);
         QApplication::sendEvent(view.get(), &press);
+        ProcessMessages(); // the repaints the moves asked for
         if (view->FirstVisibleRow() != rows - view->VisibleRows())
             state.SkipWithError("type-ahead did not reach the last file");
     }

@@ -1,4 +1,4 @@
-// Header items, layout, cells.
+// Layout and cells.
 #include "lister/ListGeometry.h"
 
 #include <algorithm>
@@ -7,31 +7,13 @@ namespace moraine {
 
 namespace {
 constexpr int kAlignRight = 2;
-}
+} // namespace
 
-std::vector<HeaderItem> BuildHeaderItems(const std::vector<ColumnDef>& columns)
-{
-    std::vector<HeaderItem> items;
-    int carry = 5;
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-        const ColumnDef& column = columns[i];
-        if (column.kind & ColumnKind::Icon) {
-            carry += column.width;
-            continue;
-        }
-        if (column.kind & (ColumnKind::Hidden | ColumnKind::IconSlot))
-            continue;
-        items.push_back({ column.name, i, column.width + carry - 4, column.align });
-        carry = column.align == kAlignRight ? 10 : 0;
-    }
-    return items;
-}
-
-Layout ComputeLayout(const LayoutInput& in)
+ViewLayout ComputeLayout(const ViewLayoutInput& in)
 {
     const int rowHeight = std::max(1, in.rowHeight);
     const int rowsArea = in.clientHeight - kHeaderHeight;
-    Layout out;
+    ViewLayout out;
     out.visibleRows = std::max(0, rowsArea / rowHeight);
     out.verticalBar = out.visibleRows < in.rowCount;
     out.visibleWidth = in.clientWidth - (out.verticalBar ? in.verticalBarWidth : 0) - 4;

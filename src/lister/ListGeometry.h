@@ -1,12 +1,11 @@
-// The list view's geometry as pure functions: header items from the columns, the layout of rows
-// and scroll bars in a client area, the cells of a row, and where a cell's text goes.
+// The list view's geometry as pure functions: the layout of rows and scroll bars in a client area,
+// the cells of a row, and where a cell's text goes.
 #pragma once
 
 #include "core/ItemValues.h"
 
 #include <QRect>
 
-#include <string>
 #include <vector>
 
 namespace moraine {
@@ -15,21 +14,8 @@ inline constexpr int kHeaderHeight = 18; // rows start below it
 inline constexpr int kHeaderItemsHeight = 17; // the header items; a line follows at y 17
 inline constexpr int kDefaultEntrySpacing = 7;
 
-// One clickable header item: the title is the column's name.
-struct HeaderItem {
-    std::string title;
-    int column = -1; // index in the table's columns
-    int width = 0;
-    int align = 0; // the column's: 0 left, 1 centre, 2 right
-};
-
-// Walks the columns with a carry that starts at 5: an icon column adds its width to the carry and
-// gets no item; hidden and icon-slot columns get none; every other column gets an item of its width
-// + carry - 4, after which the carry is 10 behind a right-aligned column and 0 otherwise.
-std::vector<HeaderItem> BuildHeaderItems(const std::vector<ColumnDef>& columns);
-
 // What the layout steps need to know, and what they decide.
-struct LayoutInput {
+struct ViewLayoutInput {
     int clientWidth = 0;
     int clientHeight = 0;
     int rowHeight = 1;
@@ -38,7 +24,7 @@ struct LayoutInput {
     int verticalBarWidth = 0;
     int horizontalBarHeight = 0;
 };
-struct Layout {
+struct ViewLayout {
     int visibleRows = 0;
     int visibleWidth = 0;
     bool verticalBar = false;
@@ -48,7 +34,7 @@ struct Layout {
 // visible width loses its width); a horizontal bar when the columns are wider than the visible
 // width (and the visible rows lose its height). A horizontal bar that leaves rows hidden brings the
 // vertical bar with it, so that no row is ever out of reach.
-Layout ComputeLayout(const LayoutInput& input);
+ViewLayout ComputeLayout(const ViewLayoutInput& input);
 
 // The cell of one drawn column: a Joined column adds its width to the cell before it and has none.
 struct CellSpan {

@@ -27,9 +27,11 @@ ListHeader::ListHeader(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ListHeader::SetItems(std::vector<HeaderItem> items)
+void ListHeader::SetItems(std::vector<HeaderItem> items, std::vector<int> aligns)
 {
     m_items = std::move(items);
+    m_aligns = std::move(aligns);
+    m_aligns.resize(m_items.size());
     m_pressed = m_resizing = -1;
     update();
 }
@@ -72,12 +74,12 @@ void ListHeader::paintEvent(QPaintEvent*)
     int left = 0;
     for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
         const QRect item(left, 0, m_items[i].width, kHeaderItemsHeight);
-        paintItem(painter, m_items[i], item, i == m_pressed);
+        paintItem(painter, i, item, i == m_pressed);
         left += m_items[i].width;
     }
 }
 
-void ListHeader::paintItem(QPainter& painter, const HeaderItem& item, const QRect& rect, bool pressed)
+void ListHeader::paintItem(QPainter& painter, int index, const QRect& rect, bool pressed)
 {
     if (rect.width() <= 0)
         return;
@@ -102,11 +104,11 @@ void ListHeader::paintItem(QPainter& painter, const HeaderItem& item, const QRec
     const QRect text = rect.adjusted(kTextPadding + (pressed ? 1 : 0), pressed ? 1 : 0, -kTextPadding, 0);
     if (text.width() <= 0)
         return;
-    const Qt::Alignment horizontal = item.align == 2 ? Qt::AlignRight
-        : item.align == 1                            ? Qt::AlignHCenter
-                                                     : Qt::AlignLeft;
+    const Qt::Alignment horizontal = m_aligns[index] == 2 ? Qt::AlignRight
+        : m_aligns[index] == 1                            ? Qt::AlignHCenter
+                                                          : Qt::AlignLeft;
     const QString title
-        = fontMetrics().elidedText(QString::fromUtf8(item.title), Qt::ElideRight, text.width());
+        = fontMetrics().elidedText(QString::fromUtf8(m_items[index].title), Qt::ElideRight, text.width());
     painter.setPen(colors.color(QPalette::ButtonText));
     painter.drawText(text, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, title);
 }

@@ -39,8 +39,11 @@ int FontPixelHeight(const QFont& font)
 
 } // namespace
 
-ListView::ListView(QWidget* parent, WindowHandle notify)
+ListView::ListView(QWidget* parent, DirCache& cache, platform::IconProvider& imageList, WindowHandle notify,
+    IconCache& icons)
     : QWidget(parent)
+    , ListControl(cache, imageList, icons)
+    , m_imageList(imageList)
     , m_notify(notify)
     , m_header(new ListHeader(this))
     , m_vbar(new QScrollBar(Qt::Vertical, this))
@@ -59,9 +62,9 @@ ListView::ListView(QWidget* parent, WindowHandle notify)
         m_hbar, &QScrollBar::actionTriggered, this, [this](int action) { OnHorizontalAction(action); });
     m_autoScroll.setInterval(kAutoScrollMs);
     QObject::connect(&m_autoScroll, &QTimer::timeout, this, [this] { AutoScrollStep(); });
+    m_icons = [this](ItemSlot handle) { return DefaultIcon(handle); };
     SetListFont(DefaultListFont(), kDefaultEntrySpacing);
     // Created loading: blank and disabled until the first EndLoading.
-    m_noRedraw = true;
     setEnabled(false);
 }
 
@@ -78,7 +81,7 @@ void ListView::SetColors(const ListColors& colors)
 void ListView::SetFormats(const ListFormats& formats)
 {
     m_formats = formats;
-    RedrawRows();
+    update();
 }
 
 void ListView::SetListFont(const QFont& font, int entrySpacing)
@@ -87,7 +90,7 @@ void ListView::SetListFont(const QFont& font, int entrySpacing)
     m_fontHeight = FontPixelHeight(font);
     m_entrySpacing = entrySpacing;
     m_rowHeight = std::max(1, m_fontHeight + entrySpacing);
-    m_table.SetCharWidth(m_fontHeight * 80 / 100);
+    Table().SetCharWidth(m_fontHeight * 80 / 100);
     RecomputeDateWidth();
     RunLayout();
     update();
@@ -96,25 +99,19 @@ void ListView::SetListFont(const QFont& font, int entrySpacing)
 void ListView::SetIconResolver(IconResolver resolver)
 {
     m_icons = std::move(resolver);
-    RedrawRows();
+    update();
 }
 
 void ListView::SetToday(const QDate& today)
 {
     m_today = today;
     RecomputeDateWidth();
-    RedrawRows();
+    update();
 }
 
 QDate ListView::Today() const
 {
     return m_today.isValid() ? m_today : QDate::currentDate();
-}
-
-void ListView::SetBusy(bool busy)
-{
-    m_busy = busy;
-    setEnabled(!m_busy && !m_loading);
 }
 
 void ListView::SetActive(bool active)
@@ -134,7 +131,7 @@ void ListView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange) {
         RecomputeDateWidth();
-        RedrawRows();
+        update();
     }
     QWidget::changeEvent(event);
 }
@@ -148,48 +145,43 @@ void ListView::resizeEvent(QResizeEvent*)
 
 QRect ListView::RowsArea() const
 {
-    return QRect(0, kHeaderHeight, m_visibleWidth + 3, m_visibleRows * m_rowHeight);
+    return QRect(0, kHeaderHeight, VisibleWidth() + 3, VisibleRows() * m_rowHeight);
 }
 
 int ListView::LastPageRow() const
 {
-    return std::max(0, m_table.RowCount() - m_visibleRows);
+    auto hold = Table().Hold();
+    return std::max(0, Table().RowCount() - VisibleRows());
 }
 
 int ListView::HorizontalMax() const
 {
-    return std::max(0, m_table.TotalWidth() + 1 - m_visibleWidth);
+    auto hold = Table().Hold();
+    return std::max(0, Table().TotalWidth() - VisibleWidth());
 }
 
 void ListView::RunLayout()
 {
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_vbar);
-    const Layout layout = ComputeLayout(
-        { width(), height(), m_rowHeight, m_table.RowCount(), m_table.TotalWidth(), extent, extent });
-    const int oldRows = m_visibleRows;
-    const int oldFirst = m_first;
-    const int oldOffset = m_offset;
-    m_visibleRows = layout.visibleRows;
-    m_visibleWidth = layout.visibleWidth;
-    // A taller window or fewer rows never leaves blank rows below the last one.
-    m_first = layout.verticalBar ? std::min(m_first, LastPageRow()) : 0;
-    m_offset = layout.horizontalBar ? std::min(m_offset, HorizontalMax()) : 0;
+    ViewLayout layout;
+    {
+        auto hold = Table().Hold();
+        layout = ComputeLayout(
+            { width(), height(), m_rowHeight, Table().RowCount(), Table().TotalWidth(), extent, extent });
+    }
+    if (layout.visibleRows != VisibleRows() || layout.visibleWidth != VisibleWidth()) {
+        SetViewport(layout.visibleRows, layout.visibleWidth);
+        update();
+    }
+    // A taller window never leaves blank rows below the last one.
+    if (FirstVisibleRow() > LastPageRow())
+        ScrollToRow(-1);
     PlaceChildren(layout);
     UpdateScrollBars();
-    if (m_noRedraw)
-        return;
-    if (m_first != oldFirst || m_offset != oldOffset) {
-        update();
-    } else if (m_visibleRows > oldRows) {
-        update(QRect(
-            0, kHeaderHeight + oldRows * m_rowHeight, width(), (m_visibleRows - oldRows) * m_rowHeight));
-    } else {
-        const int bottom = kHeaderHeight + m_visibleRows * m_rowHeight;
-        update(QRect(0, bottom, width(), height() - bottom));
-    }
+    RepaintMoves();
 }
 
-void ListView::PlaceChildren(const Layout& layout)
+void ListView::PlaceChildren(const ViewLayout& layout)
 {
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_vbar);
     const int barsBottom = layout.horizontalBar ? height() - extent : height();
@@ -197,27 +189,98 @@ void ListView::PlaceChildren(const Layout& layout)
     m_hbar->setVisible(layout.horizontalBar);
     m_vbar->setGeometry(width() - extent, kHeaderHeight, extent, std::max(0, barsBottom - kHeaderHeight));
     m_hbar->setGeometry(0, height() - extent, layout.verticalBar ? width() - extent : width(), extent);
+    SyncHeader(false);
+}
+
+void ListView::SyncHeader(bool always)
+{
+    std::vector<HeaderItem> items = HeaderItems();
+    if (always || items != m_header->Items()) {
+        std::vector<int> aligns;
+        auto hold = Table().Hold();
+        for (const HeaderItem& item : items) {
+            const int column = Table().FindColumn(item.title);
+            aligns.push_back(column >= 0 ? Table().Column(column).align : 0);
+        }
+        m_header->SetItems(std::move(items), std::move(aligns));
+    }
     PlaceHeader();
 }
 
 void ListView::PlaceHeader()
 {
+    const int left = HorizontalOffset();
     const int items = m_header->ItemLeft(static_cast<int>(m_header->Items().size()));
-    m_header->setGeometry(-m_offset - 2, 0, std::max(width() + m_offset + 2, items), kHeaderItemsHeight);
+    m_header->setGeometry(-left - 2, 0, std::max(width() + left + 2, items), kHeaderItemsHeight);
 }
 
 void ListView::UpdateScrollBars()
 {
     m_settingBars = true;
     m_vbar->setRange(0, LastPageRow());
-    m_vbar->setPageStep(std::max(1, m_visibleRows));
+    m_vbar->setPageStep(std::max(1, VisibleRows()));
     m_vbar->setSingleStep(1);
-    m_vbar->setValue(m_first);
+    m_vbar->setValue(FirstVisibleRow());
     m_hbar->setRange(0, HorizontalMax());
-    m_hbar->setPageStep(std::max(1, m_visibleWidth));
+    m_hbar->setPageStep(std::max(1, VisibleWidth()));
     m_hbar->setSingleStep(1);
-    m_hbar->setValue(m_offset);
+    m_hbar->setValue(HorizontalOffset());
     m_settingBars = false;
+}
+
+// Every move of the view repaints the page it shows: the control batches its changes, so the
+// window's old contents are not a picture of any one state worth moving.
+void ListView::RepaintMoves()
+{
+    const int top = FirstVisibleRow();
+    const int left = HorizontalOffset();
+    if (top != m_drawnTop || left != m_drawnLeft)
+        update();
+    m_drawnTop = top;
+    m_drawnLeft = left;
+}
+
+// --- Change hooks ------------------------------------------------------------------------------------
+
+void ListView::LayoutChanged()
+{
+    RunLayout();
+}
+
+void ListView::RowsChanged(int from, int to)
+{
+    const int top = FirstVisibleRow();
+    const int first = std::max(from, top);
+    const int last = std::min(to, top + VisibleRows() - 1);
+    if (first > last)
+        return;
+    update(QRect(0, kHeaderHeight + (first - top) * m_rowHeight, VisibleWidth() + 3,
+        (last - first + 1) * m_rowHeight));
+}
+
+void ListView::CellChanged(int row, int column)
+{
+    const QRect rowRect = RowRect(row);
+    const std::vector<ColumnDef> columns = Table().Columns();
+    if (rowRect.isEmpty() || column < 0 || column >= static_cast<int>(columns.size()))
+        return;
+    int left = 2 - HorizontalOffset();
+    for (int i = 0; i < column; ++i)
+        left += columns[i].width;
+    update(QRect(left, rowRect.top(), columns[column].width, m_rowHeight));
+}
+
+void ListView::LoadingChanged()
+{
+    if (IsLoading())
+        StopTracking();
+    setEnabled(!IsLoading() && !IsBusy());
+    update();
+}
+
+void ListView::BusyChanged()
+{
+    setEnabled(!IsLoading() && !IsBusy());
 }
 
 // --- Painting -----------------------------------------------------------------------------------------
@@ -225,9 +288,9 @@ void ListView::UpdateScrollBars()
 RowPaintContext ListView::MakePaintContext() const
 {
     RowPaintContext context;
-    context.columns = m_table.Columns();
-    context.cells = RowCells(context.columns, 2 - m_offset);
-    context.visibleWidth = m_visibleWidth;
+    context.columns = Table().Columns();
+    context.cells = RowCells(context.columns, 2 - HorizontalOffset());
+    context.visibleWidth = VisibleWidth();
     context.rowHeight = m_rowHeight;
     context.colors = m_colors;
     context.formats = m_formats;
@@ -245,10 +308,11 @@ RowPaintContext ListView::MakePaintContext() const
 void ListView::PaintGaps(QPainter& painter, const QRect& dirty)
 {
     const QColor back = ToQColor(m_colors.fileBack);
-    const int bottom = kHeaderHeight + m_visibleRows * m_rowHeight;
+    const int bottom = kHeaderHeight + VisibleRows() * m_rowHeight;
+    const int right = VisibleWidth() + 2;
     const QRect gaps[] = {
         QRect(0, kHeaderHeight, 3, height() - kHeaderHeight),
-        QRect(m_visibleWidth + 2, kHeaderHeight, width() - m_visibleWidth - 2, height() - kHeaderHeight),
+        QRect(right, kHeaderHeight, width() - right, height() - kHeaderHeight),
         QRect(0, bottom, width(), height() - bottom),
     };
     for (const QRect& gap : gaps) {
@@ -266,75 +330,52 @@ void ListView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect dirty = event->rect();
+    // Rows and the view state agree while the table's lock is held.
+    auto hold = Table().Hold();
     PaintGaps(painter, dirty);
-    if (m_loading) {
+    const int rows = VisibleRows();
+    if (IsLoading()) {
         painter.fillRect(RowsArea(), ToQColor(m_colors.fileBack));
-    } else if (m_visibleRows > 0) {
+    } else if (rows > 0) {
         painter.setFont(m_listFont);
         const RowPaintContext context = MakePaintContext();
+        const int top = FirstVisibleRow();
         const int from = std::max(0, (dirty.top() - kHeaderHeight) / m_rowHeight);
-        const int to = std::min(m_visibleRows - 1, (dirty.bottom() - kHeaderHeight) / m_rowHeight);
-        for (int i = from; i <= to; ++i) {
-            auto hold = m_table.Hold();
-            PaintRow(painter, m_table, m_first + i, kHeaderHeight + i * m_rowHeight, context);
-        }
+        const int to = std::min(rows - 1, (dirty.bottom() - kHeaderHeight) / m_rowHeight);
+        for (int i = from; i <= to; ++i)
+            PaintRow(painter, Table(), top + i, kHeaderHeight + i * m_rowHeight, context);
     }
     paintFrame(painter);
 }
 
 QRect ListView::RowRect(int row) const
 {
-    const int position = row - m_first;
-    if (position < 0 || position >= m_visibleRows)
+    const int position = row - FirstVisibleRow();
+    if (position < 0 || position >= VisibleRows())
         return QRect();
-    return QRect(0, kHeaderHeight + position * m_rowHeight, m_visibleWidth + 3, m_rowHeight);
+    return QRect(0, kHeaderHeight + position * m_rowHeight, VisibleWidth() + 3, m_rowHeight);
 }
 
-void ListView::RedrawRow(int row)
+QPixmap ListView::DefaultIcon(ItemSlot handle) const
 {
-    if (m_noRedraw)
-        return;
-    const QRect rect = RowRect(row);
-    if (!rect.isEmpty())
-        update(rect);
-}
-
-void ListView::RedrawRows()
-{
-    if (!m_noRedraw)
-        update(RowsArea());
+    const auto* icon = reinterpret_cast<IconHandle>(handle);
+    if (!icon)
+        return QPixmap();
+    auto at = m_iconPixmaps.find(icon->index);
+    if (at == m_iconPixmaps.end())
+        at = m_iconPixmaps.emplace(icon->index, m_imageList.Icon(icon->index).pixmap(16, 16)).first;
+    return at->second;
 }
 
 int ListView::RowAtPoint(const QPoint& point) const
 {
-    if (point.x() < 0 || point.x() >= m_visibleWidth + 3)
+    if (point.x() < 0 || point.x() >= VisibleWidth() + 3)
         return -1;
     const int position = RowPositionAt(point.y(), m_rowHeight);
-    if (position < 0 || position >= m_visibleRows)
+    if (position < 0 || position >= VisibleRows())
         return -1;
-    const int row = m_first + position;
-    return row < m_table.RowCount() ? row : -1;
-}
-
-// --- Messages -----------------------------------------------------------------------------------------
-
-LRESULT ListView::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
-{
-    if (message != UM_REDRAW_CELL)
-        return 0;
-    const int row = static_cast<int>(wparam);
-    const int column = static_cast<int>(lparam);
-    const QRect rowRect = RowRect(row);
-    if (rowRect.isEmpty() || m_noRedraw)
-        return 0;
-    const std::vector<ColumnDef> columns = m_table.Columns();
-    if (column < 0 || column >= static_cast<int>(columns.size()))
-        return 0;
-    int left = 2 - m_offset;
-    for (int i = 0; i < column; ++i)
-        left += columns[i].width;
-    update(QRect(left, rowRect.top(), columns[column].width, m_rowHeight));
-    return 0;
+    const int row = FirstVisibleRow() + position;
+    return row < Table().RowCount() ? row : -1;
 }
 
 } // namespace moraine

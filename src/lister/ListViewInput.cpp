@@ -23,7 +23,7 @@ void ListView::mousePressEvent(QMouseEvent* event)
             LeftButtonDown(row);
     } else if (event->button() == Qt::RightButton) {
         if (row >= 0) {
-            if (m_singleSelect && m_anchor >= 0 && m_anchor != row)
+            if (IsSingleSelect() && m_anchor >= 0 && m_anchor != row)
                 SetRowSelected(m_anchor, false, true);
             SetRowSelected(row, true, true);
             m_anchor = row;
@@ -34,8 +34,8 @@ void ListView::mousePressEvent(QMouseEvent* event)
 
 void ListView::LeftButtonDown(int row)
 {
-    const bool on = !m_table.IsSelected(row);
-    if (m_singleSelect && m_anchor >= 0 && m_anchor != row)
+    const bool on = !Table().IsSelected(row);
+    if (IsSingleSelect() && m_anchor >= 0 && m_anchor != row)
         SetRowSelected(m_anchor, false, true);
     SetRowSelected(row, on, true);
     m_selectMode = on;
@@ -55,14 +55,14 @@ void ListView::mouseMoveEvent(QMouseEvent* event)
 
 void ListView::TrackTo(const QPoint& point)
 {
-    const int bottom = kHeaderHeight + m_visibleRows * m_rowHeight;
+    const int bottom = kHeaderHeight + VisibleRows() * m_rowHeight;
     const int direction = point.y() < kHeaderHeight ? -1 : point.y() >= bottom ? 1 : 0;
     if (direction != 0) {
         // Outside the rows: the selection reaches the edge row, then the list scrolls on.
         if (m_autoScrollDirection != direction) {
             m_autoScrollDirection = direction;
-            const int edge = direction < 0 ? m_first : m_first + m_visibleRows - 1;
-            ExtendSelectionTo(std::min(edge, m_table.RowCount() - 1));
+            const int edge = direction < 0 ? FirstVisibleRow() : FirstVisibleRow() + VisibleRows() - 1;
+            ExtendSelectionTo(std::min(edge, Table().RowCount() - 1));
             m_autoScroll.start();
         }
         return;
@@ -70,7 +70,7 @@ void ListView::TrackTo(const QPoint& point)
     m_autoScroll.stop();
     m_autoScrollDirection = 0;
     const int position = RowPositionAt(point.y(), m_rowHeight);
-    const int row = std::min(m_first + position, m_table.RowCount() - 1);
+    const int row = std::min(FirstVisibleRow() + position, Table().RowCount() - 1);
     if (row >= 0)
         ExtendSelectionTo(row);
 }
@@ -79,7 +79,7 @@ void ListView::ExtendSelectionTo(int row)
 {
     if (row < 0 || m_anchor < 0)
         return;
-    if (!m_singleSelect) {
+    if (!IsSingleSelect()) {
         SelectRange(m_selectMode, m_anchor, row);
         return;
     }
@@ -96,14 +96,14 @@ void ListView::AutoScrollStep()
         m_autoScroll.stop();
         return;
     }
-    const int target = m_first + m_autoScrollDirection;
+    const int target = FirstVisibleRow() + m_autoScrollDirection;
     if (target < 0 || target > LastPageRow()) {
         m_autoScroll.stop(); // the first or the last row is in view
         return;
     }
-    MoveToRow(target);
-    const int edge = m_autoScrollDirection < 0 ? m_first : m_first + m_visibleRows - 1;
-    ExtendSelectionTo(std::min(edge, m_table.RowCount() - 1));
+    ScrollToRow(target);
+    const int edge = m_autoScrollDirection < 0 ? FirstVisibleRow() : FirstVisibleRow() + VisibleRows() - 1;
+    ExtendSelectionTo(std::min(edge, Table().RowCount() - 1));
 }
 
 void ListView::StopTracking()
@@ -137,7 +137,7 @@ void ListView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     // The first click of the pair toggled the row; a double click opens, it does not select.
     SetRowSelected(row, false, true);
-    if (!m_loading)
+    if (!IsLoading())
         Send(m_notify, UM_ROWDBLCLK, static_cast<WPARAM>(row));
 }
 
@@ -164,7 +164,7 @@ bool ListView::TypeAheadLetter(char letter)
 {
     if (!((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')))
         return false;
-    const int row = FindTypeAheadRow(m_table, letter, m_first + 1);
+    const int row = FindTypeAheadRow(Table(), letter, FirstVisibleRow() + 1);
     if (row < 0)
         return false;
     ScrollToRow(row);
@@ -175,7 +175,7 @@ bool ListView::TypeAheadLetter(char letter)
 
 void ListView::OnHeaderClick(int item)
 {
-    if (!m_sortOnClick || item < 0 || item >= static_cast<int>(m_header->Items().size()))
+    if (!SortsOnClick() || item < 0 || item >= static_cast<int>(m_header->Items().size()))
         return;
     const std::string title = m_header->Items()[item].title;
     SortByHeader(title);
@@ -184,29 +184,20 @@ void ListView::OnHeaderClick(int item)
 void ListView::OnHeaderResized(int item, int oldWidth)
 {
     const std::vector<HeaderItem> items = m_header->Items();
-    const int column = m_table.FindColumn(items[item].title);
     const bool last = item + 1 == static_cast<int>(items.size());
-    if (column < 0 || last) {
-        // The last column keeps its width: the item goes back to it.
-        RebuildHeader();
-        return;
-    }
-    const int delta = items[item].width - oldWidth;
-    const std::vector<CellSpan> before = RowCells(m_table.Columns(), 2 - m_offset);
-    m_table.SetColumnWidth(column, std::max(1, m_table.Column(column).width + delta));
-    m_table.RecalcWidth();
-    const std::vector<CellSpan> after = RowCells(m_table.Columns(), 2 - m_offset);
-    // Shift what lies right of the column's cell by the difference; redraw the cell itself.
-    const CellSpan old = CellOf(before, m_table.Columns(), column);
-    const CellSpan now = CellOf(after, m_table.Columns(), column);
-    if (!m_noRedraw && old.column >= 0) {
-        const int oldRight = old.x + old.width;
-        const QRect area = RowsArea();
-        const QRect right(oldRight, area.top(), std::max(0, area.right() + 1 - oldRight), area.height());
-        scroll(now.x + now.width - oldRight, 0, right);
-        update(QRect(now.x, area.top(), std::max(now.width, old.width), area.height()));
+    {
+        auto hold = Table().Hold();
+        const int column = Table().FindColumn(items[item].title);
+        // The last column keeps its width; the header goes back to the table's widths.
+        if (column >= 0 && !last) {
+            const int delta = items[item].width - oldWidth;
+            Table().SetColumnWidth(column, std::max(1, Table().Column(column).width + delta));
+            Table().RecalcWidth();
+        }
     }
     RebuildHeader();
+    SyncHeader(true); // whatever the header tracked, it shows the table's widths again
+    update();
 }
 
 } // namespace moraine

@@ -1,12 +1,9 @@
 // Vertical scrolling by rows and horizontal scrolling by pixels, with the moves the list refuses.
 #include "lister/ListView.h"
 
-#include "lister/ListHeader.h"
-
 #include <QScrollBar>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace moraine {
 
@@ -38,20 +35,21 @@ ScrollCode CodeOf(int action)
 
 int ListView::VerticalTarget(ScrollCode code, int thumb) const
 {
+    const int first = FirstVisibleRow();
     switch (code) {
     case ScrollCode::LineUp:
-        return m_first - 1;
+        return first - 1;
     case ScrollCode::LineDown:
-        return m_first + 1;
+        return first + 1;
     case ScrollCode::PageUp:
-        return std::max(0, m_first - m_visibleRows);
+        return std::max(0, first - VisibleRows());
     case ScrollCode::PageDown:
-        return std::min(LastPageRow(), m_first + m_visibleRows);
+        return std::min(LastPageRow(), first + VisibleRows());
     case ScrollCode::ThumbPosition:
     case ScrollCode::ThumbTrack:
         return thumb;
     default:
-        return m_first;
+        return first;
     }
 }
 
@@ -59,84 +57,42 @@ void ListView::ScrollVertical(ScrollCode code, int thumb)
 {
     const int target = VerticalTarget(code, thumb);
     // Above row 0, or blank rows below the last one: refused.
-    if (target < 0 || target > LastPageRow())
+    if (target == FirstVisibleRow() || target < 0 || target > LastPageRow())
         return;
-    MoveToRow(target);
-}
-
-bool ListView::MoveToRow(int first)
-{
-    const int delta = first - m_first;
-    if (delta == 0)
-        return false;
-    m_first = first;
-    if (!m_noRedraw) {
-        // Short moves shift what is drawn and paint only the uncovered rows.
-        if (std::abs(delta) < m_visibleRows)
-            scroll(0, -delta * m_rowHeight, RowsArea());
-        else
-            update(RowsArea());
-    }
-    if (!m_settingBars) {
-        m_settingBars = true;
-        m_vbar->setValue(m_first);
-        m_settingBars = false;
-    }
-    return true;
+    ScrollToRow(target);
 }
 
 int ListView::HorizontalTarget(ScrollCode code, int thumb) const
 {
+    const int offset = HorizontalOffset();
     switch (code) {
     case ScrollCode::LineUp:
-        return m_offset - 1;
+        return offset - 1;
     case ScrollCode::LineDown:
-        return m_offset + 1;
+        return offset + 1;
     case ScrollCode::PageUp:
-        return std::max(0, m_offset - m_visibleWidth);
+        return std::max(0, offset - VisibleWidth());
     case ScrollCode::PageDown:
-        return std::min(HorizontalMax(), m_offset + m_visibleWidth);
+        return std::min(HorizontalMax(), offset + VisibleWidth());
     case ScrollCode::Top:
         return 0;
     case ScrollCode::Bottom:
-        return m_table.TotalWidth() + 1 - m_visibleWidth;
+        return HorizontalMax();
     case ScrollCode::ThumbPosition:
     case ScrollCode::ThumbTrack:
         return thumb;
     default:
-        return m_offset;
+        return offset;
     }
 }
 
 void ListView::ScrollHorizontal(ScrollCode code, int thumb)
 {
     const int target = HorizontalTarget(code, thumb);
-    // Past the left edge, or past the end the bar can show: refused.
-    if (target == m_offset || target < 0 || target > HorizontalMax())
+    // Past the left edge, or past the right end of the columns: refused.
+    if (target == HorizontalOffset() || target < 0 || target > HorizontalMax())
         return;
-    MoveToOffset(target);
-}
-
-bool ListView::MoveToOffset(int offset)
-{
-    const int delta = offset - m_offset;
-    if (delta == 0)
-        return false;
-    m_offset = offset;
-    if (!m_noRedraw) {
-        const QRect strips(2, kHeaderHeight, m_visibleWidth, m_visibleRows * m_rowHeight);
-        if (std::abs(delta) < m_visibleWidth)
-            scroll(-delta, 0, strips);
-        else
-            update(strips);
-    }
-    PlaceHeader();
-    if (!m_settingBars) {
-        m_settingBars = true;
-        m_hbar->setValue(m_offset);
-        m_settingBars = false;
-    }
-    return true;
+    ScrollToOffset(target);
 }
 
 void ListView::OnVerticalAction(int action)
@@ -146,7 +102,7 @@ void ListView::OnVerticalAction(int action)
     m_settingBars = true;
     ScrollVertical(CodeOf(action), m_vbar->sliderPosition());
     // Whatever the bar computed, it shows where the list really is.
-    m_vbar->setSliderPosition(m_first);
+    m_vbar->setSliderPosition(FirstVisibleRow());
     m_settingBars = false;
 }
 
@@ -156,7 +112,7 @@ void ListView::OnHorizontalAction(int action)
         return;
     m_settingBars = true;
     ScrollHorizontal(CodeOf(action), m_hbar->sliderPosition());
-    m_hbar->setSliderPosition(m_offset);
+    m_hbar->setSliderPosition(HorizontalOffset());
     m_settingBars = false;
 }
 

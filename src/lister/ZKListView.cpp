@@ -12,8 +12,9 @@ namespace {
 constexpr int kDragSlop = 2;
 } // namespace
 
-ZKListView::ZKListView(QWidget* parent, WindowHandle notify)
-    : ListView(parent, notify)
+ZKListView::ZKListView(QWidget* parent, DirCache& cache, platform::IconProvider& imageList,
+    WindowHandle notify, IconCache& icons)
+    : ListView(parent, cache, imageList, notify, icons)
 {
 }
 

@@ -11,7 +11,8 @@ namespace moraine {
 
 class ZKListView : public ListView {
 public:
-    explicit ZKListView(QWidget* parent, WindowHandle notify = 0);
+    ZKListView(QWidget* parent, DirCache& cache, platform::IconProvider& imageList, WindowHandle notify = 0,
+        IconCache& icons = IconCache::Instance());
 
     // Whether a drag this list started is running; the lister clears it when the drag is over.
     bool Dragging() const { return m_dragging; }

@@ -1,4 +1,4 @@
-// Cell texts of sizes and times, header items from the carry rule, and the layout steps.
+// Cell texts of sizes and times, the cells of a row, and the layout steps.
 #include "lister/ListFormat.h"
 #include "lister/ListGeometry.h"
 
@@ -111,31 +111,6 @@ TEST(ListFormat, TheDateColumnFitsTheWidestDateWordPlusFive)
         std::max(yesterday, metrics.horizontalAdvance(QStringLiteral("01/03/2024"))) + 5);
 }
 
-TEST(ListGeometry, HeaderItemsFromTheCarryRule)
-{
-    // The folder listing's columns in pixels: an icon column carries into the next item, a
-    // right-aligned column leaves a carry of 10, hidden and icon-slot columns get no item.
-    const std::vector<ColumnDef> columns = {
-        { "Icon", ColumnKind::Icon, 24, 0 },
-        { "Name", ColumnKind::Text, 120, 0 },
-        { "Ext", ColumnKind::Text | ColumnKind::Joined, 40, 0 },
-        { "Size", ColumnKind::Int64, 80, 2 },
-        { "Attributes", ColumnKind::Text, 40, 0 },
-        { "Modified", ColumnKind::Time, 88, 0 },
-        { "ItemId", ColumnKind::Hidden, 0, 0 },
-        { "IconIndex", ColumnKind::Hidden | ColumnKind::IconSlot, 0, 0 },
-    };
-    const std::vector<HeaderItem> items = BuildHeaderItems(columns);
-    const std::vector<std::pair<std::string, int>> expected = { { "Name", 120 + 29 - 4 }, { "Ext", 36 },
-        { "Size", 76 }, { "Attributes", 40 + 10 - 4 }, { "Modified", 84 } };
-    ASSERT_EQ(items.size(), expected.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        EXPECT_EQ(items[i].title, expected[i].first);
-        EXPECT_EQ(items[i].width, expected[i].second) << items[i].title;
-    }
-    EXPECT_EQ(items[2].column, 3);
-}
-
 TEST(ListGeometry, JoinedColumnsDrawInTheCellBefore)
 {
     const std::vector<ColumnDef> columns = {
@@ -158,8 +133,8 @@ TEST(ListGeometry, LayoutStepsWithBothScrollBars)
 {
     struct Case {
         const char* name;
-        LayoutInput in;
-        Layout out;
+        ViewLayoutInput in;
+        ViewLayout out;
     };
     // 100 pixels below the header hold 5 rows of 20; bars are 15 wide.
     const Case cases[] = {
@@ -172,7 +147,7 @@ TEST(ListGeometry, LayoutStepsWithBothScrollBars)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Layout out = ComputeLayout(c.in);
+        const ViewLayout out = ComputeLayout(c.in);
         EXPECT_EQ(out.visibleRows, c.out.visibleRows);
         EXPECT_EQ(out.visibleWidth, c.out.visibleWidth);
         EXPECT_EQ(out.verticalBar, c.out.verticalBar);

@@ -63,7 +63,6 @@ bool AreaIs(const QImage& image, const QRect& area, const QColor& color)
 class ListViewTest : public testing::Test {
 protected:
     ListViewTest()
-        : view(nullptr, recorder.Handle())
     {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(11);
@@ -80,6 +79,15 @@ protected:
         view.RebuildHeader();
         view.resize(400, kHeaderHeight + 10 * 18 + 5);
         view.show();
+        Settle();
+    }
+
+    // The list's repaints and layout follow its operations at the next turn of the thread.
+    static void Settle() { ProcessMessages(); }
+    void EndLoading()
+    {
+        view.EndLoading();
+        Settle();
     }
 
     void AddFile(const std::string& name, std::uint64_t size = 1000, std::uint16_t flags = RowFlag::HasSize)
@@ -95,10 +103,17 @@ protected:
         }
     }
     QPoint RowPoint(int position, int x = 40) const { return QPoint(x, kHeaderHeight + position * 18 + 9); }
-    QImage Grab() { return view.grab().toImage(); }
+    QImage Grab()
+    {
+        Settle();
+        return view.grab().toImage();
+    }
 
     Recorder recorder;
-    ZKListView view;
+    DirCache cache { 2 };
+    platform::IconProvider imageList;
+    IconCache icons;
+    ZKListView view { nullptr, cache, imageList, recorder.Handle(), icons };
 };
 
 } // namespace
@@ -112,7 +127,7 @@ TEST_F(ListViewTest, RowStripsOfSelectedAndUnselectedFoldersAndFiles)
     view.Table().AddRow(RowFlag::HasSize, -1, { { "Name", "NNNN.txt" }, { "Size", &size } });
     view.SetRowSelected(0, true, false);
     view.SetRowSelected(2, true, false);
-    view.EndLoading();
+    EndLoading();
     ASSERT_EQ(view.RowHeight(), 18); // font height + EntrySpacing
 
     const ListColors& c = view.Colors();
@@ -156,7 +171,7 @@ TEST_F(ListViewTest, TheLoadingStatePaintsBlank)
     EXPECT_TRUE(rowsAreBlank()); // created loading
     EXPECT_FALSE(view.isEnabled());
 
-    view.EndLoading();
+    EndLoading();
     EXPECT_TRUE(view.isEnabled());
     EXPECT_FALSE(rowsAreBlank());
 
@@ -169,7 +184,7 @@ TEST_F(ListViewTest, AFolderRowShowsNoSizeUntilItHasOne)
 {
     const std::uint64_t size = 4096;
     view.Table().AddRow(RowFlag::Folder, -1, { { "Name", "docs" }, { "Size", &size } });
-    view.EndLoading();
+    EndLoading();
     const QRect sizeCell(2 + 160, kHeaderHeight, 80, 18);
     const QColor back = ToQColor(view.Colors().folderBack);
     EXPECT_TRUE(AreaIs(Grab(), sizeCell, back));
@@ -182,7 +197,7 @@ TEST_F(ListViewTest, AFolderRowShowsNoSizeUntilItHasOne)
 TEST_F(ListViewTest, ClickTogglesDragSetsTheClickedStateAndDoubleClickOpens)
 {
     AddFiles(6);
-    view.EndLoading();
+    EndLoading();
     view.SelectRange(true, 0, 5);
 
     // Clicking a selected row deselects it.
@@ -221,7 +236,7 @@ TEST_F(ListViewTest, ClickTogglesDragSetsTheClickedStateAndDoubleClickOpens)
 TEST_F(ListViewTest, DragSelectionScrollsOnBelowTheRows)
 {
     AddFiles(40);
-    view.EndLoading();
+    EndLoading();
     QTest::mousePress(&view, Qt::LeftButton, {}, RowPoint(0));
     QTest::mouseMove(&view, QPoint(40, view.height() - 1)); // below the last visible row
     // The list scrolls a row every 10 ms until the last row is in view.
@@ -233,7 +248,7 @@ TEST_F(ListViewTest, DragSelectionScrollsOnBelowTheRows)
 TEST_F(ListViewTest, ARightButtonWiggleStartsNoDragALargerMoveDoes)
 {
     AddFiles(6);
-    view.EndLoading();
+    EndLoading();
     const QPoint origin = RowPoint(2);
     QTest::mousePress(&view, Qt::RightButton, {}, origin);
     EXPECT_TRUE(view.Table().IsSelected(2));
@@ -254,7 +269,7 @@ TEST_F(ListViewTest, ARightButtonWiggleStartsNoDragALargerMoveDoes)
 TEST_F(ListViewTest, ScrollingRefusesToLeaveTheRows)
 {
     AddFiles(100);
-    view.EndLoading();
+    EndLoading();
     const int lastPage = 100 - view.VisibleRows();
     ASSERT_TRUE(view.VerticalBar()->isVisible());
 
@@ -283,24 +298,26 @@ TEST_F(ListViewTest, HorizontalScrollingMovesTheHeaderAndStopsAtTheEnds)
 {
     AddFiles(3);
     view.resize(200, view.height());
-    view.EndLoading();
+    EndLoading();
     ASSERT_TRUE(view.HorizontalBar()->isVisible());
     view.ScrollHorizontal(ScrollCode::LineUp);
-    EXPECT_EQ(view.HorizontalOffset(), 0);
-    view.ScrollHorizontal(ScrollCode::Bottom);
-    const int end = view.Table().TotalWidth() + 1 - view.VisibleWidth();
+    EXPECT_EQ(view.HorizontalOffset(), 0); // past the left edge: refused
+    view.HorizontalBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    const int end = view.Table().TotalWidth() - view.VisibleWidth();
     EXPECT_EQ(view.HorizontalOffset(), end);
-    EXPECT_EQ(view.Header()->x(), -end - 2);
     view.ScrollHorizontal(ScrollCode::LineDown);
-    EXPECT_EQ(view.HorizontalOffset(), end);
-    view.ScrollToOffset(100000);
-    EXPECT_EQ(view.HorizontalOffset(), view.Table().TotalWidth() - view.VisibleWidth());
+    EXPECT_EQ(view.HorizontalOffset(), end); // past the end of the columns: refused
+    Settle();
+    EXPECT_EQ(view.Header()->x(), -end - 2);
+    EXPECT_EQ(view.HorizontalBar()->value(), end);
+    view.ScrollHorizontal(ScrollCode::PageUp);
+    EXPECT_EQ(view.HorizontalOffset(), std::max(0, end - view.VisibleWidth()));
 }
 
 TEST_F(ListViewTest, DividerDragsResizeColumnsButTheLastKeepsItsWidth)
 {
     AddFiles(3);
-    view.EndLoading();
+    EndLoading();
     ListHeader* header = view.Header();
     auto drag = [header](int item, int dx) {
         const int divider = header->ItemLeft(item + 1);
@@ -310,6 +327,7 @@ TEST_F(ListViewTest, DividerDragsResizeColumnsButTheLastKeepsItsWidth)
     };
     const int total = view.Table().TotalWidth();
 
+    EXPECT_EQ(header->Items(), view.HeaderItems());
     drag(0, 20); // "Name"
     EXPECT_EQ(view.Table().Column(0).width, 180);
     EXPECT_EQ(view.Table().TotalWidth(), total + 20);
@@ -334,7 +352,7 @@ TEST_F(ListViewTest, AHeaderClickSortsUnlessSwitchedOff)
     AddFile("b", 1);
     AddFile("a", 3);
     AddFile("c", 2);
-    view.EndLoading();
+    EndLoading();
     ListHeader* header = view.Header();
     const QPoint sizeItem(header->ItemLeft(1) + 20, 8);
     QTest::mouseClick(header, Qt::LeftButton, {}, sizeItem);
@@ -353,7 +371,7 @@ TEST_F(ListViewTest, TypeAheadScrollsToTheNextFileWithTheLetter)
         for (int i = 0; i < 20; ++i)
             AddFile(prefix + std::to_string(100 + i));
     }
-    view.EndLoading();
+    EndLoading();
     QTest::keyClick(&view, 'm');
     const int first = view.FirstVisibleRow();
     EXPECT_STREQ(view.Table().Key(first), "M100"); // files only, either case
@@ -384,7 +402,7 @@ TEST_F(ListViewTest, TypeAheadScrollsToTheNextFileWithTheLetter)
 TEST_F(ListViewTest, EnterAsksForThePathBox)
 {
     AddFiles(1);
-    view.EndLoading();
+    EndLoading();
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(recorder.Count(UM_FOCUSPATH), 1);
 }
