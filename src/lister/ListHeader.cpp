@@ -27,11 +27,9 @@ ListHeader::ListHeader(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ListHeader::SetItems(std::vector<HeaderItem> items, std::vector<int> aligns)
+void ListHeader::SetItems(std::vector<HeaderItem> items)
 {
     m_items = std::move(items);
-    m_aligns = std::move(aligns);
-    m_aligns.resize(m_items.size());
     m_pressed = m_resizing = -1;
     update();
 }
@@ -104,9 +102,9 @@ void ListHeader::paintItem(QPainter& painter, int index, const QRect& rect, bool
     const QRect text = rect.adjusted(kTextPadding + (pressed ? 1 : 0), pressed ? 1 : 0, -kTextPadding, 0);
     if (text.width() <= 0)
         return;
-    const Qt::Alignment horizontal = m_aligns[index] == 2 ? Qt::AlignRight
-        : m_aligns[index] == 1                            ? Qt::AlignHCenter
-                                                          : Qt::AlignLeft;
+    const Qt::Alignment horizontal = m_items[index].align == 2 ? Qt::AlignRight
+        : m_items[index].align == 1                            ? Qt::AlignHCenter
+                                                               : Qt::AlignLeft;
     const QString title
         = fontMetrics().elidedText(QString::fromUtf8(m_items[index].title), Qt::ElideRight, text.width());
     painter.setPen(colors.color(QPalette::ButtonText));

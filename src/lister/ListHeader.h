@@ -18,8 +18,7 @@ class ListHeader : public QWidget {
 public:
     explicit ListHeader(QWidget* parent);
 
-    // The items and, for each, the alignment of its column (0 left, 1 centre, 2 right).
-    void SetItems(std::vector<HeaderItem> items, std::vector<int> aligns);
+    void SetItems(std::vector<HeaderItem> items);
     const std::vector<HeaderItem>& Items() const { return m_items; }
     // The left edge of item `index` in header coordinates; the end of the items for Items().size().
     int ItemLeft(int index) const;
@@ -43,7 +42,6 @@ private:
     void paintItem(QPainter& painter, int index, const QRect& rect, bool pressed);
 
     std::vector<HeaderItem> m_items;
-    std::vector<int> m_aligns;
     int m_pressed = -1; // item held down by the left button
     int m_resizing = -1; // item whose divider is being dragged
     int m_resizeStartX = 0;

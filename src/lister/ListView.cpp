@@ -192,18 +192,22 @@ void ListView::PlaceChildren(const ViewLayout& layout)
     SyncHeader(false);
 }
 
+namespace {
+
+bool SameItems(const std::vector<HeaderItem>& a, const std::vector<HeaderItem>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const HeaderItem& x, const HeaderItem& y) {
+        return x.title == y.title && x.column == y.column && x.width == y.width && x.align == y.align;
+    });
+}
+
+} // namespace
+
 void ListView::SyncHeader(bool always)
 {
     std::vector<HeaderItem> items = HeaderItems();
-    if (always || items != m_header->Items()) {
-        std::vector<int> aligns;
-        auto hold = Table().Hold();
-        for (const HeaderItem& item : items) {
-            const int column = Table().FindColumn(item.title);
-            aligns.push_back(column >= 0 ? Table().Column(column).align : 0);
-        }
-        m_header->SetItems(std::move(items), std::move(aligns));
-    }
+    if (always || !SameItems(items, m_header->Items()))
+        m_header->SetItems(std::move(items));
     PlaceHeader();
 }
 

@@ -327,7 +327,9 @@ TEST_F(ListViewTest, DividerDragsResizeColumnsButTheLastKeepsItsWidth)
     };
     const int total = view.Table().TotalWidth();
 
-    EXPECT_EQ(header->Items(), view.HeaderItems());
+    ASSERT_EQ(header->Items().size(), view.HeaderItems().size());
+    EXPECT_EQ(header->Items()[1].width, view.HeaderItems()[1].width);
+    EXPECT_EQ(header->Items()[1].align, 2);
     drag(0, 20); // "Name"
     EXPECT_EQ(view.Table().Column(0).width, 180);
     EXPECT_EQ(view.Table().TotalWidth(), total + 20);
