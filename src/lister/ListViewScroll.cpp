@@ -1,7 +1,9 @@
 // Vertical scrolling by rows and horizontal scrolling by pixels, with the moves the list refuses.
 #include "lister/ListView.h"
 
+#include <QApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -93,6 +95,18 @@ void ListView::ScrollHorizontal(ScrollCode code, int thumb)
     if (target == HorizontalOffset() || target < 0 || target > HorizontalMax())
         return;
     ScrollToOffset(target);
+}
+
+// The wheel moves the rows by the desktop's lines per notch, and the columns with a sideways wheel.
+void ListView::wheelEvent(QWheelEvent* event)
+{
+    const QPoint notches = event->angleDelta() / QWheelEvent::DefaultDeltasPerStep;
+    if (notches.y() != 0)
+        ScrollToRow(
+            std::clamp(FirstVisibleRow() - notches.y() * QApplication::wheelScrollLines(), 0, LastPageRow()));
+    if (notches.x() != 0)
+        ScrollToOffset(HorizontalOffset() - notches.x() * m_rowHeight);
+    event->accept();
 }
 
 void ListView::OnVerticalAction(int action)

@@ -5,9 +5,11 @@
 #include "lister/TypeAhead.h"
 #include "lister/ZKListView.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -125,6 +127,7 @@ TEST_F(ListViewTest, RowStripsOfSelectedAndUnselectedFoldersAndFiles)
     view.Table().AddRow(RowFlag::Folder, -1, { { "Name", "NNNN" } });
     view.Table().AddRow(RowFlag::HasSize, -1, { { "Name", "MMMM.txt" }, { "Size", &size } });
     view.Table().AddRow(RowFlag::HasSize, -1, { { "Name", "NNNN.txt" }, { "Size", &size } });
+    view.Table().AddRow(RowFlag::Separator, -1, { { "Name", "zzzz" } });
     view.SetRowSelected(0, true, false);
     view.SetRowSelected(2, true, false);
     EndLoading();
@@ -153,9 +156,41 @@ TEST_F(ListViewTest, RowStripsOfSelectedAndUnselectedFoldersAndFiles)
         EXPECT_EQ(Pixel(image, right + 1, top), ToQColor(c.fileBack)); // and right of it
         EXPECT_TRUE(AreaHas(image, QRect(2, top, 100, 18), ToQColor(rows[i].text)));
     }
-    // Past the last row: the file background; under the header, the frame line of an inactive list.
-    EXPECT_TRUE(AreaIs(image, QRect(2, kHeaderHeight + 4 * 18, right - 1, 18), ToQColor(c.fileBack)));
-    EXPECT_EQ(Pixel(image, 100, kHeaderItemsHeight), view.palette().color(QPalette::Button));
+    // A separator: the background with an etched line across the middle.
+    const int separator = kHeaderHeight + 4 * 18;
+    EXPECT_EQ(Pixel(image, 2, separator), ToQColor(c.fileBack));
+    EXPECT_EQ(Pixel(image, 3, separator + 8).rgb(), view.palette().color(QPalette::Dark).rgb());
+    EXPECT_EQ(Pixel(image, 100, separator + 9).rgb(), view.palette().color(QPalette::Light).rgb());
+    // Past the last row: the file background.
+    EXPECT_TRUE(AreaIs(image, QRect(2, kHeaderHeight + 5 * 18, right - 1, 18), ToQColor(c.fileBack)));
+    // The line under the header: button face while the lister is inactive, shadow while active.
+    EXPECT_EQ(Pixel(image, 100, kHeaderItemsHeight).rgb(), view.palette().color(QPalette::Button).rgb());
+    view.SetActive(true);
+    EXPECT_EQ(Pixel(Grab(), 100, kHeaderItemsHeight).rgb(), view.palette().color(QPalette::Dark).rgb());
+}
+
+TEST_F(ListViewTest, IconsWithTheirOverlays)
+{
+    view.Table().DefineColumns({ { "Icon", ColumnKind::Icon, 24, 0 }, { "Name", ColumnKind::Text, 20, 0 } });
+    view.RebuildHeader();
+    QPixmap green(16, 16);
+    green.fill(Qt::green);
+    view.SetIconResolver([&](ItemSlot) { return green; });
+    const auto handle = CellValue::Handle(&green);
+    view.Table().AddRow(0, -1, { { "Icon", handle }, { "Name", "a" } });
+    view.Table().AddRow(RowFlag::OverlayA, -1, { { "Icon", handle }, { "Name", "b-link" } });
+    view.Table().AddRow(RowFlag::OverlayB, -1, { { "Icon", handle }, { "Name", "c-shared" } });
+    view.Table().AddRow(0, -1, { { "Name", "d-no-icon" } });
+    EndLoading();
+    const QImage image = Grab();
+    auto at = [&](int row, int x, int y) { return Pixel(image, 2 + 3 + x, kHeaderHeight + row * 18 + y); };
+    EXPECT_EQ(at(0, 0, 0), QColor(Qt::green)); // 16x16 at the cell's x + 3, on the row's top
+    EXPECT_EQ(at(0, 15, 15), QColor(Qt::green));
+    EXPECT_EQ(at(0, 7, 14), QColor(Qt::green));
+    EXPECT_EQ(at(1, 7, 14), QColor(Qt::white)); // the shortcut arrow's box
+    EXPECT_EQ(at(1, 15, 0), QColor(Qt::green));
+    EXPECT_EQ(at(2, 1, 13), QColor(0, 0, 0x80)); // the sharing hand's sleeve
+    EXPECT_EQ(at(3, 7, 7), ToQColor(view.Colors().fileBack));
 }
 
 TEST_F(ListViewTest, TheLoadingStatePaintsBlank)
@@ -289,7 +324,15 @@ TEST_F(ListViewTest, ScrollingRefusesToLeaveTheRows)
     view.ScrollVertical(ScrollCode::PageUp);
     EXPECT_EQ(view.FirstVisibleRow(), lastPage - view.VisibleRows());
 
+    // A wheel notch down moves the desktop's lines per notch.
+    view.ScrollToRow(0);
+    QWheelEvent wheel(RowPoint(1), view.mapToGlobal(RowPoint(1)), {}, QPoint(0, -120), Qt::NoButton, {},
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    EXPECT_EQ(view.FirstVisibleRow(), QApplication::wheelScrollLines());
+
     // The scrolled rows are the ones drawn.
+    view.ScrollToRow(lastPage - view.VisibleRows());
     view.SetRowSelected(lastPage - view.VisibleRows(), true, true);
     EXPECT_EQ(Pixel(Grab(), 2, kHeaderHeight), ToQColor(view.Colors().fileBackHi));
 }
