@@ -1,4 +1,4 @@
-// The list view: construction, settings, layout, painting and its messages.
+// The list view: construction, settings, layout, the control's change hooks and painting.
 #include "lister/ListView.h"
 
 #include "lister/ListHeader.h"
@@ -276,8 +276,11 @@ void ListView::CellChanged(int row, int column)
 
 void ListView::LoadingChanged()
 {
-    if (IsLoading())
+    if (IsLoading()) {
+        // A new table is coming: the rows clicked before are not its rows.
         StopTracking();
+        m_anchor = m_trackedRow = -1;
+    }
     setEnabled(!IsLoading() && !IsBusy());
     update();
 }
