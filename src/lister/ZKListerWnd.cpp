@@ -66,6 +66,9 @@ ZKListerWnd::ZKListerWnd(QWidget* parent, Preferences& prefs, DirCache& cache, p
     TRACE("FreeBox colors");
     setAcceptDrops(true);
     TRACE("Droptarget registered");
+    // A press on any part of the lister activates it.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
 }
 
 ZKListerWnd::~ZKListerWnd()
@@ -108,7 +111,6 @@ void ZKListerWnd::CreateList()
     // The drawing side of the list joins here; until then the area stays empty.
     m_listWidget = new QWidget(this);
     m_listWidget->setObjectName(QStringLiteral("ListView"));
-    m_listWidget->installEventFilter(this);
 }
 
 void ZKListerWnd::CreateTree()
@@ -120,7 +122,6 @@ void ZKListerWnd::CreateTree()
     m_tree->setItemsExpandable(true);
     m_tree->setAutoScroll(true);
     m_tree->hide();
-    m_tree->viewport()->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (m_treeHandler)
             m_treeHandler->TreeItemExpanding(item);
@@ -132,7 +133,6 @@ void ZKListerWnd::CreatePathBox()
     m_pathBox = new QLineEdit(this);
     m_pathBox->setObjectName(QStringLiteral("PathBox"));
     m_pathBox->setFrame(true);
-    m_pathBox->installEventFilter(this);
     connect(m_pathBox, &QLineEdit::returnPressed, this, &ZKListerWnd::OnPathEnter);
 }
 
@@ -312,6 +312,12 @@ bool ZKListerWnd::eventFilter(QObject* watched, QEvent* event)
             ContextMenuAt(mouse->position().toPoint(), mouse->globalPosition().toPoint());
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ZKListerWnd::mousePressEvent(QMouseEvent* event)
+{
+    Activate();
+    QWidget::mousePressEvent(event);
 }
 
 void ZKListerWnd::mouseReleaseEvent(QMouseEvent* event)

@@ -6,6 +6,7 @@
 #include "handlers/HandlerFixtures.h"
 #include "handlers/HandlerJob.h"
 #include "lister/FlatButton.h"
+#include "lister/LabelWnd.h"
 #include "platform/IconProvider.h"
 #include "platform/UriList.h"
 #include "settings/ListerSettings.h"
@@ -29,11 +30,18 @@ namespace {
 
 using test::TraceCapture;
 
-// The folder handler, taking drops and recording what was dropped on it.
-class DropRecordingDirHandler : public DirHandler {
+// The folder handler on a real file system location, recording the paths it was asked to show
+// and what was dropped on it (its own reading and copying are tested with it).
+class RecordingDirHandler : public DirHandler {
 public:
     using DirHandler::DirHandler;
+    int IsFileSystem() const override { return 1; }
     int AcceptsDrop() const override { return 1; }
+    void Refresh(const std::string& path, int reread) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_refreshed.push_back(path);
+    }
     int CopyIn(const std::vector<std::string>& paths, std::span<const std::uint64_t>) override
     {
         Record(JobCode::CopyIn, paths);
@@ -49,6 +57,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_drops;
     }
+    std::vector<std::string> Refreshed() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_refreshed;
+    }
 
 private:
     void Record(int code, const std::vector<std::string>& paths)
@@ -58,6 +71,55 @@ private:
     }
     mutable std::mutex m_mutex;
     std::vector<std::pair<int, std::vector<std::string>>> m_drops;
+    std::vector<std::string> m_refreshed;
+};
+
+// The main frame as listers see it: records the status texts, activations and progress requests.
+class RecordingFrame : public Window {
+public:
+    RecordingFrame() { SetMainFrame(Handle()); }
+    ~RecordingFrame() override { SetMainFrame(0); }
+
+    LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override
+    {
+        switch (message) {
+        case UM_STATUS_TEXT:
+            statusTexts.push_back(*reinterpret_cast<const std::string*>(lparam));
+            break;
+        case UM_LISTER_ACTIVATED:
+            activated.push_back(reinterpret_cast<Lister*>(lparam));
+            break;
+        case UM_PROGRESSBAR_SHOW:
+        case UM_PROGRESSBAR_RANGE:
+        case UM_PROGRESSBAR_SETSTEP:
+        case UM_PROGRESSBAR_STEPIT:
+        case UM_PROGRESSBAR_POS:
+            progress.push_back(Name(message) + " " + std::to_string(wparam) + " " + std::to_string(lparam));
+            break;
+        default:
+            break;
+        }
+        return 0;
+    }
+    static std::string Name(unsigned message)
+    {
+        switch (message) {
+        case UM_PROGRESSBAR_SHOW:
+            return "show";
+        case UM_PROGRESSBAR_RANGE:
+            return "range";
+        case UM_PROGRESSBAR_SETSTEP:
+            return "setstep";
+        case UM_PROGRESSBAR_STEPIT:
+            return "stepit";
+        default:
+            return "pos";
+        }
+    }
+
+    std::vector<std::string> statusTexts;
+    std::vector<Lister*> activated;
+    std::vector<std::string> progress;
 };
 
 class ListerTest : public ::testing::Test {
@@ -72,6 +134,21 @@ protected:
         lister->resize(400, 300);
         lister->show();
         return lister;
+    }
+    // A lister whose folder handler is a RecordingDirHandler, put in `recorder`.
+    std::unique_ptr<ZKListerWnd> MakeRecordingLister(RecordingDirHandler*& recorder, int number = 0)
+    {
+        ListerOptions options;
+        options.number = number;
+        options.makeHandler
+            = [&recorder](int index, ZKListerWnd& lister, ListControl& list) -> std::unique_ptr<BaseHandler> {
+            if (index != 1)
+                return nullptr;
+            auto handler = std::make_unique<RecordingDirHandler>(&lister, &list);
+            recorder = handler.get();
+            return handler;
+        };
+        return MakeLister(options);
     }
     // Lets the lister's jobs (and the start folder's refresh) run to their end.
     static void Settle(ZKListerWnd& lister) { lister.Workers().WaitAll(); }
@@ -224,13 +301,13 @@ TEST_F(ListerTest, ADropFromOutsideRunsCopyInOrMoveInByTheKeys)
 {
     test::TempTree tree;
     const std::vector<std::string> paths { tree.Path("a.txt"), tree.Path("odd \xff name") };
-    DropRecordingDirHandler* recorder = nullptr;
+    RecordingDirHandler* recorder = nullptr;
     ListerOptions options;
     options.makeHandler
         = [&](int index, ZKListerWnd& lister, ListControl& list) -> std::unique_ptr<BaseHandler> {
         if (index != 1)
             return nullptr;
-        auto handler = std::make_unique<DropRecordingDirHandler>(&lister, &list);
+        auto handler = std::make_unique<RecordingDirHandler>(&lister, &list);
         recorder = handler.get();
         return handler;
     };
@@ -291,6 +368,148 @@ TEST_F(ListerTest, TreeModeSwapsInTheTreeHandlerAndBack)
     EXPECT_EQ(folders->CurrentPath(), "/srv/");
     EXPECT_EQ(lister->PathBox()->text(), QStringLiteral("/srv/"));
     EXPECT_EQ(changes, 2);
+}
+
+// Three files of 512 bytes (one selected) and two folders, as a handler leaves the table.
+void FillThreeFilesTwoFolders(ListControl& list)
+{
+    ItemTable& table = list.Table();
+    table.DefineColumns({ { "Name", ColumnKind::Text, 15, 0 }, { "Size", ColumnKind::Int64, 10, 2 } });
+    table.SetKeyColumn("Name");
+    for (const char* name : { "a", "b", "c" })
+        table.AddRow(RowFlag::HasSize, -1, { { "Name", name }, { "Size", std::uint64_t { 512 } } });
+    for (const char* name : { "d1", "d2" })
+        table.AddRow(RowFlag::Folder, -1, { { "Name", name } });
+    table.SetSelected(table.DisplayIndexOf("b"), true);
+    list.EndLoading();
+}
+
+TEST_F(ListerTest, TheActiveListerPostsItsStatusLine)
+{
+    RecordingFrame frame;
+    RecordingDirHandler* recorder = nullptr;
+    auto lister = MakeRecordingLister(recorder);
+    auto other = MakeLister();
+    Settle(*lister);
+    Settle(*other);
+    FillThreeFilesTwoFolders(lister->List());
+
+    Send(lister.get(), UM_RECOUNT);
+    EXPECT_EQ(lister->StatusText(), "Files:   1 /  3  Folders:   0 /  2  KBytes:        0 /       1");
+    EXPECT_TRUE(frame.statusTexts.empty()); // not the active lister yet
+
+    // A click anywhere on the lister makes it the active one, which shows its figures.
+    QTest::mouseClick(lister->PathLabel(), Qt::LeftButton);
+    EXPECT_TRUE(lister->IsActive());
+    ASSERT_EQ(frame.activated.size(), 1u);
+    EXPECT_EQ(frame.activated[0], static_cast<Lister*>(lister.get()));
+    ASSERT_EQ(frame.statusTexts.size(), 1u);
+    EXPECT_EQ(frame.statusTexts[0], lister->StatusText());
+    EXPECT_EQ(lister->PathLabel()->BackgroundColor(), prefs.appearance.LabelBackgroundHi);
+    QTest::mouseClick(lister->PathBox(), Qt::LeftButton);
+    EXPECT_EQ(frame.activated.size(), 1u); // already active
+
+    prefs.StatusNumberAsKB = 0;
+    Send(lister.get(), UM_RECOUNT);
+    const std::string total = QStringLiteral("%1").arg(QLocale::system().toString(1536), 8).toStdString();
+    EXPECT_EQ(frame.statusTexts.back(), "Files:   1 /  3  Folders:   0 /  2  Bytes:      512 /" + total);
+
+    // The device list's handler shows no counts; nor does a list still loading.
+    Send(other.get(), UM_RECOUNT);
+    EXPECT_EQ(other->StatusText(), "");
+    lister->List().BeginLoading();
+    Send(lister.get(), UM_RECOUNT);
+    EXPECT_EQ(frame.statusTexts.back(), "");
+    lister->Deactivate();
+    EXPECT_EQ(lister->PathLabel()->BackgroundColor(), prefs.appearance.LabelBackground);
+}
+
+TEST_F(ListerTest, EnterInThePathBoxGoesToItsPathAsBytes)
+{
+    RecordingDirHandler* recorder = nullptr;
+    auto lister = MakeRecordingLister(recorder);
+    Settle(*lister);
+    QTest::keyClicks(lister->PathBox(), "/srv/typed/");
+    QTest::keyClick(lister->PathBox(), Qt::Key_Return);
+    Settle(*lister);
+    // A path the handler showed goes back unchanged, even when it is not UTF-8.
+    const std::string odd = "/srv/caf\xe9/";
+    Send(lister.get(), UM_SETPATHTEXT, 0, reinterpret_cast<LPARAM>(&odd));
+    QTest::keyClick(lister->PathBox(), Qt::Key_Enter);
+    Settle(*lister);
+    EXPECT_EQ(recorder->Refreshed(), (std::vector<std::string> { "", "/srv/typed/", odd }));
+
+    // "D" goes to the device list; typing "cache:" switches to the cache handler.
+    lister->OnCommand(kDevicesButtonId);
+    Settle(*lister);
+    EXPECT_EQ(recorder->Refreshed().back(), "");
+    lister->PathBox()->clear();
+    QTest::keyClicks(lister->PathBox(), "CACHE:");
+    QTest::keyClick(lister->PathBox(), Qt::Key_Return);
+    EXPECT_EQ(lister->Handler(), lister->HandlerAt(3));
+    Settle(*lister);
+}
+
+TEST_F(ListerTest, ProgressDrivesTheFramesItemBarForOneListerAtATime)
+{
+    RecordingFrame frame;
+    auto first = MakeLister();
+    ListerOptions second;
+    second.number = 1;
+    auto other = MakeLister(second);
+    Settle(*first);
+    Settle(*other);
+    const std::string copying = "Copying: ";
+    const std::string a = "a.txt";
+    const std::string b = "b.txt";
+    auto text = [](const std::string& s) { return reinterpret_cast<LPARAM>(&s); };
+    Send(first.get(), UM_PROGRESS_BEGIN, 2, text(copying));
+    Send(other.get(), UM_PROGRESS_BEGIN, 9, text(copying)); // another lister has the bar: text only
+    Send(first.get(), UM_PROGRESS_STEP, 1, text(a)); // the first step does not move the bar
+    Send(other.get(), UM_PROGRESS_STEP, 1, text(b));
+    Send(first.get(), UM_PROGRESS_STEP, 1, text(b));
+    Send(first.get(), UM_PROGRESS_STEP, 0, text(a)); // text only
+    Send(other.get(), UM_PROGRESS_END);
+    Send(first.get(), UM_PROGRESS_END);
+    Send(first.get(), UM_BYTES_BEGIN, 1000);
+    Send(first.get(), UM_BYTES_POS, 500);
+    Send(first.get(), UM_BYTES_END);
+    EXPECT_EQ(frame.progress,
+        (std::vector<std::string> { "range 1 2", "setstep 1 1", "pos 1 0", "show 1 1", "stepit 1 0",
+            "stepit 1 0", "pos 1 0", "show 1 0", "range 0 1000", "pos 0 0", "show 0 1", "pos 0 500",
+            "pos 0 0", "show 0 0" }));
+    EXPECT_EQ(frame.statusTexts,
+        (std::vector<std::string> {
+            "Copying: a.txt", "Copying: b.txt", "Copying: b.txt", "Copying: a.txt" }));
+
+    // Once the first has ended, the other may drive the bar.
+    Send(other.get(), UM_PROGRESS_BEGIN, 3, text(copying));
+    EXPECT_EQ(frame.progress.back(), "show 1 1");
+    Send(other.get(), UM_PROGRESS_END);
+}
+
+TEST_F(ListerTest, LabelsShowTheHandlersTextsAndTheMultiWindowTitleJoinsThem)
+{
+    auto lister = MakeLister();
+    Settle(*lister);
+    const std::string path = "/home/user/";
+    const std::string free = "1.5 GB";
+    Send(lister.get(), UM_SETLABELS, reinterpret_cast<WPARAM>(&path), reinterpret_cast<LPARAM>(&free));
+    EXPECT_EQ(lister->PathLabel()->Text(), path);
+    EXPECT_EQ(lister->FreeLabel()->Text(), free);
+
+    QWidget frame;
+    ListerOptions options;
+    options.multiWindow = true;
+    auto own = std::make_unique<ZKListerWnd>(&frame, prefs, cache, icons, options);
+    Settle(*own);
+    EXPECT_EQ(own->PathLabel(), nullptr);
+    Send(own.get(), UM_SETLABELS, reinterpret_cast<WPARAM>(&path), reinterpret_cast<LPARAM>(&free));
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("/home/user/   (1.5 GB free)"));
+    const std::string none;
+    Send(own.get(), UM_SETLABELS, reinterpret_cast<WPARAM>(&path), reinterpret_cast<LPARAM>(&none));
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("/home/user/"));
+    own.reset();
 }
 
 } // namespace
