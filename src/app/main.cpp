@@ -1,8 +1,11 @@
 // Moraine's executable: the application object with the frame and the singletons of the higher
 // layers wired into its start-up and exit.
+#include "core/DirCache.h"
 #include "core/ZelkorApp.h"
+#include "frame/BlankLister.h"
 #include "frame/QtPrompts.h"
 #include "frame/ZKServerWnd.h"
+#include "settings/Preferences.h"
 
 #include <QApplication>
 
@@ -14,13 +17,24 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Moraine");
 
     moraine::QtPrompts prompts;
+    std::unique_ptr<moraine::Preferences> preferences;
+    std::unique_ptr<moraine::DirCache> cache;
     std::unique_ptr<moraine::ZKServerWnd> frame;
     moraine::ZelkorApp::Hooks hooks;
+    hooks.createPreferences = [&] { preferences = std::make_unique<moraine::Preferences>(); };
+    hooks.loadPreferences = [&] { preferences->LoadPreferences(); };
+    hooks.createDirCache = [&] { cache = std::make_unique<moraine::DirCache>(preferences->cache.CacheSize); };
     hooks.createMainFrame = [&] {
-        frame = std::make_unique<moraine::ZKServerWnd>(prompts, moraine::ZelkorApp::Instance()->Product());
-        frame->show();
+        auto makeLister = [](QWidget* parent, int number) -> std::unique_ptr<moraine::FrameLister> {
+            return std::make_unique<moraine::BlankLister>(parent, number);
+        };
+        frame = std::make_unique<moraine::ZKServerWnd>(
+            prompts, moraine::ZelkorApp::Instance()->Product(), *preferences, makeLister, cache.get());
+        frame->ShowPlaced();
     };
+    hooks.destroyDirCache = [&] { cache.reset(); };
     hooks.destroyMainWindow = [&] { frame.reset(); };
+    hooks.destroyPreferences = [&] { preferences.reset(); };
 
     moraine::ZelkorApp app(prompts, std::move(hooks));
     app.InitInstance();

@@ -1,12 +1,22 @@
-// The main frame: job counting, message boxes, the scratch folder, the quit question.
+// The main frame: its life, the messages it receives and relays, the quit question.
 #include "frame/ZKServerWnd.h"
 
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "core/ZelkorApp.h"
+#include "frame/BandHost.h"
+#include "frame/ButtonBar.h"
+#include "frame/LabelWnd.h"
+#include "frame/MainMenu.h"
+#include "frame/MainView.h"
+#include "frame/ProgressStrip.h"
 #include "platform/Files.h"
+#include "settings/ListerSettings.h"
+#include "settings/Preferences.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 
 namespace moraine {
 
@@ -14,41 +24,87 @@ namespace {
 constexpr const char* kTraceSource = "Zelkor";
 }
 
-ZKServerWnd::ZKServerWnd(Prompts& prompts, const ProductInfo& product, QWidget* parent)
+ZKServerWnd::ZKServerWnd(Prompts& prompts, const ProductInfo& product, Preferences& preferences,
+    ListerFactory makeLister, DirCache* cache, QWidget* parent)
     : QMainWindow(parent)
     , m_prompts(prompts)
+    , m_product(product)
+    , m_prefs(preferences)
+    , m_makeLister(std::move(makeLister))
+    , m_cache(cache)
 {
     TRACE("ServerWnd creation");
     m_busyCount = 0;
     m_listerCount = 0;
     SetMainFrame(Handle());
     setWindowTitle(QString::fromStdString(product.Caption()));
-    resize(1000, 700);
     // Not checked: a missing scratch folder only shows when an archive member is opened.
     m_tempFolder = platform::TempFolderPath();
     platform::MakePrivateFolder(m_tempFolder);
     TRACE("Tempdir ok");
+
+    m_menu = BuildMainMenu();
+    m_client = new QWidget(this);
+    setCentralWidget(m_client);
+    // The view announces itself with UM_BUILD_BARS, which builds the bars around it.
+    new MainView(m_client, Handle(), m_makeLister, m_prefs.profile());
+    Send(this, UM_RELOAD_HOTKEYS);
+    m_modListPercent = LeftModListPercentage(m_prefs.profile());
+    if (!MultiWindow()) {
+        UpdateBookmarksMenu();
+        UpdateToolsMenu();
+    }
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            ApplicationActivated();
+    });
 }
 
 ZKServerWnd::~ZKServerWnd()
 {
     TRACE("ServerWnd destruction");
-    // The accelerator table joins the frame with the hotkeys.
+    qApp->removeEventFilter(this);
     TRACE("Axx destroyed");
+    if (m_topBar) {
+        SaveViewLayout();
+        m_prefs.profile().WriteInt("Main", "ModularView", m_prefs.ModularView);
+        m_prefs.profile().WriteInt("Main", "ShowGrippers", m_prefs.ShowGrippers);
+    }
     EraseTempFolder();
-    // The frame's panels will go between these checkpoints, the cache after "6".
+    DestroyPanels();
+    if (MainFrame() == Handle())
+        SetMainFrame(0);
+}
+
+void ZKServerWnd::DestroyPanels()
+{
+    m_source = m_destination = nullptr;
+    delete m_panel;
+    m_panel = nullptr;
     TRACE("1");
+    delete m_statusBar;
+    m_statusBar = nullptr;
+    delete m_progress;
+    m_progress = nullptr;
     TRACE("2");
+    // The listers hold cache slots and their jobs reach the cache: they go before it.
+    delete m_view;
+    m_view = nullptr;
     TRACE("3");
+    delete m_menuBar;
+    m_menuBar = nullptr;
     TRACE("6");
     if (ZelkorApp* app = ZelkorApp::Instance())
         app->DestroyDirCache();
+    m_cache = nullptr;
     TRACE("7");
+    delete m_client;
+    m_client = nullptr;
+    m_topBar = m_bottomBar = nullptr;
     TRACE("8");
     TRACE("9");
     TRACE("10");
-    if (MainFrame() == Handle())
-        SetMainFrame(0);
 }
 
 void ZKServerWnd::EraseTempFolder()
@@ -60,32 +116,156 @@ void ZKServerWnd::EraseTempFolder()
     TRACE("temp dir gone 2");
 }
 
+bool ZKServerWnd::MultiWindow() const
+{
+    return m_prefs.MultiWindowMode != 0;
+}
+
 LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
+    case UM_BUILD_BARS:
+        BuildBars(reinterpret_cast<MainView*>(lparam));
+        return 1;
+    case UM_LISTER_ACTIVATED:
+        return OnListerActivated(lparam);
+    case UM_STATUS_TEXT:
+        StatusText(wparam != 0, reinterpret_cast<const char*>(lparam));
+        return 1;
     case UM_BUSY:
         m_busyCount += wparam ? 1 : -1;
         return m_busyCount;
+    case UM_RELOAD_HOTKEYS:
+        m_accelerators.Build(m_prefs.hotkeys);
+        return 1;
     case UM_REPORT:
         return AnswerReport(m_prompts, wparam, lparam);
     case UM_ASK:
         return AnswerAsk(m_prompts, wparam, lparam);
+    case UM_BCAST_ADD:
+        SendToListViews(UM_CACHE_ADD, wparam, lparam);
+        return 1;
+    case UM_BCAST_DEL:
+        SendToListViews(UM_CACHE_REMOVE, wparam, lparam);
+        return 1;
+    case UM_BCAST_REMSLOT:
+        SendToListViews(UM_SLOT_REMOVE, wparam, lparam);
+        return 1;
+    case UM_DRIVECHANGED:
+        SendToListers(UM_DRIVE_UPDATE, wparam, lparam);
+        return 1;
+    case UM_TREE_CHANGED:
+        if (!MultiWindow())
+            SendToListers(UM_UPDATETREE, wparam, lparam);
+        return 1;
+    case UM_FOLDER_CHANGED:
+        FolderChanged(reinterpret_cast<const char*>(lparam));
+        return 1;
+    case WM_COMMAND:
+        if (lparam != 0)
+            OnListerCommand(static_cast<int>(wparam), lparam);
+        else
+            OnCommand(static_cast<int>(wparam));
+        return 1;
     case WM_CLOSE:
-        close();  // through closeEvent, with its busy question
+        close(); // through closeEvent, with its busy question
         return 0;
     default:
         return 0;
     }
 }
 
+void ZKServerWnd::StatusText(bool centred, const char* text)
+{
+    if (!m_statusBar)
+        return;
+    m_statusBar->SetFormat((centred ? DT_CENTER : DT_LEFT) | DT_VCENTER | DT_SINGLELINE);
+    m_statusBar->SetText(text ? text : "");
+}
+
+void ZKServerWnd::SendToListers(unsigned message, WPARAM wparam, LPARAM lparam)
+{
+    if (!m_view)
+        return;
+    for (int i = 0; i < MainView::ListerCount(); ++i)
+        Send(m_view->Lister(i).Handle(), message, wparam, lparam);
+}
+
+void ZKServerWnd::SendToListViews(unsigned message, WPARAM wparam, LPARAM lparam)
+{
+    if (!m_view)
+        return;
+    for (int i = 0; i < MainView::ListerCount(); ++i)
+        Send(m_view->Lister(i).ListHandle(), message, wparam, lparam);
+}
+
+void ZKServerWnd::FolderChanged(const char* path)
+{
+    // The cache's own rules for a change seen on disk arrive with the cache relay.
+    (void)path;
+}
+
+void ZKServerWnd::ApplicationActivated()
+{
+    if (!MultiWindow())
+        SendToListViews(UM_ACTIVATED, 0, 0);
+}
+
+FrameLister* ZKServerWnd::ListerOf(LPARAM lister) const
+{
+    if (!m_view)
+        return nullptr;
+    for (int i = 0; i < MainView::ListerCount(); ++i) {
+        FrameLister& candidate = m_view->Lister(i);
+        if (candidate.SelfParam() == lister)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+LRESULT ZKServerWnd::OnListerActivated(LPARAM lister)
+{
+    FrameLister* activated = ListerOf(lister);
+    if (!activated || activated == m_source)
+        return 0;
+    MakeSource(activated);
+    return 1;
+}
+
+void ZKServerWnd::MakeSource(FrameLister* lister)
+{
+    FrameLister* old = m_source;
+    if (old && old != lister)
+        old->Deactivate();
+    m_destination = old;
+    m_source = lister;
+    UpdateTreeState();
+}
+
+void ZKServerWnd::SwapListers()
+{
+    if (!m_destination)
+        return;
+    FrameLister* next = m_destination;
+    MakeSource(next);
+    next->Activate();
+}
+
 void ZKServerWnd::closeEvent(QCloseEvent* event)
 {
     // Running workers are not waited for: they end with the process.
-    if (m_busyCount > 0 && ReportMessage(kBusyQuitText, MB_YESNO) != IDYES) {
+    if (!m_closeNow && m_busyCount > 0 && ReportMessage(kBusyQuitText, MB_YESNO) != IDYES) {
         event->ignore();
         return;
     }
+    m_closeNow = false;
     event->accept();
 }
 
-}  // namespace moraine
+void ZKServerWnd::CloseNow()
+{
+    m_closeNow = true;
+    close();
+}
+
+} // namespace moraine

@@ -1,47 +1,200 @@
-// ZKServerWnd: the main frame. Receives the cross-thread requests of the whole program (message
-// boxes, job counting), owns the scratch folder, and asks before quitting while jobs run.
+// ZKServerWnd: the main frame. It holds the menu bar, the status bar, the progress strip and the
+// button panel as bands around MainView and its two listers, keeps which lister is the source and
+// which the destination, turns menu commands, buttons, hotkeys and keys into work for the source
+// lister, relays the broadcasts to every lister, and receives the cross-thread requests of the
+// whole program (message boxes, job counting). It owns the scratch folder and asks before
+// quitting while jobs run.
 #pragma once
 
 #include "core/ProductInfo.h"
+#include "frame/Accelerators.h"
+#include "frame/FrameLister.h"
+#include "frame/Menu.h"
 #include "platform/Prompts.h"
 #include "platform/Window.h"
 
+#include <QFont>
 #include <QMainWindow>
+#include <QPointer>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
+class QKeyEvent;
+
 namespace moraine {
+
+class BandHost;
+class ButtonBar;
+class DirCache;
+class LabelWnd;
+class MainView;
+class Preferences;
+class ProgressStrip;
 
 class ZKServerWnd : public QMainWindow, public Window {
     Q_OBJECT
 public:
-    // Main thread. Becomes the main frame that ReportMessage and UM_BUSY reach, and makes
-    // TempFolder. `prompts` shows every message box sent here; not owned, outlives the frame.
-    ZKServerWnd(Prompts& prompts, const ProductInfo& product, QWidget* parent = nullptr);
-    // Empties TempFolder (plain files go, a folder that still holds subfolders stays) and hands the
-    // directory cache back to the application.
+    // Main thread. Becomes the main frame that ReportMessage and UM_BUSY reach, makes TempFolder,
+    // then builds MainView (whose listers `makeLister` makes), the bars, the hotkeys and the Tools
+    // and Bookmarks menus. Not owned, all outlive the frame: `prompts` shows every message box
+    // and input box sent here; `preferences` holds every setting; `cache` (may be null) is the
+    // directory cache the broadcasts and folder changes concern.
+    ZKServerWnd(Prompts& prompts, const ProductInfo& product, Preferences& preferences,
+        ListerFactory makeLister, DirCache* cache = nullptr, QWidget* parent = nullptr);
+    // Stores the band layout, "ModularView" and "ShowGrippers"; destroys the panels and the
+    // listers, empties TempFolder (plain files go, a folder that still holds subfolders stays) and
+    // hands the directory cache back to the application.
     ~ZKServerWnd() override;
 
     LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override;
 
+    // Shows the frame as the stored placement says (maximised or normal).
+    void ShowPlaced();
+
     // Handler jobs running in workers, as counted by UM_BUSY.
     int BusyCount() const { return m_busyCount; }
+    int ListerCount() const { return m_listerCount; }
     // The scratch folder, ending with "/".
     const std::string& TempFolder() const { return m_tempFolder; }
 
+    // --- Layout ----------------------------------------------------------------------------------
+    // Builds the bands of the current layout from "ModBars" or "StdBars" (and, in the standard
+    // layout, the bottom bar with the panel and the progress strip).
+    void InitViews();
+    // Writes the top bar's bands of the current layout and "LeftModListPercentage".
+    void SaveViewLayout();
+    // Switches between the standard and the modular layout and rebuilds the bands.
+    void OnModularView();
+    // The modular layout's band sizes for the current client size (nothing in the standard
+    // layout or while minimised).
+    void SizeModularBands();
+    // A drag of a band of the top bar begins / ends / changes a child's size meanwhile.
+    void BandDragBegun();
+    void BandDragEnded();
+    void BandChildSized();
+
+    // --- Commands and keys -----------------------------------------------------------------------
+    // The frame's command routing: buttons, menu items, hotkeys and the listers' commands.
+    void OnCommand(int id);
+    // The frame's key-down table for a virtual key; whether the key was used.
+    bool OnKeyDown(std::uint16_t virtualKey);
+    // A typed character: to the source list's type-ahead.
+    void OnChar(char32_t character);
+    // The release of Alt or F10 alone, and Alt with a character: to the menu bar.
+    void OnSysKeyUp();
+    void OnSysChar(char32_t character);
+
+    // Fills the button panel from the stored button layout.
+    void SetupButtons();
+    void UpdateToolsMenu();
+    void UpdateBookmarksMenu();
+    void DoMenuBookmark(int id);
+    void OnAddBookmark();
+
+    // --- What the pieces are ---------------------------------------------------------------------
+    FrameLister* SourceLister() const { return m_source; }
+    FrameLister* DestinationLister() const { return m_destination; }
+    MainView* View() const { return m_view; }
+    ButtonBar* MenuBar() const { return m_menuBar; }
+    LabelWnd* StatusBar() const { return m_statusBar; }
+    ProgressStrip* ProgressBars() const { return m_progress; }
+    ButtonBar* ButtonPanel() const { return m_panel; }
+    BandHost* TopBar() const { return m_topBar; }
+    BandHost* BottomBar() const { return m_bottomBar; } // null in the modular layout
+    Menu& MainMenu() const { return *m_menu; }
+    const AcceleratorTable& Accelerators() const { return m_accelerators; }
+    int ModularListPercentage() const { return m_modListPercent; }
+
     static constexpr const char* kBusyQuitText
         = "Moraine is busy, do you want to force a quit (this will kill all file operations)?";
+    static constexpr int kStatusBarHeight = 16;
+    static constexpr int kProgressBandHeight = 16;
+    static constexpr int kBottomProgressHeight = 14;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void EraseTempFolder();
+    void DestroyPanels();
+
+    // Building (ZKServerWndBars.cpp).
+    void BuildBars(MainView* view);
+    void CreateMenuBar();
+    void CreateStatusBar();
+    void CreateButtonPanel();
+    void SetMenuMarks();
+    void RestoreFramePlacement();
+    void SaveFramePlacement();
+    QWidget* PieceOfBand(int id, int& minHeight, int& childHeight);
+    void InsertBottomBands();
+    void RecalcLayout();
+    void ReleasePieces();
+
+    // Commands (ZKServerWndCommands.cpp).
+    bool OnFunctionCommand(int id);
+    bool OnMenuCommand(int id);
+    void OnTreeView();
+    void OnDetails();
+    void OnRefresh();
+    void OnGrippers();
+    void OnSaveDivider();
+    void OnShowLog();
+    void OnListerCommand(int id, LPARAM lister);
+    void ShowAboutBox();
+    void CloseNow();
+    void UpdateTreeState();
+
+    // Listers and their messages.
+    LRESULT OnListerActivated(LPARAM lister);
+    void SwapListers();
+    void MakeSource(FrameLister* lister);
+    FrameLister* ListerOf(LPARAM lister) const;
+    void StatusText(bool centred, const char* text);
+    void SendToListers(unsigned message, WPARAM wparam, LPARAM lparam);
+    void SendToListViews(unsigned message, WPARAM wparam, LPARAM lparam);
+    void FolderChanged(const char* path);
+    void ApplicationActivated();
+
+    // Keys (ZKServerWndKeys.cpp).
+    bool FilterKey(QKeyEvent& event);
+    bool Navigate(std::uint16_t virtualKey);
+    bool MultiWindow() const;
 
     Prompts& m_prompts;
-    int m_busyCount = 0;  // main thread only
+    ProductInfo m_product;
+    Preferences& m_prefs;
+    ListerFactory m_makeLister;
+    DirCache* m_cache; // not owned; may be null
+    int m_busyCount = 0; // main thread only
     int m_listerCount = 0;
     std::string m_tempFolder;
+
+    QWidget* m_client = nullptr; // the central widget: the bars and MainView; owned by Qt
+    MainView* m_view = nullptr; // a child of m_client
+    ButtonBar* m_menuBar = nullptr; // the pieces: children of a bar or of m_client
+    LabelWnd* m_statusBar = nullptr;
+    ProgressStrip* m_progress = nullptr;
+    ButtonBar* m_panel = nullptr;
+    BandHost* m_topBar = nullptr; // widgets, children of m_client
+    BandHost* m_bottomBar = nullptr;
+    QFont m_statusFont;
+    QFont m_panelFont;
+    std::shared_ptr<Menu> m_menu;
+    AcceleratorTable m_accelerators;
+
+    FrameLister* m_source = nullptr; // the listers belong to MainView
+    FrameLister* m_destination = nullptr;
+    int m_modListPercent = 50;
+    bool m_bandDragging = false;
+    bool m_startMaximized = false;
+    bool m_closeNow = false; // "Close": no busy question
+    bool m_altAlone = false; // Alt is down and no other key went down since
 };
 
-}  // namespace moraine
+} // namespace moraine

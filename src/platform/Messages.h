@@ -80,7 +80,8 @@ enum : unsigned {
 
 // Standard window messages.
 enum : unsigned {
-    WM_CLOSE = 0x0010,  // F (posted): the close request, which asks first while jobs run
+    WM_CLOSE = 0x0010,    // F (posted): the close request, which asks first while jobs run
+    WM_COMMAND = 0x0111,  // F: wparam = command id, lparam = the sending lister or 0
 };
 
 // Message-box styles and the pressed-button answers of ReportMessage.

@@ -3,6 +3,7 @@
 #include "core/Report.h"
 #include "core/ProductInfo.h"
 #include "frame/QtPrompts.h"
+#include "frame/TestFrame.h"
 #include "frame/ZKServerWnd.h"
 #include "platform/Messages.h"
 #include "platform/Thread.h"
@@ -234,10 +235,11 @@ TEST(PatternRenameDialog, CancelLeavesThePairAlone)
 
 TEST(MainFrame, AnswersNamePromptsThatAWorkerAsks)
 {
-    test::ScriptedPrompts prompts;
+    test::TestFrame harness;
+    test::ScriptedPrompts& prompts = harness.prompts;
     prompts.AnswerRenamePrompt(IDOK, "b.txt");
     prompts.AnswerInputBox("*.jpg");
-    ZKServerWnd frame(prompts, ProductInfo::Moraine());
+    harness.Open();
     std::string name = "a.txt", pattern;
     int renamed = 0;
     bool typed = false;

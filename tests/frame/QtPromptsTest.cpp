@@ -4,6 +4,7 @@
 #include "core/ProductInfo.h"
 #include "core/Report.h"
 #include "frame/BugReportDialog.h"
+#include "frame/TestFrame.h"
 #include "frame/ZKServerWnd.h"
 #include "platform/Thread.h"
 
@@ -100,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(QtPrompts, MessageBoxStyle,
 TEST(QtPrompts, WorkerQuestionIsAnsweredWhileAModalDialogIsOpen)
 {
     QtPrompts prompts;
-    ZKServerWnd frame(prompts, ProductInfo::Moraine());
+    test::TestFrame harness;
+    harness.OpenWith(prompts);
     QDialog outer;
     Thread worker;
     int answer = 0;

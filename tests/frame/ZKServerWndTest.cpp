@@ -7,6 +7,7 @@
 #include "platform/Window.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempTree.h"
+#include "frame/TestFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,9 @@ class BusyQuit : public testing::TestWithParam<BusyCase> { };
 TEST_P(BusyQuit, AsksOnlyWhileJobsRun)
 {
     const BusyCase& c = GetParam();
-    ScriptedPrompts prompts;
-    ZKServerWnd frame(prompts, ProductInfo::Moraine());
+    test::TestFrame harness;
+    ZKServerWnd& frame = harness.Open();
+    ScriptedPrompts& prompts = harness.prompts;
     frame.show();
     std::vector<std::unique_ptr<Job>> jobs;
     for (int i = 0; i < c.started; ++i)
@@ -120,7 +122,8 @@ TEST(ZKServerWnd, TempFolderLivesWithTheFrame)
         {
             TraceLog log(prompts, logs.Root());
             {
-                ZKServerWnd frame(prompts, ProductInfo::Moraine());
+                test::TestFrame harness;
+                ZKServerWnd& frame = harness.Open();
                 EXPECT_EQ(frame.windowTitle().toStdString(),
                     "Moraine 98 - Copyright (C) Vorlund (" + BuildStamp() + ")");
                 temp = frame.TempFolder();

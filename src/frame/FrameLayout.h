@@ -1,0 +1,67 @@
+// The sizing rules of the main frame's two layouts, as pure functions of sizes: the standard
+// layout's listers and splitter, and the modular layout's band heights and widths.
+#pragma once
+
+#include <QRect>
+
+#include <optional>
+#include <vector>
+
+namespace moraine {
+
+// Window ids of the frame's pieces; a band's id is its child's id.
+enum PieceId : int {
+    kPanelId = 12,
+    kStatusBarId = 20,
+    kMenuBarId = 21,
+    kProgressId = 22,
+    kFirstListerId = 50,
+    kSecondListerId = 51,
+    kRebarId = 0xEEEE,
+};
+
+inline constexpr int kSplitterWidth = 5;
+inline constexpr int kLogHeight = 100;
+
+// Where the standard layout puts the pieces of MainView for a client size.
+struct StandardGeometry {
+    QRect lister0;
+    QRect splitter;
+    QRect lister1;
+    QRect log; // the band reserved below the listers while the log is shown; empty otherwise
+};
+
+// Left width L = width x percent / 100 - 2 (integers); the listers are as high as the view, less
+// the log's 100 pixels while it is shown; the splitter is 5 pixels wide at L.
+StandardGeometry StandardLayout(int width, int height, int percent, bool logShown);
+
+// The percentage a splitter report gives: left width x 100 / view width, 50 for -1 (a right
+// click) or a view without width.
+int SplitterPercentage(int leftWidth, int viewWidth);
+
+// One band of the modular top bar as the sizing reads it.
+struct BandMeasure {
+    int id = 0;
+    bool brk = false; // starts a new row
+    int width = 0; // the band's current width
+    int minHeight = 0; // the child's minimum height
+};
+
+// What the modular sizing gives the bands.
+struct ModularSizing {
+    int listerHeight = 0; // child height of both lister bands (and band 50's minimum)
+    std::optional<int> firstListerWidth; // set when both listers share a row and no drag runs
+    std::optional<int> secondListerWidth;
+    int percent = 50; // the share of the free width of band 50, kept or recomputed
+    bool panelBesideLister = false; // the button panel shares a row with a lister
+};
+
+// The modular layout for a client size: rows without a lister keep their first band's minimum
+// height + 2; the listers share what remains, one share per row holding a lister; the listers'
+// row splits its free width (the client width less the other bands of lister rows) by `percent`
+// unless a band drag runs, when `percent` is recomputed from band 50's width instead. Nothing
+// when no row holds a lister.
+std::optional<ModularSizing> SizeModularBands(
+    const std::vector<BandMeasure>& bands, int clientWidth, int clientHeight, int percent, bool dragging);
+
+} // namespace moraine

@@ -1,0 +1,137 @@
+// Menu 1 and the run-time popups of the menu bar.
+#include "frame/MainMenu.h"
+
+#include "core/Trace.h"
+#include "settings/InternalFunctions.h"
+
+#include <algorithm>
+#include <string>
+
+namespace moraine {
+
+namespace {
+
+constexpr const char* kTraceSource = "MainFrm";
+
+void AddGrayed(Menu& menu, const char* text, int id)
+{
+    menu.AppendItem(text, id).grayed = true;
+}
+
+void BuildFile(Menu& file)
+{
+    auto newWindow = file.AppendSubmenu("New window");
+    AddGrayed(*newWindow, "Single", ID_NEW_SINGLE);
+    AddGrayed(*newWindow, "Double", ID_NEW_DOUBLE);
+    AddGrayed(file, "Command Prompt from here", ID_COMMAND_PROMPT);
+    file.AppendSeparator();
+    file.AppendItem("Close", ID_CLOSE);
+}
+
+void BuildView(Menu& view)
+{
+    auto toolbars = view.AppendSubmenu("Toolbars");
+    AddGrayed(*toolbars, "Statusline", ID_TOOLBAR_STATUS);
+    AddGrayed(*toolbars, "Navigation bar", ID_TOOLBAR_NAVIGATION);
+    AddGrayed(*toolbars, "Text labels", ID_TOOLBAR_LABELS);
+    view.AppendSeparator();
+    view.AppendItem("Tree view", ID_TREE_VIEW);
+    view.AppendItem("Details", ID_DETAILS);
+    view.AppendSeparator();
+    view.AppendItem("Normal", ID_NORMAL);
+    view.AppendItem("Explorer", ID_EXPLORER);
+    view.AppendSeparator();
+    AddGrayed(view, "Multiwindow", ID_MULTIWINDOW);
+    view.AppendItem("Modular", ID_MODULAR);
+    view.AppendItem("Grippers", ID_GRIPPERS);
+    view.AppendSeparator();
+    view.AppendItem("Refresh", ID_REFRESH);
+}
+
+void BuildBookmarks(Menu& bookmarks)
+{
+    bookmarks.AppendItem("Add current folder", ID_ADD_BOOKMARK);
+    AddGrayed(bookmarks, "Edit bookmarks", ID_EDIT_BOOKMARKS);
+    bookmarks.AppendSeparator();
+}
+
+void BuildOptions(Menu& options)
+{
+    options.AppendItem("Preferences", ID_PREFERENCES);
+    options.AppendSeparator();
+    options.AppendItem("Save window position", ID_SAVE_PLACEMENT);
+    options.AppendItem("Save divider position", ID_SAVE_DIVIDER);
+    auto current = options.AppendSubmenu("Current window");
+    current->AppendItem("Set as startup folder", ID_SET_STARTUP);
+    current->AppendItem("Save columns as default", ID_SAVE_COLUMNS);
+    options.AppendSeparator();
+    AddGrayed(options, "Single click mode", ID_SINGLE_CLICK);
+}
+
+void BuildHelp(Menu& help)
+{
+    AddGrayed(help, "Help topics", ID_HELP_TOPICS);
+    AddGrayed(help, "Tutorial", ID_TUTORIAL);
+    AddGrayed(help, "Keyboard shortcuts", ID_SHORTCUTS);
+    AddGrayed(help, "Moraine on the web", ID_HOMEPAGE);
+    help.AppendSeparator();
+    help.AppendItem("About Moraine", ID_ABOUT);
+}
+
+void AppendBookmarks(Menu& menu, const BookmarkNode& folder)
+{
+    for (int i = 0; i < folder.ChildCount(); ++i) {
+        const BookmarkNode& node = *folder.Child(i);
+        if (node.isFolder)
+            AppendBookmarks(*menu.AppendSubmenu(node.name), node);
+        else
+            menu.AppendItem(node.name, node.id);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<Menu> BuildMainMenu()
+{
+    auto menu = std::make_shared<Menu>();
+    BuildFile(*menu->AppendSubmenu("File"));
+    menu->AppendSubmenu("Tools");
+    BuildView(*menu->AppendSubmenu("View"));
+    BuildBookmarks(*menu->AppendSubmenu("Bookmarks"));
+    BuildOptions(*menu->AppendSubmenu("Options"));
+    menu->AppendSubmenu("Window")->AppendItem("FTP Progress", ID_FTP_PROGRESS);
+    BuildHelp(*menu->AppendSubmenu("Help"));
+    return menu;
+}
+
+std::shared_ptr<Menu> PopupAt(const Menu& menu, int position)
+{
+    if (position < 0 || static_cast<std::size_t>(position) >= menu.Count())
+        return nullptr;
+    return menu.Item(static_cast<std::size_t>(position)).submenu;
+}
+
+void UpdateToolsMenu(Menu& tools, const ToolsMenuList& list)
+{
+    TRACE("UpdateToolsMenu()");
+    tools.RemoveFrom(0);
+    const std::size_t count = std::min<std::size_t>(list.Count, list.commands.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const int id = list.commands[i];
+        if (id == 0)
+            tools.AppendSeparator();
+        else
+            tools.AppendItem(std::string(InternalFunctionName(id)), id);
+    }
+}
+
+void UpdateBookmarksMenu(Menu& bookmarks, const BookmarkNode& root)
+{
+    TRACE("UpdateBookmarksMenu()");
+    // Removed items free the popups nested in them with them (an open popup keeps its own until it
+    // closes).
+    bookmarks.RemoveFrom(kFixedBookmarkItems);
+    AppendBookmarks(bookmarks, root);
+}
+
+} // namespace moraine

@@ -1,0 +1,101 @@
+// The main view: creation of the listers and the small windows between them, and the standard
+// layout with its divider.
+#include "frame/MainView.h"
+
+#include "core/Trace.h"
+#include "frame/FlatButton.h"
+#include "frame/FrameLayout.h"
+#include "frame/Splitter.h"
+#include "frame/TextView.h"
+#include "settings/ListerSettings.h"
+
+#include <QFont>
+
+namespace moraine {
+
+namespace {
+constexpr const char* kTraceSource = "MainView";
+}
+
+MainView::MainView(
+    QWidget* parent, WindowHandle frame, const ListerFactory& makeLister, const Profile& profile)
+    : QWidget(parent)
+    , m_frame(frame)
+{
+    // Every pixel is covered by the listers, the splitter and the log: nothing to erase.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_log = new TextView(this);
+    m_log->setObjectName("Textview");
+    m_log->hide();
+    for (int i = 0; i < ListerCount(); ++i) {
+        m_listers[static_cast<size_t>(i)] = makeLister(this, i);
+        FrameLister& lister = *m_listers[static_cast<size_t>(i)];
+        lister.Widget()->update();
+        Send(lister.Handle(), UM_APPLYFONTS);
+        Send(lister.Handle(), UM_APPLYCOLORS);
+    }
+    m_percent = LeftListviewPercentage(profile);
+    TRACE("Listerwindows opened");
+    m_splitter = new Splitter(this, Handle());
+    m_splitter->setObjectName("Splitter");
+    TRACE("Label/Freespace bar opened");
+    m_showLog = new FlatButton("*", kShowLogButtonId, this);
+    QFont font("Arial");
+    font.setPointSize(9);
+    m_showLog->setFont(font);
+    Send(m_frame, UM_BUILD_BARS, 0, reinterpret_cast<LPARAM>(this));
+}
+
+MainView::~MainView()
+{
+    // The listers go before the small windows they may still reach.
+    for (auto& lister : m_listers)
+        lister.reset();
+}
+
+void MainView::SetLogShown(bool shown)
+{
+    m_logShown = shown;
+    m_log->setVisible(shown);
+    Arrange();
+    if (shown)
+        m_log->ScrollToLastLine();
+}
+
+void MainView::SetPercentage(int percent)
+{
+    m_percent = percent;
+    Arrange();
+}
+
+void MainView::Arrange()
+{
+    if (m_modular)
+        return;
+    const StandardGeometry g = StandardLayout(width(), height(), m_percent, m_logShown);
+    m_listers[0]->Widget()->setGeometry(g.lister0);
+    m_splitter->setGeometry(g.splitter);
+    m_listers[1]->Widget()->setGeometry(g.lister1);
+    if (m_logShown)
+        m_log->setGeometry(g.log);
+}
+
+LRESULT MainView::OnMessage(unsigned message, WPARAM, LPARAM lparam)
+{
+    if (message != UM_SPLITTER)
+        return 0;
+    SetPercentage(SplitterPercentage(static_cast<int>(lparam), width()));
+    return 1;
+}
+
+void MainView::resizeEvent(QResizeEvent*)
+{
+    Arrange();
+}
+
+void MainView::paintEvent(QPaintEvent*)
+{
+    // Nothing of the view itself shows; its children paint themselves.
+}
+
+} // namespace moraine

@@ -1,0 +1,273 @@
+// The main frame's command routing: internal functions to the source lister, the menu's own
+// commands, the bookmarks, the hotkeys.
+#include "frame/ZKServerWnd.h"
+
+#include "core/Trace.h"
+#include "frame/AboutDialog.h"
+#include "frame/ButtonBar.h"
+#include "frame/FrameLayout.h"
+#include "frame/MainMenu.h"
+#include "frame/MainView.h"
+#include "platform/Paths.h"
+#include "platform/VirtualKeys.h"
+#include "settings/ListerSettings.h"
+#include "settings/Preferences.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace moraine {
+
+namespace {
+
+constexpr const char* kTraceSource = "MainFrm";
+
+// The lister's own command for its tree toggle ("T"), which it also reports to the frame.
+constexpr int kListerTreeCommand = 1003;
+
+bool IsActionCommand(int id)
+{
+    return (id >= 101 && id <= 112) || id == 114 || id == 115 || (id >= 117 && id <= 126) || id == 153
+        || id == 155;
+}
+
+bool IsTreeSensitive(int action)
+{
+    return action >= 103 && action <= 106; // Copy, Copy As, Move, Move As
+}
+
+} // namespace
+
+void ZKServerWnd::OnCommand(int id)
+{
+    if (id == ID_OK) {
+        if (QWidget* focus = QApplication::focusWidget()) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+            QApplication::sendEvent(focus, &enter);
+        }
+        return;
+    }
+    if (id == ID_CANCEL) {
+        OnKeyDown(platform::VK_ESCAPE);
+        return;
+    }
+    if (!MultiWindow() && m_source)
+        m_source->Widget()->setFocus();
+    if (OnFunctionCommand(id))
+        return;
+    OnMenuCommand(id);
+}
+
+bool ZKServerWnd::OnFunctionCommand(int id)
+{
+    if (IsActionCommand(id)) {
+        if (m_source && m_destination)
+            Post(m_source->Handle(), UM_ACTION, static_cast<WPARAM>(id), m_destination->SelfParam());
+        return true;
+    }
+    if (id == 113) {
+        close(); // the close path with its busy question
+        return true;
+    }
+    return false;
+}
+
+bool ZKServerWnd::OnMenuCommand(int id)
+{
+    if (id > kFirstHotkeyCommand && id <= kLastHotkeyCommand) {
+        if (const int function = FunctionOfHotkeyCommand(id); function <= 100 + InternalFunctionCount)
+            OnCommand(function);
+        return true;
+    }
+    if (id >= kFirstBookmarkCommand && id <= kLastBookmarkCommand) {
+        DoMenuBookmark(id);
+        return true;
+    }
+    switch (id) {
+    case ID_SHOWLOG:
+        OnShowLog();
+        return true;
+    case ID_LISTER_CLOSED:
+        if (--m_listerCount <= 0)
+            CloseNow();
+        return true;
+    case ID_CLOSE:
+        CloseNow();
+        return true;
+    case ID_TREE_VIEW:
+        OnTreeView();
+        return true;
+    case ID_DETAILS:
+        OnDetails();
+        return true;
+    case ID_NORMAL:
+        m_prefs.listLayout.ExplorerMode = 0;
+        m_menu->SetChecked(ID_NORMAL, true);
+        m_menu->SetChecked(ID_EXPLORER, false);
+        OnDetails();
+        return true;
+    case ID_EXPLORER:
+        m_prefs.listLayout.ExplorerMode = 1;
+        m_menu->SetChecked(ID_EXPLORER, true);
+        m_menu->SetChecked(ID_NORMAL, false);
+        OnTreeView();
+        return true;
+    case ID_REFRESH:
+        OnRefresh();
+        return true;
+    case ID_GRIPPERS:
+        OnGrippers();
+        return true;
+    case ID_MODULAR:
+        OnModularView();
+        return true;
+    case ID_ADD_BOOKMARK:
+        OnAddBookmark();
+        return true;
+    case ID_SAVE_PLACEMENT:
+        SaveFramePlacement();
+        return true;
+    case ID_SAVE_DIVIDER:
+        OnSaveDivider();
+        return true;
+    case ID_SET_STARTUP:
+        if (!MultiWindow() && m_source)
+            Send(m_source->Handle(), UM_SAVESTARTDIR);
+        return true;
+    case ID_SAVE_COLUMNS:
+        if (!MultiWindow() && m_source)
+            Send(m_source->Handle(), UM_SAVEWIDTHS);
+        return true;
+    case ID_ABOUT:
+        ShowAboutBox();
+        return true;
+    default:
+        // Grayed items, "Refresh" (116) and anything unknown: no entry.
+        return false;
+    }
+}
+
+void ZKServerWnd::OnListerCommand(int id, LPARAM lister)
+{
+    if (id == kListerTreeCommand) {
+        // The lister switched its tree itself: the marks and the buttons follow.
+        if (ListerOf(lister) == m_source)
+            UpdateTreeState();
+        return;
+    }
+    OnCommand(id);
+}
+
+void ZKServerWnd::UpdateTreeState()
+{
+    if (!m_source)
+        return;
+    const bool tree = m_source->ShowsTree();
+    if (m_menu) {
+        m_menu->SetChecked(ID_TREE_VIEW, tree);
+        m_menu->SetChecked(ID_DETAILS, !tree);
+    }
+    if (!m_panel)
+        return;
+    for (int i = 0; i < m_panel->Count(); ++i)
+        if (IsTreeSensitive(m_panel->ButtonId(i)))
+            m_panel->SetEnabled(i, !tree);
+}
+
+void ZKServerWnd::OnTreeView()
+{
+    if (MultiWindow() || !m_source || m_source->ShowsTree())
+        return;
+    m_source->ToggleTree();
+    UpdateTreeState();
+}
+
+void ZKServerWnd::OnDetails()
+{
+    if (MultiWindow() || !m_source || !m_source->ShowsTree())
+        return;
+    m_source->ToggleTree();
+    UpdateTreeState();
+}
+
+void ZKServerWnd::OnRefresh()
+{
+    if (MultiWindow() || !m_source || m_source->ShowsTree())
+        return;
+    const std::string path = m_source->CurrentPath();
+    Send(m_source->Handle(), UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(path.c_str()));
+}
+
+void ZKServerWnd::OnSaveDivider()
+{
+    if (m_prefs.ModularView)
+        return;
+    SetLeftListviewPercentage(m_prefs.profile(), m_view->Percentage());
+}
+
+void ZKServerWnd::OnShowLog()
+{
+    const bool shown = !m_view->LogShown();
+    const QRect frame = geometry();
+    m_view->SetLogShown(shown);
+    // The listers keep their height: the window grows or shrinks by the log's band.
+    resize(frame.width(), frame.height() + (shown ? kLogHeight : -kLogHeight));
+}
+
+void ZKServerWnd::ShowAboutBox()
+{
+    AboutDialog about(m_product, this);
+    about.exec();
+}
+
+void ZKServerWnd::UpdateToolsMenu()
+{
+    if (std::shared_ptr<Menu> tools = PopupAt(*m_menu, kToolsPopup))
+        moraine::UpdateToolsMenu(*tools, m_prefs.toolsMenu);
+}
+
+void ZKServerWnd::UpdateBookmarksMenu()
+{
+    std::shared_ptr<Menu> bookmarks = PopupAt(*m_menu, kBookmarksPopup);
+    if (bookmarks && m_prefs.bookmarks)
+        moraine::UpdateBookmarksMenu(*bookmarks, *m_prefs.bookmarks);
+}
+
+void ZKServerWnd::DoMenuBookmark(int id)
+{
+    TRACE("DoMenuBookmark()");
+    if (MultiWindow() || !m_prefs.bookmarks || !m_source)
+        return;
+    BookmarkNode* node = m_prefs.bookmarks->FindById(id);
+    if (!node)
+        return;
+    if (node->isFTP)
+        Send(m_source->Handle(), UM_OPENSITE, 0, reinterpret_cast<LPARAM>(node));
+    else
+        Send(m_source->Handle(), UM_GOTOPATH, 0, reinterpret_cast<LPARAM>(node->path.c_str()));
+}
+
+void ZKServerWnd::OnAddBookmark()
+{
+    TRACE("OnAddBookmark()");
+    if (!m_prefs.bookmarks)
+        return;
+    // The root keeps its "/": without it the bookmark would name the device list.
+    const std::string path
+        = m_source ? platform::WithoutTrailingSlash(m_source->CurrentPath()) : std::string();
+    std::string name(platform::LastComponent(path));
+    if (!m_prompts.InputBox("Add bookmark", "Enter name of new bookmark", name))
+        return;
+    TRACE("Creating new node");
+    auto node = std::make_unique<BookmarkNode>();
+    node->name = name;
+    if (!MultiWindow())
+        node->path = path;
+    BookmarkNode& root = *m_prefs.bookmarks;
+    node->id = root.id++;
+    root.AppendChild(std::move(node));
+    m_prefs.SavePreferences();
+    UpdateBookmarksMenu();
+}
+
+} // namespace moraine

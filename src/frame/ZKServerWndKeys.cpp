@@ -1,0 +1,224 @@
+// The main frame's keys: the hotkeys offered every key press first, the menu bar's keyboard
+// mode, the key-down table and the characters for the source list's type-ahead.
+#include "frame/ZKServerWnd.h"
+
+#include "frame/ButtonBar.h"
+#include "frame/FlatButton.h"
+#include "frame/MainView.h"
+#include "frame/ProgressStrip.h"
+#include "platform/VirtualKeys.h"
+#include "settings/Preferences.h"
+
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace moraine {
+
+using namespace platform;
+
+namespace {
+
+constexpr int kHorizontalStep = 2;
+constexpr int kShowLogButtonSize = 16;
+
+char32_t CharacterOf(const QKeyEvent& event)
+{
+    const QString text = event.text();
+    if (text.isEmpty())
+        return 0;
+    const QList<uint> codes = text.toUcs4();
+    return codes.isEmpty() ? 0 : static_cast<char32_t>(codes.front());
+}
+
+} // namespace
+
+bool ZKServerWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // Keys of this window only: popups and dialogs are windows of their own.
+        if (widget && widget->window() == this)
+            return FilterKey(static_cast<QKeyEvent&>(*event));
+        return false;
+    }
+    case QEvent::Resize:
+        if (watched == m_client) {
+            SizeModularBands();
+            RecalcLayout();
+        } else if (watched == m_progress && m_view && m_view->ShowLogButton()) {
+            const int width = static_cast<QResizeEvent*>(event)->size().width();
+            m_view->ShowLogButton()->setGeometry(width - 18, 0, kShowLogButtonSize, kShowLogButtonSize);
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool ZKServerWnd::FilterKey(QKeyEvent& event)
+{
+    if (event.type() == QEvent::KeyRelease) {
+        if (event.isAutoRepeat())
+            return false;
+        const bool alone = m_altAlone;
+        m_altAlone = false;
+        if ((event.key() == Qt::Key_Alt && alone)
+            || (event.key() == Qt::Key_F10 && event.modifiers() == Qt::NoModifier)) {
+            OnSysKeyUp();
+            return true;
+        }
+        return false;
+    }
+    m_altAlone = event.key() == Qt::Key_Alt;
+    if (!m_menuBar)
+        return false;
+    // While the menu bar has the keys (keyboard-menu mode) every key is its.
+    if (m_menuBar->KeysActive() && !m_menuBar->PopupOpen()) {
+        if (event.key() != Qt::Key_Alt)
+            m_menuBar->KeyDown(event.key(), CharacterOf(event));
+        return true;
+    }
+    const std::uint16_t vk = VirtualKeyOf(event.key(), event.modifiers());
+    if (const int command = m_accelerators.Match(vk, HotkeyModifiersOf(vk, event.modifiers()))) {
+        OnCommand(command);
+        return true;
+    }
+    if ((event.modifiers() & Qt::AltModifier) && !(event.modifiers() & Qt::ControlModifier)) {
+        if (const char32_t character = CharacterOf(event); character > ' ') {
+            OnSysChar(character);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ZKServerWnd::keyPressEvent(QKeyEvent* event)
+{
+    const std::uint16_t vk = VirtualKeyOf(event->key(), event->modifiers());
+    const bool used = OnKeyDown(vk);
+    const char32_t character = CharacterOf(*event);
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (plain && character >= ' ' && character != 0x7F) {
+        OnChar(character);
+        return;
+    }
+    if (!used)
+        QMainWindow::keyPressEvent(event);
+}
+
+bool ZKServerWnd::focusNextPrevChild(bool)
+{
+    // Tab is the frame's: it swaps the listers instead of moving the focus.
+    OnKeyDown(VK_TAB);
+    return true;
+}
+
+bool ZKServerWnd::OnKeyDown(std::uint16_t vk)
+{
+    if (MultiWindow() || !m_source)
+        return false;
+    if (m_menuBar && m_menuBar->KeysActive())
+        return false; // the bar's own key handling has them
+    switch (vk) {
+    case VK_RETURN:
+        Send(m_source->Handle(), UM_FOCUSPATH);
+        return true;
+    case VK_ESCAPE:
+        m_source->AbortJob();
+        return true;
+    default:
+        break;
+    }
+    if (!m_source->IsActive())
+        return false;
+    if (Navigate(vk))
+        return true;
+    const HotkeySettings& keys = m_prefs.hotkeys;
+    switch (vk) {
+    case VK_TAB:
+        SwapListers();
+        return true;
+    case VK_INSERT:
+        if (keys.InsMakedir)
+            OnCommand(111);
+        return keys.InsMakedir != 0;
+    case VK_DELETE:
+        if (keys.DelDelete)
+            OnCommand(112);
+        return keys.DelDelete != 0;
+    case VK_DIVIDE:
+        if (keys.SlashParent)
+            OnCommand(155);
+        return keys.SlashParent != 0;
+    case VK_F5:
+        if (!keys.F5Refresh)
+            return false;
+        if (!m_source->ShowsTree()) {
+            const std::string path = m_source->CurrentPath();
+            Send(m_source->Handle(), UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(path.c_str()));
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ZKServerWnd::Navigate(std::uint16_t vk)
+{
+    FrameLister& list = *m_source;
+    const int first = list.FirstVisibleRow();
+    switch (vk) {
+    case VK_PRIOR:
+        list.ScrollToRow(std::max(0, first - list.FullyVisibleRows()));
+        return true;
+    case VK_NEXT:
+        list.ScrollToRow(first + list.FullyVisibleRows());
+        return true;
+    case VK_END:
+        list.ScrollToRow(-1);
+        return true;
+    case VK_HOME:
+        list.ScrollToRow(0);
+        return true;
+    case VK_UP:
+        list.ScrollToRow(std::max(0, first - 1));
+        return true;
+    case VK_DOWN:
+        list.ScrollToRow(first + 1);
+        return true;
+    case VK_LEFT:
+        list.ScrollToOffset(list.HorizontalOffset() - kHorizontalStep);
+        return true;
+    case VK_RIGHT:
+        list.ScrollToOffset(list.HorizontalOffset() + kHorizontalStep);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ZKServerWnd::OnChar(char32_t character)
+{
+    if (MultiWindow() || !m_source || character == U'\r')
+        return;
+    if (m_menuBar && m_menuBar->KeysActive())
+        return;
+    m_source->TypeAhead(character);
+}
+
+void ZKServerWnd::OnSysKeyUp()
+{
+    if (m_menuBar)
+        m_menuBar->MenuKey(0);
+}
+
+void ZKServerWnd::OnSysChar(char32_t character)
+{
+    if (m_menuBar)
+        m_menuBar->MenuKey(character);
+}
+
+} // namespace moraine

@@ -1,0 +1,119 @@
+// A main frame for tests: its own settings store in a temporary folder, scripted prompts, and
+// listers that record what the frame sends them.
+#pragma once
+
+#include "frame/BlankLister.h"
+#include "frame/ZKServerWnd.h"
+#include "platform/Store.h"
+#include "settings/Preferences.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempTree.h"
+
+#include <QApplication>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace moraine::test {
+
+// A lister that keeps every message it is sent or posted and the frame's calls on its list.
+class TestLister : public BlankLister {
+public:
+    struct Received {
+        unsigned message;
+        WPARAM wparam;
+        LPARAM lparam;
+        std::string path; // UM_GOTOPATH's path
+    };
+
+    using BlankLister::BlankLister;
+
+    LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override
+    {
+        Received r { message, wparam, lparam, {} };
+        if (message == UM_GOTOPATH && lparam)
+            r.path = reinterpret_cast<const char*>(lparam);
+        received.push_back(r);
+        return BlankLister::OnMessage(message, wparam, lparam);
+    }
+    int FullyVisibleRows() const override { return rows; }
+    void TypeAhead(char32_t character) override { typed += character; }
+    void AbortJob() override { ++aborts; }
+
+    // The messages with this number, in arrival order.
+    std::vector<Received> Of(unsigned message) const
+    {
+        std::vector<Received> found;
+        for (const Received& r : received)
+            if (r.message == message)
+                found.push_back(r);
+        return found;
+    }
+    void SetPath(std::string path) { m_path = std::move(path); }
+    void SetFirstRow(int row) { m_firstRow = row; }
+
+    std::vector<Received> received;
+    std::u32string typed;
+    int rows = 10;
+    int aborts = 0;
+};
+
+// Opens a frame on a store of its own; Reopen closes it (storing what the frame stores at its end)
+// and opens a new one on the same store.
+class TestFrame {
+public:
+    TestFrame()
+        : m_store(std::make_unique<platform::Store>(m_tree.Path("Moraine.conf")))
+    {
+    }
+    ~TestFrame() { Close(); }
+
+    // `before` may change the loaded settings before the frame is made.
+    template <typename Setup> ZKServerWnd& Open(Setup before, Prompts* framePrompts = nullptr)
+    {
+        m_prefs = std::make_unique<Preferences>(*m_store);
+        m_prefs->LoadPreferences();
+        before(*m_prefs);
+        auto make = [this](QWidget* parent, int number) -> std::unique_ptr<FrameLister> {
+            auto lister = std::make_unique<TestLister>(parent, number);
+            m_listers[static_cast<size_t>(number)] = lister.get();
+            return lister;
+        };
+        m_frame = std::make_unique<ZKServerWnd>(
+            framePrompts ? *framePrompts : prompts, ProductInfo::Moraine(), *m_prefs, make);
+        return *m_frame;
+    }
+    ZKServerWnd& Open()
+    {
+        return Open([](Preferences&) {});
+    }
+    // A frame whose questions go to `framePrompts` instead of the scripted ones.
+    ZKServerWnd& OpenWith(Prompts& framePrompts)
+    {
+        return Open([](Preferences&) {}, &framePrompts);
+    }
+    void Close()
+    {
+        m_frame.reset();
+        m_listers = { nullptr, nullptr };
+        m_prefs.reset();
+    }
+
+    ZKServerWnd& Frame() { return *m_frame; }
+    Preferences& Prefs() { return *m_prefs; }
+    platform::Store& Store() { return *m_store; }
+    TestLister& Lister(int i) { return *m_listers[static_cast<size_t>(i)]; }
+    const TempTree& Tree() const { return m_tree; }
+
+    ScriptedPrompts prompts;
+
+private:
+    TempTree m_tree;
+    std::unique_ptr<platform::Store> m_store;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<ZKServerWnd> m_frame;
+    std::array<TestLister*, 2> m_listers {};
+};
+
+} // namespace moraine::test
