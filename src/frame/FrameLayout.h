@@ -17,7 +17,6 @@ enum PieceId : int {
     kProgressId = 22,
     kFirstListerId = 50,
     kSecondListerId = 51,
-    kRebarId = 0xEEEE,
 };
 
 inline constexpr int kSplitterWidth = 5;

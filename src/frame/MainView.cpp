@@ -3,7 +3,7 @@
 #include "frame/MainView.h"
 
 #include "core/Trace.h"
-#include "frame/FlatButton.h"
+#include "lister/FlatButton.h"
 #include "frame/FrameLayout.h"
 #include "frame/Splitter.h"
 #include "frame/TextView.h"

@@ -4,7 +4,7 @@
 // empty behind them.
 #pragma once
 
-#include "frame/FlatButton.h"
+#include "lister/FlatButton.h"
 #include "frame/FrameLister.h"
 #include "platform/Window.h"
 

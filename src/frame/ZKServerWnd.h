@@ -25,8 +25,8 @@ class QKeyEvent;
 
 namespace moraine {
 
-class BandHost;
 class ButtonBar;
+class CReBar;
 class DirCache;
 class LabelWnd;
 class MainView;
@@ -101,8 +101,8 @@ public:
     LabelWnd* StatusBar() const { return m_statusBar; }
     ProgressStrip* ProgressBars() const { return m_progress; }
     ButtonBar* ButtonPanel() const { return m_panel; }
-    BandHost* TopBar() const { return m_topBar; }
-    BandHost* BottomBar() const { return m_bottomBar; } // null in the modular layout
+    CReBar* TopBar() const { return m_topBar; }
+    CReBar* BottomBar() const { return m_bottomBar; } // null in the modular layout
     Menu& MainMenu() const { return *m_menu; }
     const AcceleratorTable& Accelerators() const { return m_accelerators; }
     int ModularListPercentage() const { return m_modListPercent; }
@@ -132,6 +132,7 @@ private:
     void RestoreFramePlacement();
     void SaveFramePlacement();
     QWidget* PieceOfBand(int id, int& minHeight, int& childHeight);
+    CReBar* CreateRebar(bool top);
     void InsertBottomBands();
     void RecalcLayout();
     void ReleasePieces();
@@ -181,8 +182,8 @@ private:
     LabelWnd* m_statusBar = nullptr;
     ProgressStrip* m_progress = nullptr;
     ButtonBar* m_panel = nullptr;
-    BandHost* m_topBar = nullptr; // widgets, children of m_client
-    BandHost* m_bottomBar = nullptr;
+    CReBar* m_topBar = nullptr; // children of m_client
+    CReBar* m_bottomBar = nullptr;
     QFont m_statusFont;
     QFont m_panelFont;
     std::shared_ptr<Menu> m_menu;
@@ -192,6 +193,7 @@ private:
     FrameLister* m_destination = nullptr;
     int m_modListPercent = 50;
     bool m_bandDragging = false;
+    bool m_sizingBands = false; // the modular sizing runs (its band changes resize children)
     bool m_startMaximized = false;
     bool m_closeNow = false; // "Close": no busy question
     bool m_altAlone = false; // Alt is down and no other key went down since

@@ -3,16 +3,17 @@
 #include "frame/ZKServerWnd.h"
 
 #include "core/Trace.h"
-#include "frame/BandRows.h"
+#include "frame/BandLayout.h"
 #include "frame/ButtonBar.h"
-#include "frame/FlatButton.h"
+#include "frame/CReBar.h"
 #include "frame/Fonts.h"
 #include "frame/FrameLayout.h"
-#include "frame/LabelWnd.h"
 #include "frame/MainMenu.h"
 #include "frame/MainView.h"
 #include "frame/ProgressStrip.h"
 #include "frame/SetupButtons.h"
+#include "lister/FlatButton.h"
+#include "lister/LabelWnd.h"
 #include "settings/BandSettings.h"
 #include "settings/ListerSettings.h"
 #include "settings/Preferences.h"
@@ -28,7 +29,6 @@ namespace moraine {
 namespace {
 
 constexpr const char* kTraceSource = "MainFrm";
-constexpr int kMinBandWidth = 100;
 constexpr int kListerBandHeight = 350;
 constexpr int kShowMaximized = 3;
 
@@ -45,7 +45,7 @@ void ZKServerWnd::BuildBars(MainView* view)
     m_view = view;
     m_listerCount += MainView::ListerCount();
     // The top bar holds the menu bar: the frame has no menu of its own.
-    m_topBar = new BandRows(m_client);
+    m_topBar = CreateRebar(true);
     CreateMenuBar();
     CreateStatusBar();
     m_progress = new ProgressStrip(m_client);
@@ -68,6 +68,24 @@ void ZKServerWnd::BuildBars(MainView* view)
     m_destination = &m_view->Lister(1);
     m_source->Activate();
     UpdateTreeState();
+}
+
+CReBar* ZKServerWnd::CreateRebar(bool top)
+{
+    const int style = top ? CControlBarEx::kAlignTop | CControlBarEx::kBorderBottom
+                          : CControlBarEx::kAlignBottom | CControlBarEx::kBorderTop;
+    auto* bar = new CReBar(m_client, RBS_BANDBORDERS, style, kFrameRebarId);
+    connect(bar, &CReBar::HeightChange, this, [this] { RecalcLayout(); });
+    if (top) {
+        connect(bar, &CReBar::BeginDrag, this, [this] { BandDragBegun(); });
+        connect(bar, &CReBar::EndDrag, this, [this] {
+            BandDragEnded();
+            RecalcLayout();
+        });
+        connect(bar, &CReBar::ChildSize, this, [this] { BandChildSized(); });
+    }
+    bar->show();
+    return bar;
 }
 
 void ZKServerWnd::CreateMenuBar()
@@ -181,24 +199,20 @@ void ZKServerWnd::InitViews()
         piece->hide();
     for (int i = 0; i < BandCountOf(modular); ++i) {
         const BandSetting stored = ReadBand(m_prefs.profile(), modular, i);
-        BandInfo band;
-        band.id = stored.id;
-        band.child = PieceOfBand(stored.id, band.minHeight, band.childHeight);
+        int minHeight = 0;
+        int childHeight = 0;
+        QWidget* child = PieceOfBand(stored.id, minHeight, childHeight);
         // A store that names one piece twice gets the piece in its first band only.
-        if (band.child && m_topBar->IdToIndex(stored.id) >= 0)
-            band.child = nullptr;
-        band.style = (stored.brk ? RBBS_BREAK : 0u) | RBBS_GRIPPERALWAYS;
-        if (!m_prefs.ShowGrippers)
-            band.style |= RBBS_NOGRIPPER;
-        band.width = stored.width;
-        band.minWidth = kMinBandWidth;
+        if (child && m_topBar->IdToIndex(stored.id) >= 0)
+            child = nullptr;
+        const BandInfo band
+            = BandFromSetting(stored, child, minHeight, childHeight, m_prefs.ShowGrippers != 0);
         m_topBar->InsertBand(i, band);
     }
     if (!modular) {
         TRACE("Init non-modular views");
-        m_bottomBar = new BandRows(m_client);
+        m_bottomBar = CreateRebar(false);
         InsertBottomBands();
-        m_bottomBar->Widget()->show();
     }
     m_view->SetModular(modular);
     for (int i = 0; i < MainView::ListerCount(); ++i)
@@ -212,15 +226,15 @@ void ZKServerWnd::InsertBottomBands()
     panel.id = kPanelId;
     panel.child = m_panel;
     panel.style = RBBS_BREAK | RBBS_NOGRIPPER;
-    panel.minWidth = kMinBandWidth;
-    panel.minHeight = panel.childHeight = m_panel->Height();
+    panel.cxMinChild = kBandMinChildWidth;
+    panel.cyMinChild = panel.cyChild = m_panel->Height();
     m_bottomBar->InsertBand(0, panel);
     BandInfo progress;
     progress.id = kProgressId;
     progress.child = m_progress;
     progress.style = RBBS_BREAK | RBBS_NOGRIPPER;
-    progress.minWidth = kMinBandWidth;
-    progress.minHeight = progress.childHeight = kBottomProgressHeight;
+    progress.cxMinChild = kBandMinChildWidth;
+    progress.cyMinChild = progress.cyChild = kBottomProgressHeight;
     m_bottomBar->InsertBand(1, progress);
 }
 
@@ -229,13 +243,8 @@ void ZKServerWnd::SaveViewLayout()
     TRACE("SaveViewLayout()");
     const bool modular = m_prefs.ModularView != 0;
     const int count = std::min(BandCountOf(modular), m_topBar->BandCount());
-    for (int i = 0; i < count; ++i) {
-        const std::optional<BandInfo> band = m_topBar->Band(i);
-        if (!band)
-            continue;
-        WriteBand(m_prefs.profile(), modular, i,
-            BandSetting { band->id, (band->style & RBBS_BREAK) ? 1 : 0, band->width });
-    }
+    for (int i = 0; i < count; ++i)
+        WriteBand(m_prefs.profile(), modular, i, SettingOfBand(*m_topBar, i));
     SetLeftModListPercentage(m_prefs.profile(), m_modListPercent);
 }
 
@@ -250,7 +259,7 @@ void ZKServerWnd::ReleasePieces()
     if (m_bottomBar) {
         while (m_bottomBar->BandCount() > 0)
             m_bottomBar->DeleteBand(0);
-        delete m_bottomBar->Widget();
+        delete m_bottomBar;
         m_bottomBar = nullptr;
     }
     for (int i = 0; i < MainView::ListerCount(); ++i) {
@@ -283,37 +292,41 @@ void ZKServerWnd::OnGrippers()
 
 void ZKServerWnd::SizeModularBands()
 {
-    if (!m_prefs.ModularView || !m_topBar || isMinimized())
+    if (!m_prefs.ModularView || !m_topBar || isMinimized() || m_sizingBands)
         return;
     std::vector<BandMeasure> bands;
     for (int i = 0; i < m_topBar->BandCount(); ++i) {
-        const std::optional<BandInfo> band = m_topBar->Band(i);
-        if (!band)
+        BandInfo band;
+        if (!m_topBar->GetBandInfo(i, band))
             return;
-        bands.push_back({ band->id, (band->style & RBBS_BREAK) != 0, band->width, band->minHeight });
+        bands.push_back(
+            { band.id, (band.style & RBBS_BREAK) != 0, m_topBar->GetRect(i).width(), band.cyMinChild });
     }
     const std::optional<ModularSizing> sizing = moraine::SizeModularBands(
         bands, m_client->width(), m_client->height(), m_modListPercent, m_bandDragging);
     if (!sizing)
         return;
     m_modListPercent = sizing->percent;
+    m_sizingBands = true;
     for (int i = 0; i < m_topBar->BandCount(); ++i) {
-        BandInfo band = *m_topBar->Band(i);
+        BandInfo band;
+        m_topBar->GetBandInfo(i, band);
         if (band.id == kFirstListerId || band.id == kSecondListerId) {
-            band.childHeight = sizing->listerHeight;
+            band.cyChild = sizing->listerHeight;
             if (band.id == kFirstListerId)
-                band.minHeight = sizing->listerHeight;
+                band.cyMinChild = sizing->listerHeight;
             const std::optional<int>& width
                 = band.id == kFirstListerId ? sizing->firstListerWidth : sizing->secondListerWidth;
             if (width)
-                band.width = *width;
+                band.cx = *width;
         } else if (band.id == kPanelId) {
-            band.childHeight = sizing->panelBesideLister ? sizing->listerHeight : m_panel->Height();
+            band.cyChild = sizing->panelBesideLister ? sizing->listerHeight : m_panel->Height();
         } else {
             continue;
         }
-        m_topBar->SetBand(i, band);
+        m_topBar->SetBandInfo(i, band);
     }
+    m_sizingBands = false;
 }
 
 void ZKServerWnd::BandDragBegun()
@@ -338,27 +351,25 @@ void ZKServerWnd::BandChildSized()
 
 void ZKServerWnd::RecalcLayout()
 {
-    if (!m_client || !m_topBar)
+    if (!m_client || !m_topBar || m_sizingBands)
         return;
     const int width = m_client->width();
     const int height = m_client->height();
-    QWidget* top = m_topBar->Widget();
     if (m_prefs.ModularView) {
+        // The bands cover the client; the view stays empty behind them.
         m_view->setGeometry(0, 0, width, height);
-        top->setGeometry(0, 0, width, std::max(m_topBar->BarHeight(), height));
-        top->raise();
-        top->show();
+        m_topBar->setGeometry(0, 0, width, height);
+        m_topBar->raise();
         return;
     }
-    top->setGeometry(0, 0, width, m_topBar->BarHeight());
-    top->show();
+    const int topHeight = m_topBar->CalcFixedLayout(false, true).height();
+    m_topBar->setGeometry(0, 0, width, topHeight);
     int bottomHeight = 0;
     if (m_bottomBar) {
-        bottomHeight = m_bottomBar->BarHeight();
-        m_bottomBar->Widget()->setGeometry(0, height - bottomHeight, width, bottomHeight);
+        bottomHeight = m_bottomBar->CalcFixedLayout(false, true).height();
+        m_bottomBar->setGeometry(0, height - bottomHeight, width, bottomHeight);
     }
-    const int viewTop = m_topBar->BarHeight();
-    m_view->setGeometry(0, viewTop, width, std::max(0, height - viewTop - bottomHeight));
+    m_view->setGeometry(0, topHeight, width, std::max(0, height - topHeight - bottomHeight));
 }
 
 } // namespace moraine

@@ -3,9 +3,9 @@
 #include "frame/ZKServerWnd.h"
 
 #include "frame/ButtonBar.h"
-#include "frame/FlatButton.h"
 #include "frame/MainView.h"
 #include "frame/ProgressStrip.h"
+#include "lister/FlatButton.h"
 #include "platform/VirtualKeys.h"
 #include "settings/Preferences.h"
 

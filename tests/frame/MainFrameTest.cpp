@@ -2,10 +2,9 @@
 // dispatch to the source lister, source and destination, the frame's keys and hotkeys, the
 // bookmarks and the relays.
 #include "frame/AboutDialog.h"
-#include "frame/BandHost.h"
 #include "frame/ButtonBar.h"
+#include "frame/CReBar.h"
 #include "frame/FrameLayout.h"
-#include "frame/LabelWnd.h"
 #include "frame/MainMenu.h"
 #include "frame/MainView.h"
 #include "frame/NeatMenu.h"
@@ -13,6 +12,7 @@
 #include "frame/Splitter.h"
 #include "frame/TestFrame.h"
 #include "frame/TextView.h"
+#include "lister/LabelWnd.h"
 #include "platform/VirtualKeys.h"
 #include "settings/BandSettings.h"
 #include "settings/ListerSettings.h"
@@ -55,13 +55,21 @@ public:
     TestFrame t;
 };
 
-std::vector<int> BreakRows(const BandHost& bar)
+BandInfo BandAt(const CReBar& bar, int index)
 {
-    std::vector<int> rowStarts;
+    BandInfo band;
+    EXPECT_TRUE(bar.GetBandInfo(index, band)) << index;
+    return band;
+}
+
+// The first band of every row.
+std::vector<int> RowStarts(const CReBar& bar)
+{
+    std::vector<int> starts;
     for (int i = 0; i < bar.BandCount(); ++i)
-        if (i == 0 || (bar.Band(i)->style & RBBS_BREAK))
-            rowStarts.push_back(i);
-    return rowStarts;
+        if (i == 0 || bar.RowOf(i) != bar.RowOf(i - 1))
+            starts.push_back(i);
+    return starts;
 }
 
 } // namespace
@@ -69,25 +77,25 @@ std::vector<int> BreakRows(const BandHost& bar)
 TEST_F(MainFrame, AFirstStartShowsTheStandardLayout)
 {
     ZKServerWnd& frame = Show(t.Open());
-    BandHost& top = *frame.TopBar();
+    CReBar& top = *frame.TopBar();
     ASSERT_EQ(top.BandCount(), 2);
-    EXPECT_EQ(top.Band(0)->id, kMenuBarId);
-    EXPECT_EQ(top.Band(0)->child, frame.MenuBar());
-    EXPECT_EQ(top.Band(1)->id, kStatusBarId);
-    EXPECT_EQ(top.Band(1)->child, frame.StatusBar());
-    EXPECT_GT(top.BandRect(1).top(), top.BandRect(0).top()); // the status bar in a second row
+    EXPECT_EQ(BandAt(top, 0).id, kMenuBarId);
+    EXPECT_EQ(BandAt(top, 0).child, frame.MenuBar());
+    EXPECT_EQ(BandAt(top, 1).id, kStatusBarId);
+    EXPECT_EQ(BandAt(top, 1).child, frame.StatusBar());
+    EXPECT_GT(top.GetRect(1).top(), top.GetRect(0).top()); // the status bar in a second row
     EXPECT_EQ(frame.StatusBar()->objectName(), "Statusbar");
     EXPECT_EQ(frame.StatusBar()->height(), 16);
 
     ASSERT_TRUE(frame.BottomBar());
     ASSERT_EQ(frame.BottomBar()->BandCount(), 2);
-    EXPECT_EQ(frame.BottomBar()->Band(0)->child, frame.ButtonPanel());
-    EXPECT_EQ(frame.BottomBar()->Band(1)->child, frame.ProgressBars());
-    EXPECT_EQ(frame.BottomBar()->Band(1)->childHeight, 14);
+    EXPECT_EQ(BandAt(*frame.BottomBar(), 0).child, frame.ButtonPanel());
+    EXPECT_EQ(BandAt(*frame.BottomBar(), 1).child, frame.ProgressBars());
+    EXPECT_EQ(BandAt(*frame.BottomBar(), 1).cyChild, 14);
     // The bars frame the view: the top bar above it, the bottom bar below.
     const QRect view = frame.View()->geometry();
-    EXPECT_EQ(view.top(), top.Widget()->geometry().bottom() + 1);
-    EXPECT_EQ(view.bottom() + 1, frame.BottomBar()->Widget()->geometry().top());
+    EXPECT_EQ(view.top(), top.geometry().bottom() + 1);
+    EXPECT_EQ(view.bottom() + 1, frame.BottomBar()->geometry().top());
 
     const int width = view.width();
     const int left = width * 50 / 100 - 2;
@@ -129,20 +137,20 @@ TEST_F(MainFrame, AFirstStartShowsTheStandardLayout)
 TEST_F(MainFrame, TheModularLayoutFromAnEmptyStoreAndBackIsStoredAtTheEnd)
 {
     ZKServerWnd& frame = Show(t.Open([](Preferences& p) { p.ModularView = 1; }));
-    BandHost& top = *frame.TopBar();
+    CReBar& top = *frame.TopBar();
     ASSERT_EQ(top.BandCount(), 6);
     const int ids[] = { 21, 20, 50, 51, 12, 22 };
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(top.Band(i)->id, ids[i]) << i;
-    EXPECT_EQ(BreakRows(top), (std::vector<int> { 0, 1, 2, 4, 5 }));
+        EXPECT_EQ(BandAt(top, i).id, ids[i]) << i;
+    EXPECT_EQ(RowStarts(top), (std::vector<int> { 0, 1, 2, 4, 5 }));
     EXPECT_EQ(frame.BottomBar(), nullptr);
     EXPECT_TRUE(t.Lister(0).InBand());
-    EXPECT_EQ(t.Lister(0).parentWidget(), top.Widget());
+    EXPECT_EQ(t.Lister(0).parentWidget(), &top);
     // The listers side by side, filled out to the client width half and half.
     const int client = frame.centralWidget()->width();
-    EXPECT_EQ(top.BandRect(2).width(), client / 2);
-    EXPECT_EQ(top.BandRect(3).width(), client - client / 2);
-    EXPECT_EQ(top.BandRect(2).top(), top.BandRect(3).top());
+    EXPECT_EQ(top.GetRect(2).width(), client / 2);
+    EXPECT_EQ(top.GetRect(3).width(), client - client / 2);
+    EXPECT_EQ(top.GetRect(2).top(), top.GetRect(3).top());
     EXPECT_TRUE(frame.MainMenu().Find(ID_MODULAR)->checked);
     EXPECT_TRUE(frame.MainMenu().Find(ID_SAVE_DIVIDER)->disabled);
 
@@ -171,8 +179,8 @@ TEST_F(MainFrame, AStoreNamingOnePieceTwiceGivesItOneBand)
     Profile(t.Store()).WriteInt("StdBars", "ID1", kMenuBarId);
     ZKServerWnd& frame = Show(t.Open());
     ASSERT_EQ(frame.TopBar()->BandCount(), 2);
-    EXPECT_EQ(frame.TopBar()->Band(0)->child, frame.MenuBar());
-    EXPECT_EQ(frame.TopBar()->Band(1)->child, nullptr);
+    EXPECT_EQ(BandAt(*frame.TopBar(), 0).child, frame.MenuBar());
+    EXPECT_EQ(BandAt(*frame.TopBar(), 1).child, nullptr);
     EXPECT_FALSE(frame.StatusBar()->isVisible());
 }
 

@@ -3,11 +3,11 @@
 #include "frame/ZKServerWnd.h"
 #include "core/ProductInfo.h"
 #include "core/TraceLog.h"
+#include "frame/TestFrame.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempTree.h"
-#include "frame/TestFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ struct BusyCase {
     const char* name;
     int started;
     int finished;
-    int answer;  // to the busy question, when it is asked
+    int answer; // to the busy question, when it is asked
     bool asked;
     bool quits;
 };
@@ -69,7 +69,7 @@ void PrintTo(const BusyCase& c, std::ostream* out)
 
 class BusyQuit : public testing::TestWithParam<BusyCase> { };
 
-}  // namespace
+} // namespace
 
 TEST_P(BusyQuit, AsksOnlyWhileJobsRun)
 {
@@ -158,8 +158,9 @@ TEST(ZKServerWnd, TempFolderLivesWithTheFrame)
 // without asking.
 TEST(ZKServerWnd, CloseRequestMessageClosesWhenIdle)
 {
-    ScriptedPrompts prompts;
-    ZKServerWnd frame(prompts, ProductInfo::Moraine());
+    test::TestFrame harness;
+    ZKServerWnd& frame = harness.Open();
+    ScriptedPrompts& prompts = harness.prompts;
     frame.show();
     ASSERT_TRUE(Post(frame.Handle(), WM_CLOSE));
     ProcessMessages();
