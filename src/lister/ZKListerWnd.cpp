@@ -15,7 +15,10 @@
 #include "lister/FlatButton.h"
 #include "lister/Fonts.h"
 #include "lister/LabelWnd.h"
+#include "lister/ListColors.h"
+#include "lister/ListFormat.h"
 #include "lister/StatusLine.h"
+#include "lister/ZKListView.h"
 #include "platform/Display.h"
 #include "settings/ListerSettings.h"
 #include "settings/Preferences.h"
@@ -79,9 +82,10 @@ ZKListerWnd::~ZKListerWnd()
     }
     AbortJob();
     m_workers.WaitAll();
-    // Nothing may reach the handlers through the list once they go.
-    if (m_list)
-        m_list->SetHandler(nullptr);
+    // The handlers go first (telling the list), then the list, which ends its cache build.
+    m_handlers.reset();
+    delete m_list;
+    m_list = nullptr;
 }
 
 // --- Creation ---------------------------------------------------------------------------------------
@@ -104,13 +108,12 @@ void ZKListerWnd::CreateLabelsAndButtons()
 
 void ZKListerWnd::CreateList()
 {
-    m_list = std::make_unique<ListControl>(m_cache, m_images);
+    m_list = new ZKListView(this, m_cache, m_images, Handle());
+    m_list->setObjectName(QStringLiteral("ListView"));
     m_list->SetLister(this);
     m_list->SetLayoutSettings(m_prefs.listLayout);
+    m_list->SetFormats(ListFormatsFrom(m_prefs.listLayout));
     m_list->Table().SetCopySelection(m_prefs.listLayout.CacheRememberSel != 0);
-    // The drawing side of the list joins here; until then the area stays empty.
-    m_listWidget = new QWidget(this);
-    m_listWidget->setObjectName(QStringLiteral("ListView"));
 }
 
 void ZKListerWnd::CreateTree()
@@ -138,7 +141,7 @@ void ZKListerWnd::CreatePathBox()
 
 void ZKListerWnd::CreateHandlers()
 {
-    m_handlers = std::make_unique<HandlerSet>(m_list.get());
+    m_handlers = std::make_unique<HandlerSet>(m_list);
     ListControl& list = *m_list;
     auto make = [&](int index, auto standard) -> std::unique_ptr<BaseHandler> {
         if (m_options.makeHandler) {
@@ -177,6 +180,11 @@ void ZKListerWnd::OpenStartFolder()
 }
 
 // --- Accessors ----------------------------------------------------------------------------------------
+
+ListControl& ZKListerWnd::List()
+{
+    return *m_list;
+}
 
 CacheClient* ZKListerWnd::CurrentHandler() const
 {
@@ -235,7 +243,7 @@ void ZKListerWnd::Layout()
     }
     if (m_otherSide)
         m_otherSide->setGeometry(g.otherSide);
-    m_listWidget->setGeometry(g.list);
+    m_list->setGeometry(g.list);
     m_tree->setGeometry(g.tree);
     m_pathBox->setGeometry(g.pathBox);
 }
@@ -244,7 +252,7 @@ void ZKListerWnd::ApplyFonts()
 {
     const Appearance& a = m_prefs.appearance;
     const QFont listFont = FontFromDescription(a.ListerFont);
-    m_listWidget->setFont(listFont);
+    m_list->SetListFont(listFont, m_prefs.listLayout.EntrySpacing);
     m_tree->setFont(listFont);
     const QFont boxFont = FontFromDescription(a.PathboxFont);
     m_pathBox->setFont(boxFont);
@@ -261,6 +269,7 @@ void ZKListerWnd::ApplyFonts()
 
 void ZKListerWnd::ApplyColors()
 {
+    m_list->SetColors(ListColorsFrom(m_prefs.appearance));
     if (!m_pathLabel)
         return;
     m_pathLabel->SetGradientStyle(m_prefs.appearance.LabelGradientStyle);
@@ -287,6 +296,7 @@ void ZKListerWnd::Activate()
     if (m_active)
         return;
     m_active = true;
+    m_list->SetActive(true);
     Recount();
     ApplyLabelColors();
     Send(MainFrame(), UM_LISTER_ACTIVATED, 0, reinterpret_cast<LPARAM>(static_cast<Lister*>(this)));
@@ -297,6 +307,7 @@ void ZKListerWnd::Deactivate()
     if (!m_active)
         return;
     m_active = false;
+    m_list->SetActive(false);
     ApplyLabelColors();
 }
 
@@ -306,11 +317,6 @@ bool ZKListerWnd::eventFilter(QObject* watched, QEvent* event)
         Activate();
     if (watched == m_tree->viewport())
         TreeMouse(event);
-    else if (watched == m_listWidget && event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::RightButton)
-            ContextMenuAt(mouse->position().toPoint(), mouse->globalPosition().toPoint());
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -324,8 +330,8 @@ void ZKListerWnd::mouseReleaseEvent(QMouseEvent* event)
 {
     // The labels hand a right-button release on to us; over the list it is the list's menu.
     if (event->button() == Qt::RightButton) {
-        const QPoint inList = m_listWidget->mapFrom(this, event->position().toPoint());
-        if (m_listWidget->isVisible() && m_listWidget->rect().contains(inList))
+        const QPoint inList = m_list->mapFrom(this, event->position().toPoint());
+        if (m_list->isVisible() && m_list->rect().contains(inList))
             ContextMenuAt(inList, event->globalPosition().toPoint());
     }
     QWidget::mouseReleaseEvent(event);
@@ -337,9 +343,7 @@ void ZKListerWnd::ContextMenuAt(const QPoint& listPoint, const QPoint& globalPoi
     if (!handler || handler->Busy() || m_busyMark || m_treeMode)
         return;
     const ScreenPoint point { globalPoint.x(), globalPoint.y() };
-    // The drawn list answers which row is under the point; without one there are no rows.
-    const int row = -1;
-    (void)listPoint;
+    const int row = m_list->RowAtPoint(listPoint);
     if (row >= 0)
         handler->ItemContextmenu(row, point);
     else
@@ -396,7 +400,7 @@ void ZKListerWnd::OnPathEnter()
         : shown.toStdString();
     Send(this, UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(&path));
     if (!m_options.multiWindow)
-        m_listWidget->setFocus();
+        m_list->setFocus();
 }
 
 void ZKListerWnd::SetPathText(const std::string& path)

@@ -15,7 +15,6 @@
 #pragma once
 
 #include "handlers/JobWorkers.h"
-#include "handlers/ListControl.h"
 #include "handlers/Lister.h"
 #include "handlers/SiteRecord.h"
 #include "lister/ListerHistory.h"
@@ -43,6 +42,7 @@ class HandlerSet;
 class LabelWnd;
 class Preferences;
 class TreeHandler;
+class ZKListView;
 
 namespace platform {
 class IconProvider;
@@ -94,7 +94,7 @@ public:
     // --- Lister -----------------------------------------------------------------------------------
     WindowHandle Handle() const override { return Window::Handle(); }
     CacheClient* CurrentHandler() const override;
-    ListControl& List() override { return *m_list; }
+    ListControl& List() override;
     // Runs the current handler's job `code` (HandlerJob.h's MakeJob reads the arguments). Answers
     // 0 when the handler is busy ("Busy!").
     int StartJob(int code, std::intptr_t argument = 0, std::intptr_t extra = 0) override;
@@ -134,7 +134,7 @@ public:
     // The history menu's entries: (5000 + position, path) of the non-empty entries.
     std::vector<std::pair<int, std::string>> HistoryMenuEntries() const;
 
-    QWidget* ListWidget() const { return m_listWidget; }
+    ZKListView* ListWidget() const { return m_list; }
     QTreeWidget* Tree() const { return m_tree; }
     QLineEdit* PathBox() const { return m_pathBox; }
     LabelWnd* PathLabel() const { return m_pathLabel; }
@@ -228,12 +228,11 @@ private:
     LabelWnd* m_freeLabel = nullptr;
     std::array<FlatButton*, 3> m_buttons {}; // "T", "H", "D"
     FlatButton* m_otherSide = nullptr;
-    QWidget* m_listWidget = nullptr;
+    ZKListView* m_list = nullptr;
     QTreeWidget* m_tree = nullptr;
     QLineEdit* m_pathBox = nullptr;
     int m_pathBoxHeight = 0;
 
-    std::unique_ptr<ListControl> m_list;
     std::unique_ptr<HandlerSet> m_handlers;
     TreeHandler* m_treeHandler = nullptr; // in m_handlers
     BaseHandler* m_replaced = nullptr; // the handler tree mode stands in for

@@ -2,6 +2,8 @@
 // program's listers and other programs.
 #include "lister/ZKListerWnd.h"
 
+#include "lister/ZKListView.h"
+
 #include "handlers/BaseHandler.h"
 #include "handlers/HandlerJob.h"
 #include "platform/UriList.h"
@@ -50,27 +52,27 @@ std::vector<std::string> DroppedPaths(const QMimeData* data)
 void ZKListerWnd::BeginDrag(unsigned effects)
 {
     BaseHandler* handler = Handler();
-    if (!handler)
-        return;
     std::vector<std::string> paths;
-    if (!handler->FillDropFiles(paths) || paths.empty())
+    const std::string list
+        = handler && handler->FillDropFiles(paths) ? platform::ToUriList(paths) : std::string();
+    if (list.empty()) {
+        m_list->ClearDragFlag();
         return;
-    const std::string list = platform::ToUriList(paths);
-    if (list.empty())
-        return;
+    }
     auto* data = new QMimeData;
     data->setData(platform::kUriListMime, QByteArray(list.data(), static_cast<qsizetype>(list.size())));
-    QDrag drag(m_treeMode ? static_cast<QObject*>(m_tree) : static_cast<QObject*>(m_listWidget));
+    QDrag drag(m_treeMode ? static_cast<QObject*>(m_tree) : static_cast<QObject*>(m_list));
     drag.setMimeData(data);
     const Qt::DropActions actions = ActionsOf(effects);
     drag.exec(actions, actions & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
+    m_list->ClearDragFlag();
 }
 
 Qt::DropAction ZKListerWnd::DropActionFor(const QDropEvent* event)
 {
     if (!event->mimeData() || !event->mimeData()->hasFormat(platform::kUriListMime))
         return Qt::IgnoreAction;
-    if (event->source() == m_listWidget)
+    if (event->source() == m_list)
         return Qt::IgnoreAction;
     BaseHandler* handler = Handler();
     if (!handler || !handler->AcceptsDrop())

@@ -1,6 +1,8 @@
 // The lister's messages: paths, actions and jobs, labels, history, progress, widths, start folder.
 #include "lister/ZKListerWnd.h"
 
+#include "lister/ZKListView.h"
+
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "handlers/AddToCached.h"
@@ -218,8 +220,7 @@ LRESULT ZKListerWnd::OpenSite(const SiteRecord& site)
 void ZKListerWnd::JobStarted()
 {
     m_busyMark = true;
-    m_list->SetBusy(true);
-    m_listWidget->setEnabled(false);
+    m_list->SetBusy(true); // the list takes no input meanwhile
     setCursor(Qt::WaitCursor);
 }
 
@@ -227,7 +228,6 @@ void ZKListerWnd::JobEnded()
 {
     m_busyMark = false;
     m_list->SetBusy(false);
-    m_listWidget->setEnabled(true);
     if (cursor().shape() == Qt::WaitCursor)
         unsetCursor();
 }
@@ -372,8 +372,9 @@ void ZKListerWnd::LoadWidths(int viewKind)
 {
     if (viewKind <= 0 || viewKind > 0xFF)
         return;
-    LoadColumnWidths(
-        m_prefs.profile(), m_options.number, static_cast<std::uint8_t>(viewKind), m_list->Table());
+    if (LoadColumnWidths(
+            m_prefs.profile(), m_options.number, static_cast<std::uint8_t>(viewKind), m_list->Table()))
+        m_list->RebuildHeader();
 }
 
 void ZKListerWnd::SaveStartDir()

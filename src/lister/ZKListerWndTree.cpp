@@ -1,6 +1,8 @@
 // The lister's tree mode and the notices of its tree control, handed to the tree handler.
 #include "lister/ZKListerWnd.h"
 
+#include "lister/ZKListView.h"
+
 #include "core/Trace.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/HandlerSet.h"
@@ -34,7 +36,7 @@ void ZKListerWnd::EnterTreeMode()
     BaseHandler* replaced = Handler();
     const std::string path = replaced ? replaced->CurrentPath() : std::string();
     m_replaced = replaced;
-    m_listWidget->hide();
+    m_list->hide();
     m_tree->show();
     m_handlers->MakeCurrent(m_treeHandler);
     m_treeMode = true;
@@ -50,7 +52,7 @@ void ZKListerWnd::LeaveTreeMode()
     // Activating may reset the handler's location, so it is taken first and set again.
     const std::string path = previous ? previous->CurrentPath() : std::string();
     m_tree->hide();
-    m_listWidget->show();
+    m_list->show();
     m_handlers->MakeCurrent(previous);
     m_treeMode = false;
     if (previous) {

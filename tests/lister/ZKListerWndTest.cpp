@@ -7,6 +7,7 @@
 #include "handlers/HandlerJob.h"
 #include "lister/FlatButton.h"
 #include "lister/LabelWnd.h"
+#include "lister/ZKListView.h"
 #include "platform/IconProvider.h"
 #include "platform/UriList.h"
 #include "settings/ListerSettings.h"
@@ -57,6 +58,9 @@ public:
         std::lock_guard lock(m_mutex);
         return m_drops;
     }
+    void ItemContextmenu(int row, ScreenPoint) override { menus.push_back(row); }
+    void ListerContextmenu(ScreenPoint) override { menus.push_back(-1); }
+    std::vector<int> menus; // the lister's thread: the row of each item menu, -1 for the list's
     std::vector<std::string> Refreshed() const
     {
         std::lock_guard lock(m_mutex);
@@ -422,6 +426,26 @@ TEST_F(ListerTest, TheActiveListerPostsItsStatusLine)
     EXPECT_EQ(frame.statusTexts.back(), "");
     lister->Deactivate();
     EXPECT_EQ(lister->PathLabel()->BackgroundColor(), prefs.appearance.LabelBackground);
+}
+
+TEST_F(ListerTest, ARightClickOpensTheRowsOrTheListsMenuUnlessBusy)
+{
+    RecordingDirHandler* recorder = nullptr;
+    auto lister = MakeRecordingLister(recorder);
+    Settle(*lister);
+    FillThreeFilesTwoFolders(lister->List());
+    ZKListView* list = lister->ListWidget();
+    QApplication::processEvents(); // the list takes in its new rows
+    const QPoint onRow = list->RowRect(1).center();
+    ASSERT_FALSE(list->RowRect(1).isEmpty());
+    const QPoint belowRows(10, list->RowRect(4).bottom() + 20);
+    QTest::mouseClick(list, Qt::RightButton, {}, onRow);
+    QTest::mouseClick(list, Qt::RightButton, {}, belowRows);
+    const std::string path = "/srv/";
+    ASSERT_EQ(Goto(*lister, path), 1); // a job runs until we pump
+    QTest::mouseClick(list, Qt::RightButton, {}, onRow);
+    Settle(*lister);
+    EXPECT_EQ(recorder->menus, (std::vector<int> { 1, -1 }));
 }
 
 TEST_F(ListerTest, EnterInThePathBoxGoesToItsPathAsBytes)
