@@ -2,7 +2,7 @@
 // layers wired into its start-up and exit.
 #include "core/DirCache.h"
 #include "core/ZelkorApp.h"
-#include "frame/BlankLister.h"
+#include "frame/ListerPane.h"
 #include "frame/QtPrompts.h"
 #include "frame/ZKServerWnd.h"
 #include "settings/Preferences.h"
@@ -25,11 +25,9 @@ int main(int argc, char** argv)
     hooks.loadPreferences = [&] { preferences->LoadPreferences(); };
     hooks.createDirCache = [&] { cache = std::make_unique<moraine::DirCache>(preferences->cache.CacheSize); };
     hooks.createMainFrame = [&] {
-        auto makeLister = [](QWidget* parent, int number) -> std::unique_ptr<moraine::FrameLister> {
-            return std::make_unique<moraine::BlankLister>(parent, number);
-        };
-        frame = std::make_unique<moraine::ZKServerWnd>(
-            prompts, moraine::ZelkorApp::Instance()->Product(), *preferences, makeLister, cache.get());
+        moraine::ZelkorApp& zelkor = *moraine::ZelkorApp::Instance();
+        frame = std::make_unique<moraine::ZKServerWnd>(prompts, zelkor.Product(), *preferences,
+            moraine::MakeListerFactory(*preferences, *cache, zelkor.SystemImageList()), cache.get());
         frame->ShowPlaced();
     };
     hooks.destroyDirCache = [&] { cache.reset(); };

@@ -39,7 +39,7 @@ void BlankLister::Deactivate()
 LRESULT BlankLister::OnMessage(unsigned message, WPARAM, LPARAM lparam)
 {
     if (message == UM_GOTOPATH) {
-        m_path = lparam ? reinterpret_cast<const char*>(lparam) : "";
+        m_path = lparam ? *reinterpret_cast<const std::string*>(lparam) : std::string();
         update();
         return 1;
     }

@@ -44,7 +44,7 @@ public:
     void SetInBand(bool inBand) override { m_inBand = inBand; }
     bool InBand() const { return m_inBand; }
 
-    // UM_GOTOPATH (lparam: the path) shows the path; everything else is answered 0.
+    // UM_GOTOPATH (lparam: a const std::string* path) shows the path; everything else is answered 0.
     LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override;
 
 protected:

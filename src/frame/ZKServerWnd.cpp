@@ -1,6 +1,7 @@
 // The main frame: its life, the messages it receives and relays, the quit question.
 #include "frame/ZKServerWnd.h"
 
+#include "core/CacheRelay.h"
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "core/ZelkorApp.h"
@@ -97,6 +98,7 @@ void ZKServerWnd::DestroyPanels()
     TRACE("6");
     if (ZelkorApp* app = ZelkorApp::Instance())
         app->DestroyDirCache();
+    m_relay.reset();
     m_cache = nullptr;
     TRACE("7");
     delete m_client;
@@ -130,8 +132,14 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
     case UM_LISTER_ACTIVATED:
         return OnListerActivated(lparam);
     case UM_STATUS_TEXT:
-        StatusText(wparam != 0, reinterpret_cast<const char*>(lparam));
+        StatusText(wparam != 0, reinterpret_cast<const std::string*>(lparam));
         return 1;
+    case UM_PROGRESSBAR_SHOW:
+    case UM_PROGRESSBAR_RANGE:
+    case UM_PROGRESSBAR_SETSTEP:
+    case UM_PROGRESSBAR_STEPIT:
+    case UM_PROGRESSBAR_POS:
+        return Progress(message, static_cast<int>(wparam), lparam);
     case UM_BUSY:
         m_busyCount += wparam ? 1 : -1;
         return m_busyCount;
@@ -143,14 +151,13 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
     case UM_ASK:
         return AnswerAsk(m_prompts, wparam, lparam);
     case UM_BCAST_ADD:
-        SendToListViews(UM_CACHE_ADD, wparam, lparam);
-        return 1;
     case UM_BCAST_DEL:
-        SendToListViews(UM_CACHE_REMOVE, wparam, lparam);
-        return 1;
-    case UM_BCAST_REMSLOT:
-        SendToListViews(UM_SLOT_REMOVE, wparam, lparam);
-        return 1;
+    case UM_BCAST_REMSLOT: {
+        LRESULT answer = 0;
+        if (m_relay)
+            m_relay->Forward(message, wparam, lparam, answer);
+        return answer;
+    }
     case UM_DRIVECHANGED:
         SendToListers(UM_DRIVE_UPDATE, wparam, lparam);
         return 1;
@@ -159,7 +166,9 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
             SendToListers(UM_UPDATETREE, wparam, lparam);
         return 1;
     case UM_FOLDER_CHANGED:
-        FolderChanged(reinterpret_cast<const char*>(lparam));
+        if (m_relay && lparam)
+            m_relay->FolderChanged(*reinterpret_cast<const std::string*>(lparam),
+                QGuiApplication::applicationState() == Qt::ApplicationActive);
         return 1;
     case WM_COMMAND:
         if (lparam != 0)
@@ -175,12 +184,37 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
     }
 }
 
-void ZKServerWnd::StatusText(bool centred, const char* text)
+void ZKServerWnd::StatusText(bool centred, const std::string* text)
 {
     if (!m_statusBar)
         return;
     m_statusBar->SetFormat((centred ? DT_CENTER : DT_LEFT) | DT_VCENTER | DT_SINGLELINE);
-    m_statusBar->SetText(text ? text : "");
+    m_statusBar->SetText(text ? *text : std::string());
+}
+
+LRESULT ZKServerWnd::Progress(unsigned message, int bar, LPARAM value)
+{
+    if (!m_progress || bar < 0 || bar > 1)
+        return 0;
+    ProgressBar& progress = m_progress->Bar(bar);
+    switch (message) {
+    case UM_PROGRESSBAR_SHOW:
+        m_progress->ShowBar(bar, value != 0);
+        break;
+    case UM_PROGRESSBAR_RANGE:
+        progress.SetRange(0, value);
+        break;
+    case UM_PROGRESSBAR_SETSTEP:
+        progress.SetStep(value);
+        break;
+    case UM_PROGRESSBAR_STEPIT:
+        progress.StepIt();
+        break;
+    default:
+        progress.SetPos(value);
+        break;
+    }
+    return 1;
 }
 
 void ZKServerWnd::SendToListers(unsigned message, WPARAM wparam, LPARAM lparam)
@@ -191,24 +225,10 @@ void ZKServerWnd::SendToListers(unsigned message, WPARAM wparam, LPARAM lparam)
         Send(m_view->Lister(i).Handle(), message, wparam, lparam);
 }
 
-void ZKServerWnd::SendToListViews(unsigned message, WPARAM wparam, LPARAM lparam)
-{
-    if (!m_view)
-        return;
-    for (int i = 0; i < MainView::ListerCount(); ++i)
-        Send(m_view->Lister(i).ListHandle(), message, wparam, lparam);
-}
-
-void ZKServerWnd::FolderChanged(const char* path)
-{
-    // The cache's own rules for a change seen on disk arrive with the cache relay.
-    (void)path;
-}
-
 void ZKServerWnd::ApplicationActivated()
 {
-    if (!MultiWindow())
-        SendToListViews(UM_ACTIVATED, 0, 0);
+    if (!MultiWindow() && m_relay)
+        m_relay->Activated();
 }
 
 FrameLister* ZKServerWnd::ListerOf(LPARAM lister) const

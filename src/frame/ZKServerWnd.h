@@ -26,6 +26,7 @@ class QKeyEvent;
 namespace moraine {
 
 class ButtonBar;
+class CacheRelay;
 class CReBar;
 class DirCache;
 class LabelWnd;
@@ -156,10 +157,9 @@ private:
     void SwapListers();
     void MakeSource(FrameLister* lister);
     FrameLister* ListerOf(LPARAM lister) const;
-    void StatusText(bool centred, const char* text);
+    void StatusText(bool centred, const std::string* text);
+    LRESULT Progress(unsigned message, int bar, LPARAM value);
     void SendToListers(unsigned message, WPARAM wparam, LPARAM lparam);
-    void SendToListViews(unsigned message, WPARAM wparam, LPARAM lparam);
-    void FolderChanged(const char* path);
     void ApplicationActivated();
 
     // Keys (ZKServerWndKeys.cpp).
@@ -172,6 +172,7 @@ private:
     Preferences& m_prefs;
     ListerFactory m_makeLister;
     DirCache* m_cache; // not owned; may be null
+    std::unique_ptr<CacheRelay> m_relay; // with the cache: the broadcasts to every list view
     int m_busyCount = 0; // main thread only
     int m_listerCount = 0;
     std::string m_tempFolder;

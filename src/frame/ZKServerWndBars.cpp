@@ -2,6 +2,7 @@
 // modular layout's sizing, and the frame's placement.
 #include "frame/ZKServerWnd.h"
 
+#include "core/CacheRelay.h"
 #include "core/Trace.h"
 #include "frame/BandLayout.h"
 #include "frame/ButtonBar.h"
@@ -64,6 +65,10 @@ void ZKServerWnd::BuildBars(MainView* view)
     RecalcLayout();
     for (int i = 0; i < MainView::ListerCount(); ++i)
         m_view->Lister(i).RecomputePage();
+    if (m_cache) {
+        m_relay = std::make_unique<CacheRelay>(*m_cache);
+        m_relay->SetListViews({ m_view->Lister(0).ListHandle(), m_view->Lister(1).ListHandle() });
+    }
     m_source = &m_view->Lister(0);
     m_destination = &m_view->Lister(1);
     m_source->Activate();

@@ -8,6 +8,7 @@
 #include "frame/FrameLayout.h"
 #include "frame/MainMenu.h"
 #include "frame/MainView.h"
+#include "handlers/SiteRecord.h"
 #include "platform/Paths.h"
 #include "platform/VirtualKeys.h"
 #include "settings/ListerSettings.h"
@@ -195,7 +196,7 @@ void ZKServerWnd::OnRefresh()
     if (MultiWindow() || !m_source || m_source->ShowsTree())
         return;
     const std::string path = m_source->CurrentPath();
-    Send(m_source->Handle(), UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(path.c_str()));
+    Send(m_source->Handle(), UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(&path));
 }
 
 void ZKServerWnd::OnSaveDivider()
@@ -241,10 +242,16 @@ void ZKServerWnd::DoMenuBookmark(int id)
     BookmarkNode* node = m_prefs.bookmarks->FindById(id);
     if (!node)
         return;
-    if (node->isFTP)
-        Send(m_source->Handle(), UM_OPENSITE, 0, reinterpret_cast<LPARAM>(node));
-    else
-        Send(m_source->Handle(), UM_GOTOPATH, 0, reinterpret_cast<LPARAM>(node->path.c_str()));
+    if (node->isFTP) {
+        // The lister's job gets a copy of the site: no worker reads the bookmark tree. The lister
+        // owns the record from here.
+        auto site = std::make_unique<SiteRecord>(SiteRecord::FromBookmark(*node));
+        if (IsWindow(m_source->Handle()))
+            Send(m_source->Handle(), UM_OPENSITE, reinterpret_cast<WPARAM>(site.release()), 0);
+    } else {
+        const std::string path = node->path;
+        Send(m_source->Handle(), UM_GOTOPATH, 0, reinterpret_cast<LPARAM>(&path));
+    }
 }
 
 void ZKServerWnd::OnAddBookmark()

@@ -158,7 +158,7 @@ bool ZKServerWnd::OnKeyDown(std::uint16_t vk)
             return false;
         if (!m_source->ShowsTree()) {
             const std::string path = m_source->CurrentPath();
-            Send(m_source->Handle(), UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(path.c_str()));
+            Send(m_source->Handle(), UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(&path));
         }
         return true;
     default:

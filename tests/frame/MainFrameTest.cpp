@@ -480,10 +480,11 @@ TEST_F(MainFrame, MessagesReachEveryListerInOrder)
     }
     EXPECT_EQ(t.Lister(0).received[0].wparam, reinterpret_cast<WPARAM>(folder));
 
-    Send(&frame, UM_STATUS_TEXT, 1, reinterpret_cast<LPARAM>("Files: 1 / 3"));
+    const std::string status = "Files: 1 / 3", progress = "Copying";
+    Send(&frame, UM_STATUS_TEXT, 1, reinterpret_cast<LPARAM>(&status));
     EXPECT_EQ(frame.StatusBar()->Text(), "Files: 1 / 3");
     EXPECT_EQ(frame.StatusBar()->Format() & DT_CENTER, DT_CENTER);
-    Send(&frame, UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>("Copying"));
+    Send(&frame, UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(&progress));
     EXPECT_EQ(frame.StatusBar()->Format() & DT_CENTER, 0u);
 
     frame.OnCommand(ID_SET_STARTUP);

@@ -2,6 +2,7 @@
 // listers that record what the frame sends them.
 #pragma once
 
+#include "core/DirCache.h"
 #include "frame/BlankLister.h"
 #include "frame/ZKServerWnd.h"
 #include "platform/Store.h"
@@ -33,7 +34,7 @@ public:
     {
         Received r { message, wparam, lparam, {} };
         if (message == UM_GOTOPATH && lparam)
-            r.path = reinterpret_cast<const char*>(lparam);
+            r.path = *reinterpret_cast<const std::string*>(lparam);
         received.push_back(r);
         return BlankLister::OnMessage(message, wparam, lparam);
     }
@@ -59,8 +60,8 @@ public:
     int aborts = 0;
 };
 
-// Opens a frame on a store of its own; Reopen closes it (storing what the frame stores at its end)
-// and opens a new one on the same store.
+// Opens a frame on a store and a directory cache of its own; Reopen closes it (storing what the frame stores
+// at its end) and opens a new one on the same store.
 class TestFrame {
 public:
     TestFrame()
@@ -80,8 +81,9 @@ public:
             m_listers[static_cast<size_t>(number)] = lister.get();
             return lister;
         };
+        m_cache = std::make_unique<DirCache>(m_prefs->cache.CacheSize);
         m_frame = std::make_unique<ZKServerWnd>(
-            framePrompts ? *framePrompts : prompts, ProductInfo::Moraine(), *m_prefs, make);
+            framePrompts ? *framePrompts : prompts, ProductInfo::Moraine(), *m_prefs, make, m_cache.get());
         return *m_frame;
     }
     ZKServerWnd& Open()
@@ -96,6 +98,7 @@ public:
     void Close()
     {
         m_frame.reset();
+        m_cache.reset();
         m_listers = { nullptr, nullptr };
         m_prefs.reset();
     }
@@ -112,6 +115,7 @@ private:
     TempTree m_tree;
     std::unique_ptr<platform::Store> m_store;
     std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<DirCache> m_cache;
     std::unique_ptr<ZKServerWnd> m_frame;
     std::array<TestLister*, 2> m_listers {};
 };

@@ -1,0 +1,132 @@
+// The lister window behind the frame's FrameLister calls.
+#include "frame/ListerPane.h"
+
+#include "core/Report.h"
+#include "lister/TypeAhead.h"
+#include "lister/ZKListerWnd.h"
+
+namespace moraine {
+
+namespace {
+// The lister's "T" command, which the frame hears as a change of tree mode.
+constexpr int kTreeModeCommand = kTreeButtonId;
+} // namespace
+
+ListerPane::ListerPane(std::unique_ptr<ZKListerWnd> lister)
+    : m_lister(std::move(lister))
+{
+    ZKListerWnd* wnd = m_lister.get();
+    const LPARAM self = SelfParam();
+    QObject::connect(
+        wnd, &ZKListerWnd::Command, wnd, [self](int id) { Post(MainFrame(), WM_COMMAND, id, self); });
+    QObject::connect(wnd, &ZKListerWnd::TreeModeChanged, wnd,
+        [self](bool) { Post(MainFrame(), WM_COMMAND, kTreeModeCommand, self); });
+}
+
+ListerPane::~ListerPane() = default;
+
+QWidget* ListerPane::Widget()
+{
+    return m_lister.get();
+}
+
+WindowHandle ListerPane::Handle() const
+{
+    return m_lister->Handle();
+}
+
+WindowHandle ListerPane::ListHandle() const
+{
+    return m_lister->List().Handle();
+}
+
+LPARAM ListerPane::SelfParam() const
+{
+    return reinterpret_cast<LPARAM>(static_cast<moraine::Lister*>(m_lister.get()));
+}
+
+std::string ListerPane::CurrentPath() const
+{
+    return m_lister->CurrentPath();
+}
+
+bool ListerPane::ShowsTree() const
+{
+    return m_lister->ShowsTree();
+}
+
+void ListerPane::ToggleTree()
+{
+    m_lister->ToggleTree();
+}
+
+bool ListerPane::IsActive() const
+{
+    return m_lister->IsActive();
+}
+
+void ListerPane::Activate()
+{
+    m_lister->Activate();
+}
+
+void ListerPane::Deactivate()
+{
+    m_lister->Deactivate();
+}
+
+void ListerPane::AbortJob()
+{
+    m_lister->AbortJob();
+}
+
+int ListerPane::FirstVisibleRow() const
+{
+    return m_lister->List().FirstVisibleRow();
+}
+
+int ListerPane::FullyVisibleRows() const
+{
+    return m_lister->List().VisibleRows();
+}
+
+void ListerPane::ScrollToRow(int row)
+{
+    m_lister->List().ScrollToRow(row);
+}
+
+int ListerPane::HorizontalOffset() const
+{
+    return m_lister->List().HorizontalOffset();
+}
+
+void ListerPane::ScrollToOffset(int pixels)
+{
+    m_lister->List().ScrollToOffset(pixels);
+}
+
+void ListerPane::TypeAhead(char32_t character)
+{
+    if (character > 0x7F)
+        return; // the type-ahead compares ASCII letters
+    const char letter = static_cast<char>(character);
+    if (!((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')))
+        return;
+    ListControl& list = m_lister->List();
+    const int row = FindTypeAheadRow(list.Table(), letter, list.FirstVisibleRow() + 1);
+    if (row >= 0)
+        list.ScrollToRow(row);
+}
+
+ListerFactory MakeListerFactory(Preferences& prefs, DirCache& cache, platform::IconProvider& images)
+{
+    return [&prefs, &cache, &images](QWidget* parent, int number) -> std::unique_ptr<FrameLister> {
+        ListerOptions options;
+        options.number = number;
+        options.otherSide = number == 0 ? OtherSideButton::Right : OtherSideButton::Left;
+        return std::make_unique<ListerPane>(
+            std::make_unique<ZKListerWnd>(parent, prefs, cache, images, options));
+    };
+}
+
+} // namespace moraine

@@ -1,0 +1,56 @@
+// ListerPane: a lister window (ZKListerWnd) as the main frame sees it. The lister's own commands
+// (the other-side button) and its tree-mode changes reach the frame as WM_COMMAND with the lister
+// as argument.
+#pragma once
+
+#include "frame/FrameLister.h"
+
+#include <memory>
+
+namespace moraine {
+
+class DirCache;
+class Preferences;
+class ZKListerWnd;
+
+namespace platform {
+class IconProvider;
+}
+
+// Main thread only. Owns its lister window.
+class ListerPane : public FrameLister {
+public:
+    explicit ListerPane(std::unique_ptr<ZKListerWnd> lister);
+    ~ListerPane() override;
+
+    ZKListerWnd& Lister() { return *m_lister; }
+
+    QWidget* Widget() override;
+    WindowHandle Handle() const override;
+    WindowHandle ListHandle() const override;
+    LPARAM SelfParam() const override;
+    std::string CurrentPath() const override;
+    bool ShowsTree() const override;
+    void ToggleTree() override;
+    bool IsActive() const override;
+    void Activate() override;
+    void Deactivate() override;
+    void AbortJob() override;
+    int FirstVisibleRow() const override;
+    int FullyVisibleRows() const override;
+    void ScrollToRow(int row) override;
+    int HorizontalOffset() const override;
+    void ScrollToOffset(int pixels) override;
+    void TypeAhead(char32_t character) override;
+    void RecomputePage() override { }
+    void SetInBand(bool) override { }
+
+private:
+    std::unique_ptr<ZKListerWnd> m_lister;
+};
+
+// Makes the frame's listers: lister 0 with its other-side button on the right, lister 1 on the
+// left. The arguments are not owned and outlive the listers.
+ListerFactory MakeListerFactory(Preferences& prefs, DirCache& cache, platform::IconProvider& images);
+
+} // namespace moraine
