@@ -2,6 +2,7 @@
 #include "frame/ListerPane.h"
 
 #include "core/Report.h"
+#include "handlers/ListControl.h"
 #include "lister/TypeAhead.h"
 #include "lister/ZKListerWnd.h"
 
