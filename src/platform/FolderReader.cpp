@@ -330,6 +330,12 @@ SystemError ReadFolder(const std::string& folder, ReadExtras extras, const Folde
     }
 }
 
+SystemError CheckFolderReadable(const std::string& folder)
+{
+    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.Get() < 0 ? SystemError::FromErrno(errno) : SystemError {};
+}
+
 SystemError ReadFolder(const std::string& folder, ReadExtras extras, std::vector<FolderEntry>& entries)
 {
     return ReadFolder(folder, extras, [&entries](const FolderEntry& entry) { entries.push_back(entry); });

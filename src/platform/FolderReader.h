@@ -101,6 +101,10 @@ SystemError ReadFolder(const std::string& folder, ReadExtras extras, const Folde
 // The same, collecting the entries into `entries` (appended).
 SystemError ReadFolder(const std::string& folder, ReadExtras extras, std::vector<FolderEntry>& entries);
 
+// Whether `folder` can be opened for listing, without listing it: the error ReadFolder would
+// meet first (missing, not a folder, no permission), or success.
+SystemError CheckFolderReadable(const std::string& folder);
+
 // One entry `name` of `folder`, as ReadFolder would give it (the folder's ".hidden" included).
 // A name that is empty, "." or "..", or holds a "/", is refused with EINVAL; a missing entry
 // gives ENOENT; an entry that cannot be examined gives that error with `entry` incomplete. The

@@ -73,6 +73,7 @@ enum : unsigned {
     UM_PROGRESSBAR_STEPIT = 0x46B, // F: wparam bar; advances by the step
     UM_PROGRESSBAR_POS = 0x46C,   // F: wparam bar, lparam position
     UM_VIEW_CHANGED = 0x4C0,      // V (posted by a list control to itself): repaint what its operations changed
+    UM_THREAD_CALL = 0x4D0,       // a handler's own window (sent): lparam = std::function<void()>* to run there
     UM_SPLITTER = 0x4C8,          // splitter to owner: lparam left width or -1; popup to parent: outside?
     UM_ROWDBLCLK = 0x5F6,         // L (sent): row
     UM_POPUP_RESULT = 0x83E8,     // popup to its owner: chosen command id, 0 none, -1 child closed

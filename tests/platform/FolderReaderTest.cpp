@@ -244,7 +244,9 @@ TEST(FolderReader, FoldersThatCannotBeReadGiveTheSystemsError)
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.text, std::strerror(c.code));
         EXPECT_EQ(visited, 0);
+        EXPECT_EQ(CheckFolderReadable(c.folder).code, c.code);
     }
+    EXPECT_FALSE(CheckFolderReadable(tree.Root()));
 }
 
 TEST(FolderReader, AFolderThatCanBeListedButNotSearchedListsNamesOnly)
