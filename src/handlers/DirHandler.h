@@ -1,26 +1,183 @@
-// DirHandler: local folders and the lists around them (the device list, the network neighbourhood
-// and a server's shares, the search-results container). This is its first part: which paths it
-// takes and Group Rename; reading and showing a location (Refresh) and every other operation come
-// with the folder handler, so until then it shows nothing and keeps the base's defaults.
+// DirHandler: local folders and the lists around them: the device list (""), the network
+// neighbourhood (two backslashes), a server's shares (two backslashes and the server), folders
+// (absolute paths, shown ending with "/") and the search-results container ("container:").
+//
+// Threads. The handler is made on its lister's thread. Refresh, UpdateDir, UpdateDirFromCache,
+// OpenItem and GoParent run on the lister's job workers; UpdateStatus, addSourceEntry,
+// AddEntryToTable, RemoveEntry and the mode answers may also run on the lister's thread. Rows are
+// changed only through the list control's and the table's operations, which take the table's lock.
+// The mode fields are atomics written by the job that loads a location and read by anyone.
+//
+// The bookmark tree belongs to the user-interface thread: a job never reads it itself but asks the
+// handler's own window (made on the lister's thread) to copy what it needs, and rows keep nodes
+// only as identities, checked against the tree before any use.
+//
+// Notifications: UM_ADDHISTORY and UM_SETPATHTEXT carry the path as lparam (const std::string*);
+// UM_GOTOPATH the reread flag as wparam and the path as lparam; UM_LOADWIDTHS the view kind as
+// wparam; UM_OPENSITE is posted with the bookmark node as lparam.
 #pragma once
 
 #include "handlers/BaseHandler.h"
+#include "handlers/DirColumns.h"
+#include "handlers/DirRows.h"
+#include "platform/FolderReader.h"
+#include "platform/MountTable.h"
+#include "platform/NetworkMounts.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace moraine {
 
+class BookmarkNode;
+class DirCache;
+class IconCache;
+class ItemTable;
+
+namespace platform {
+class IconProvider;
+}
+
 class DirHandler : public BaseHandler {
 public:
-    using BaseHandler::BaseHandler;
+    // The names the labels show for the device list and the network.
+    static constexpr const char* kComputerName = "Computer";
+    static constexpr const char* kNetworkName = "Network neighborhood";
 
+    // Made on the lister's thread; `list` (not owned) is the control whose table it fills.
+    DirHandler(Lister* lister, ListControl* list);
+    ~DirHandler() override;
+
+    // --- Wiring (lister's thread, before the first job) --------------------------------------------
+    // Where the bookmark tree's root is found each time the device list is loaded (it is replaced
+    // when the bookmarks are saved); nothing gives a device list without bookmarks.
+    void SetBookmarkRoot(std::function<BookmarkNode*()> root);
+    // The mount table the network and the shares are read from; the system's by default.
+    void SetMountTable(std::function<std::vector<platform::MountEntry>()> table);
+
+    // --- Operations --------------------------------------------------------------------------------
     // Empties the path: a location is shown again only through Refresh.
     void Activate() override;
-    // Takes the device list (""), the network neighbourhood (two backslashes) and paths below it,
-    // local folders (absolute paths), and "container:" in any letter case.
+    void Deactivate() override;
+    // Takes the device list, the network and paths below it, absolute paths and "container:" in
+    // any letter case; sets fileSystem for the path it takes (0 when refused).
     int CanHandle(const std::string& path) override;
+    // Sets the abort flag that the copy and delete loops read.
+    void Abort() override;
+    // The base's pattern selection, in a file-system location only.
+    void SelectPattern() override;
     // In a folder or the search-results container (elsewhere nothing): asks for the From and To
     // extensions (Cancel only recounts), renames the matching selected files with the list in its
     // loading state, announcing each rename to every list, then posts UM_RECOUNT.
     void GroupRename() override;
+    // Sends UM_GOTOPATH (reread 0, this location) to the other lister.
+    void OpenInOther(Lister* otherLister) override;
+    // By the row's kind: nothing for a separator; a bookmark (FTP sites are posted to the lister,
+    // folders of the tree are shown inside the device list, folder bookmarks are gone to); the
+    // parent row goes up; a link is followed (a dangling one opens nothing); a folder is entered; a
+    // file is opened with the desktop's default program.
+    void OpenItem(int row) override;
+    // Up one level: a folder's parent, the device list from "/", a share's server from the folder
+    // the share is mounted on, the network from a server, the device list from the network. From
+    // the container: back to the previous location.
+    void GoParent() override;
+    // Loads `path`; `reread` keeps the user's view of the same location. A folder or server that
+    // cannot be read resets busy and sends UM_GOBACK, nothing else.
+    void Refresh(const std::string& path, int reread) override;
+    // A cached folder changed on disk: re-read it into the list (keeping exactly the entries that
+    // are there now) / take the slot's rows, while the slot's dirty count is not 0.
+    void UpdateDir(int slot) override;
+    void UpdateDirFromCache(int slot) override;
+    // 4 container, 3 shares, 1 device list, 5 network, 2 folder.
+    std::uint8_t GetViewKind() const override;
+    // The labels: "Container", the computer's or the network's name, or the volume's label (FAT
+    // labels in mixed case) and its free space ("%.2fMB").
+    void UpdateStatus() override;
+    // In the container: lists the file (answers 1 when it was listed). Elsewhere 0.
+    int AddReference(const std::string& path, std::uint64_t size) override;
+    int IsFileSystem() const override;
+    int IsBrowseList() const override;
+    int AcceptsDrop() const override;
+    int GetReceiveKind() const override;
+    // Adds the entry `path` (a name in the current folder; a full path in the container), built
+    // with its icon; `show` lets the list show it. Answers its row, or -1 (no such entry, or a
+    // location without entries).
+    int addSourceEntry(const std::string& path, int ignored, int show) override;
+    int AddEntryToTable(ItemTable& table, const std::string& folder, const std::string& name) override;
+    void RemoveEntry(const std::string& name) override;
+    void RemoveRow(int row) override;
+
+    // The volume query: for the volume that holds `path`, its free bytes (nothing on failure), its
+    // label ("" on failure) and its file-system type; each output optional. Also records whether
+    // the volume can compress single files. Any thread; may block on a hung network mount.
+    void QueryVolume(const std::string& path, std::optional<std::uint64_t>* freeBytes, std::string* label,
+        std::string* fsName);
+
+    // --- Fields ------------------------------------------------------------------------------------
+    std::atomic<int> askName { 0 }; // 1 while a Copy As or Move As runs
+    std::atomic<int> abort { 0 }; // set by Abort, read by the copy and delete loops
+    std::atomic<int> browseList { 0 };
+    std::atomic<int> compressible { 0 };
+    std::atomic<int> fileSystem { 0 };
+    std::atomic<int> sharesMode { 0 };
+    std::atomic<int> containerMode { 0 };
+    std::atomic<int> deviceMode { 0 };
+    std::atomic<int> networkMode { 0 };
+    std::atomic<std::uint64_t> watchId { 0 };
+    const std::string computerName = kComputerName;
+    const std::string networkName = kNetworkName;
+    std::atomic<int> lastAddedRow { -1 };
+
+    // The bookmark folder the device list shows (an identity; see the thread note above).
+    const BookmarkNode* BookmarkLevelShown() const { return m_bookmarkNode.load(); }
+
+private:
+    class UiThread;
+    enum class Outcome { Shown, Stopped };
+
+    // Refresh's branches and its common end.
+    void LoadDeviceList(const std::string& path, int reread);
+    void LoadNetwork(const std::string& path, int reread);
+    void LoadContainer(const std::string& path, int reread);
+    Outcome LoadFolder(std::string path, int reread);
+    Outcome LoadShares(const std::string& path, int reread);
+    void FinishLoad(const std::string& path, int reread);
+    void ReleaseWatch();
+    void CannotRead();
+    void DefineView(DirView view);
+    void SendWidths(int reread, int viewKind);
+    void FillFolder(const std::string& path);
+
+    // OpenItem's kinds.
+    void OpenBookmark(std::uint16_t flags, const void* node);
+    void ShowBookmarkFolder(const BookmarkLevel& level);
+    void OpenFile(const std::string& path);
+    std::string ChildPath(const std::string& name) const;
+
+    // A copy of the bookmark folder that `pick` chooses, made on the lister's thread (where `pick`
+    // runs too); an empty level when the node is not in the tree any more.
+    BookmarkLevel CopyLevel(const std::function<const BookmarkNode*()>& pick);
+    // Whether `node` is part of the current tree; the lister's thread only.
+    bool InTree(const void* node) const;
+    // Runs `call` on the lister's thread and waits for it.
+    void OnListerThread(const std::function<void()>& call);
+
+    // The row of one entry, as AddRow answers it; nothing when there is no such entry.
+    std::optional<int> AddEntry(
+        ItemTable& table, const std::string& folder, const std::string& name, bool container);
+    ItemSlot IconFor(const std::string& path, bool isFolder);
+    std::vector<platform::NetworkShare> Shares() const;
+    DirCache* Cache() const;
+
+    std::atomic<const BookmarkNode*> m_bookmarkNode { nullptr };
+    std::function<BookmarkNode*()> m_bookmarkRoot;
+    std::function<std::vector<platform::MountEntry>()> m_mountTable;
+    std::unique_ptr<UiThread> m_uiThread;
 };
 
-}  // namespace moraine
+} // namespace moraine

@@ -81,6 +81,10 @@ public:
     ItemTable& Table() { return m_table; }
     const ItemTable& Table() const { return m_table; }
     DirCache& Cache() { return m_cache; }
+    // The system image list and the icon cache the icon pass uses, for handlers that build a row
+    // with its icon at once.
+    platform::IconProvider& ImageList() { return m_imageList; }
+    IconCache& Icons() { return m_icons; }
 
     // --- View state (any thread) -----------------------------------------------------------------------
     // How many whole rows and how many pixels of the columns the drawing side shows now.
