@@ -151,7 +151,11 @@ void ZKListerWnd::CreateHandlers()
         return standard();
     };
     m_handlers->Add(make(0, [&] { return std::make_unique<ZipHandler>(this, &list); }));
-    m_handlers->Add(make(1, [&] { return std::make_unique<DirHandler>(this, &list); }));
+    m_handlers->Add(make(1, [&] {
+        auto folders = std::make_unique<DirHandler>(this, &list);
+        folders->SetBookmarkRoot([this] { return m_prefs.bookmarks.get(); });
+        return folders;
+    }));
     m_handlers->Add(make(2, [&] { return std::make_unique<FTPHandler>(this, &list); }));
     m_handlers->Add(make(3, [&] { return std::make_unique<CacheHandler>(this, &list); }));
     auto tree = std::make_unique<TreeHandler>(this);

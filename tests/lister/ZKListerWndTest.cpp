@@ -206,7 +206,8 @@ TEST_F(ListerTest, ActionsAreDroppedWhileBusyAndCopyWaitsForALoadingDestination)
     auto destination = MakeLister(second);
     Settle(*source);
     Settle(*destination);
-    // A new list is loading until its first table is in.
+    // A destination that is loading (between its handler's BeginNewCache and EndNewCache).
+    destination->List().BeginLoading();
     EXPECT_EQ(Send(source.get(), UM_ACTION, JobCode::Copy,
                   reinterpret_cast<LPARAM>(static_cast<Lister*>(destination.get()))),
         0);
@@ -282,8 +283,9 @@ TEST_F(ListerTest, WidthsStoredForOneViewKindAreNotAppliedToAnother)
     EXPECT_EQ(table.Column(0).width, builtIn);
     Send(lister.get(), UM_LOADWIDTHS, 2);
     EXPECT_EQ(table.Column(0).width, 321);
-    // The folder handler has no view kind yet: nothing is stored.
-    EXPECT_EQ(Send(lister.get(), UM_SAVEWIDTHS), 0);
+    // The folder handler shows the device list: its widths go under view kind 1 only.
+    EXPECT_EQ(Send(lister.get(), UM_SAVEWIDTHS), 1);
+    EXPECT_EQ(ColumnWidth(prefs.profile(), 0, 2, 0), 321);
 }
 
 // A drop carrying `paths` as other programs send it, with the keys held.
