@@ -4,7 +4,9 @@
 
 #include "core/DirCache.h"
 #include "frame/BlankLister.h"
+#include "frame/ListerPane.h"
 #include "frame/ZKServerWnd.h"
+#include "platform/IconProvider.h"
 #include "platform/Store.h"
 #include "settings/Preferences.h"
 #include "support/ScriptedPrompts.h"
@@ -71,17 +73,20 @@ public:
     ~TestFrame() { Close(); }
 
     // `before` may change the loaded settings before the frame is made.
-    template <typename Setup> ZKServerWnd& Open(Setup before, Prompts* framePrompts = nullptr)
+    template <typename Setup>
+    ZKServerWnd& Open(Setup before, Prompts* framePrompts = nullptr, bool realListers = false)
     {
         m_prefs = std::make_unique<Preferences>(*m_store);
         m_prefs->LoadPreferences();
         before(*m_prefs);
-        auto make = [this](QWidget* parent, int number) -> std::unique_ptr<FrameLister> {
+        m_cache = std::make_unique<DirCache>(m_prefs->cache.CacheSize);
+        ListerFactory make = [this](QWidget* parent, int number) -> std::unique_ptr<FrameLister> {
             auto lister = std::make_unique<TestLister>(parent, number);
             m_listers[static_cast<size_t>(number)] = lister.get();
             return lister;
         };
-        m_cache = std::make_unique<DirCache>(m_prefs->cache.CacheSize);
+        if (realListers)
+            make = MakeListerFactory(*m_prefs, *m_cache, m_images);
         m_frame = std::make_unique<ZKServerWnd>(
             framePrompts ? *framePrompts : prompts, ProductInfo::Moraine(), *m_prefs, make, m_cache.get());
         return *m_frame;
@@ -103,6 +108,11 @@ public:
         m_prefs.reset();
     }
 
+    // A frame with the program's own lister windows (Lister() is not for these).
+    template <typename Setup> ZKServerWnd& OpenWithListers(Setup before)
+    {
+        return Open(before, nullptr, true);
+    }
     ZKServerWnd& Frame() { return *m_frame; }
     Preferences& Prefs() { return *m_prefs; }
     platform::Store& Store() { return *m_store; }
@@ -115,6 +125,7 @@ private:
     TempTree m_tree;
     std::unique_ptr<platform::Store> m_store;
     std::unique_ptr<Preferences> m_prefs;
+    platform::IconProvider m_images;
     std::unique_ptr<DirCache> m_cache;
     std::unique_ptr<ZKServerWnd> m_frame;
     std::array<TestLister*, 2> m_listers {};

@@ -1,0 +1,111 @@
+// The main frame with the program's own lister windows: activation by click and the Tab key, and
+// the lister's own tree button reaching the frame's view marks and buttons.
+#include "frame/ButtonBar.h"
+#include "frame/ListerPane.h"
+#include "frame/MainMenu.h"
+#include "frame/MainView.h"
+#include "frame/TestFrame.h"
+#include "handlers/BaseHandler.h"
+#include "lister/FlatButton.h"
+#include "lister/ZKListView.h"
+#include "lister/ZKListerWnd.h"
+#include "settings/ListerSettings.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace moraine;
+
+namespace {
+
+void Deliver()
+{
+    for (int i = 0; i < 3; ++i) {
+        ProcessMessages();
+        QCoreApplication::processEvents();
+    }
+}
+
+class FrameListers : public testing::Test {
+public:
+    void SetUp() override
+    {
+        folders.Make("left/a.txt", "a");
+        folders.Make("right/b.txt", "b");
+        ZKServerWnd& frame = t.OpenWithListers([this](Preferences& p) {
+            SetStartupDir(p.profile(), 0, folders.Path("left/"));
+            SetStartupDir(p.profile(), 1, folders.Path("right/"));
+        });
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        Deliver();
+    }
+    ZKListerWnd& Lister(int i) { return static_cast<ListerPane&>(t.Frame().View()->Lister(i)).Lister(); }
+    FrameLister* Pane(int i) { return &t.Frame().View()->Lister(i); }
+    // Until the lister's running job (its refresh) has ended.
+    bool Idle(int i)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                ProcessMessages();
+                BaseHandler* handler = Lister(i).Handler();
+                return !handler || !handler->Busy();
+            },
+            10000);
+    }
+
+    test::TempTree folders;
+    test::TestFrame t;
+};
+
+} // namespace
+
+TEST_F(FrameListers, AClickOrTabMakesTheOtherListerTheSource)
+{
+    ZKServerWnd& frame = t.Frame();
+    ASSERT_EQ(frame.SourceLister(), Pane(0));
+    EXPECT_TRUE(Lister(0).IsActive());
+    QTest::mouseClick(Lister(1).ListWidget(), Qt::LeftButton, {}, QPoint(20, 20));
+    Deliver();
+    EXPECT_EQ(frame.SourceLister(), Pane(1));
+    EXPECT_EQ(frame.DestinationLister(), Pane(0));
+    EXPECT_TRUE(Lister(1).IsActive());
+    EXPECT_FALSE(Lister(0).IsActive());
+
+    Lister(1).ListWidget()->setFocus();
+    QTest::keyClick(frame.windowHandle(), Qt::Key_Tab);
+    Deliver();
+    EXPECT_EQ(frame.SourceLister(), Pane(0));
+    EXPECT_TRUE(Lister(0).IsActive());
+    EXPECT_FALSE(Lister(1).IsActive());
+    QTest::keyClick(frame.windowHandle(), Qt::Key_Tab);
+    QTest::keyClick(frame.windowHandle(), Qt::Key_Tab);
+    Deliver();
+    EXPECT_EQ(frame.SourceLister(), Pane(0));
+    EXPECT_EQ(frame.DestinationLister(), Pane(1));
+}
+
+TEST_F(FrameListers, TheListersTreeButtonSwitchesTheMarksAndTheCopyButtons)
+{
+    ZKServerWnd& frame = t.Frame();
+    ASSERT_TRUE(Idle(0));
+    FlatButton* tree = Lister(0).Button(kTreeButtonId);
+    ASSERT_NE(tree, nullptr);
+    QTest::mouseClick(tree, Qt::LeftButton);
+    Deliver();
+    ASSERT_TRUE(Lister(0).ShowsTree());
+    EXPECT_TRUE(frame.MainMenu().Find(ID_TREE_VIEW)->checked);
+    ButtonBar& panel = *frame.ButtonPanel();
+    for (int i = 0; i < panel.Count(); ++i) {
+        const int id = panel.ButtonId(i);
+        EXPECT_EQ(panel.IsEnabled(i), id < 103 || id > 106) << panel.ButtonLabel(i);
+    }
+    ASSERT_TRUE(Idle(0));
+    frame.OnCommand(ID_DETAILS);
+    EXPECT_FALSE(Lister(0).ShowsTree());
+    EXPECT_TRUE(frame.MainMenu().Find(ID_DETAILS)->checked);
+    for (int i = 0; i < panel.Count(); ++i)
+        EXPECT_TRUE(panel.IsEnabled(i)) << panel.ButtonLabel(i);
+}
