@@ -21,8 +21,13 @@ namespace {
 
 constexpr const char* kTraceSource = "DirHandler";
 
-// What a folder row shows of an entry: every attribute letter the system keeps.
-constexpr platform::ReadExtras kFolderExtras = platform::ReadExtras::All;
+// What a folder row shows of an entry: every attribute letter the system keeps. Asking a file for
+// its compression flag costs an open per entry, so it is asked only where files can be compressed.
+platform::ReadExtras ExtrasFor(const std::string& folder)
+{
+    std::optional<platform::Volume> volume = platform::VolumeOf(folder);
+    return volume && !volume->compressible ? platform::ReadExtras::DosAttributes : platform::ReadExtras::All;
+}
 
 // The view kinds under which the lister keeps column widths.
 constexpr int kDeviceKind = 1;
@@ -266,7 +271,7 @@ void DirHandler::FillFolder(const std::string& path)
     // One sort for the whole folder; the list shows nothing until EndNewCache anyway. A folder
     // that goes away while it is read shows what was read of it.
     table.BeginBulkFill();
-    platform::ReadFolder(path, kFolderExtras,
+    platform::ReadFolder(path, ExtrasFor(path),
         [&table](const platform::FolderEntry& entry) { AddFolderRow(table, entry, 0, true, 0); });
     table.EndBulkFill();
 }
@@ -308,7 +313,7 @@ void DirHandler::UpdateDir(int slot)
     SetStatusText("Updating directory", {});
 
     std::vector<platform::FolderEntry> entries;
-    if (platform::ReadFolder(path, kFolderExtras, entries)) {
+    if (platform::ReadFolder(path, ExtrasFor(path), entries)) {
         cached.DirtyCount = 0;
         cache->UnlockSlot(lock);
         Refresh({}, 0);
