@@ -174,6 +174,40 @@ TEST_F(MainFrame, TheModularLayoutFromAnEmptyStoreAndBackIsStoredAtTheEnd)
     EXPECT_EQ(again.TopBar()->BandCount(), 6);
 }
 
+TEST_F(MainFrame, DraggingAListerBandStoresItsShareAtTheEnd)
+{
+    ZKServerWnd& frame = Show(t.Open([](Preferences& p) { p.ModularView = 1; }));
+    CReBar& top = *frame.TopBar();
+    const QRect second = top.GetRect(3);
+    const QPoint grip(second.left() + top.HeaderWidth(3) / 2, second.center().y());
+    const QPoint dropped = grip - QPoint(100, 0);
+    QTest::mousePress(&top, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&top, dropped);
+    QTest::mouseRelease(&top, Qt::LeftButton, {}, dropped);
+    Deliver();
+    const int client = frame.centralWidget()->width();
+    const int percent = frame.ModularListPercentage();
+    EXPECT_LT(percent, 50);
+    EXPECT_EQ(percent, top.GetRect(2).width() * 100 / client);
+    // A later resize keeps the new share.
+    frame.resize(frame.width() + 60, frame.height());
+    Deliver();
+    EXPECT_EQ(top.GetRect(2).width(), frame.centralWidget()->width() * percent / 100);
+    t.Close();
+    EXPECT_EQ(LeftModListPercentage(Profile(t.Store())), percent);
+}
+
+TEST_F(MainFrame, APanelBandBesideTheListersIsAsTallAsThey)
+{
+    Profile(t.Store()).WriteInt("ModBars", "Break4", 0);
+    ZKServerWnd& frame = Show(t.Open([](Preferences& p) { p.ModularView = 1; }));
+    CReBar& top = *frame.TopBar();
+    EXPECT_EQ(top.RowOf(4), top.RowOf(2));
+    EXPECT_EQ(frame.ButtonPanel()->height(), t.Lister(0).height());
+    EXPECT_TRUE(frame.ButtonPanel()->Style() & ButtonBar::kSingleColumn);
+    EXPECT_EQ(frame.ButtonPanel()->ButtonRect(1).top(), frame.ButtonPanel()->ButtonRect(0).bottom() + 1);
+}
+
 TEST_F(MainFrame, AStoreNamingOnePieceTwiceGivesItOneBand)
 {
     Profile(t.Store()).WriteInt("StdBars", "ID1", kMenuBarId);
