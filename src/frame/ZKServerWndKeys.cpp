@@ -86,6 +86,9 @@ bool ZKServerWnd::FilterKey(QKeyEvent& event)
         OnCommand(command);
         return true;
     }
+    // Tab is the frame's: it swaps the listers before Qt could move the focus with it.
+    if (vk == VK_TAB && !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return OnKeyDown(VK_TAB);
     if ((event.modifiers() & Qt::AltModifier) && !(event.modifiers() & Qt::ControlModifier)) {
         if (const char32_t character = CharacterOf(event); character > ' ') {
             OnSysChar(character);
@@ -107,13 +110,6 @@ void ZKServerWnd::keyPressEvent(QKeyEvent* event)
     }
     if (!used)
         QMainWindow::keyPressEvent(event);
-}
-
-bool ZKServerWnd::focusNextPrevChild(bool)
-{
-    // Tab is the frame's: it swaps the listers instead of moving the focus.
-    OnKeyDown(VK_TAB);
-    return true;
 }
 
 bool ZKServerWnd::OnKeyDown(std::uint16_t vk)

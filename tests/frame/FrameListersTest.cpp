@@ -1,11 +1,13 @@
 // The main frame with the program's own lister windows: activation by click and the Tab key, and
 // the lister's own tree button reaching the frame's view marks and buttons.
+#include "core/ItemTable.h"
 #include "frame/ButtonBar.h"
 #include "frame/ListerPane.h"
 #include "frame/MainMenu.h"
 #include "frame/MainView.h"
 #include "frame/TestFrame.h"
 #include "handlers/BaseHandler.h"
+#include "handlers/ListControl.h"
 #include "lister/FlatButton.h"
 #include "lister/ZKListView.h"
 #include "lister/ZKListerWnd.h"
@@ -51,7 +53,8 @@ public:
             [&] {
                 ProcessMessages();
                 BaseHandler* handler = Lister(i).Handler();
-                return !handler || !handler->Busy();
+                return (!handler || !handler->Busy()) && !Lister(i).IsBusy() && !Lister(i).List().IsLoading()
+                    && Lister(i).Workers().Running() == 0;
             },
             10000);
     }
@@ -108,4 +111,39 @@ TEST_F(FrameListers, TheListersTreeButtonSwitchesTheMarksAndTheCopyButtons)
     EXPECT_TRUE(frame.MainMenu().Find(ID_DETAILS)->checked);
     for (int i = 0; i < panel.Count(); ++i)
         EXPECT_TRUE(panel.IsEnabled(i)) << panel.ButtonLabel(i);
+}
+
+// F5 and "Refresh" read the source's folder again: a file made meanwhile appears; while the tree
+// shows, F5 reads nothing.
+TEST_F(FrameListers, F5AndRefreshReadTheSourceAgain)
+{
+    ZKServerWnd& frame = t.Frame();
+    ASSERT_TRUE(Idle(0));
+    ASSERT_EQ(Lister(0).CurrentPath(), folders.Path("left/"));
+    ItemTable& table = Lister(0).List().Table();
+    ASSERT_GE(table.DisplayIndexOf("a.txt"), 0);
+
+    folders.Make("left/by-f5.txt", "new");
+    Lister(0).ListWidget()->setFocus();
+    QTest::keyClick(frame.windowHandle(), Qt::Key_F5);
+    ASSERT_TRUE(Idle(0));
+    EXPECT_GE(table.DisplayIndexOf("by-f5.txt"), 0);
+    // Re-reading moves the focus about; it never swaps the listers.
+    EXPECT_EQ(frame.SourceLister(), Pane(0));
+
+    folders.Make("left/by-menu.txt", "new");
+    frame.OnCommand(ID_REFRESH);
+    ASSERT_TRUE(Idle(0));
+    EXPECT_GE(table.DisplayIndexOf("by-menu.txt"), 0);
+    // The other lister was not asked.
+    EXPECT_LT(Lister(1).List().Table().DisplayIndexOf("by-menu.txt"), 0);
+
+    frame.OnCommand(ID_TREE_VIEW);
+    ASSERT_TRUE(Idle(0));
+    ASSERT_TRUE(Lister(0).ShowsTree());
+    const std::string treePath = Lister(0).CurrentPath();
+    QTest::keyClick(frame.windowHandle(), Qt::Key_F5);
+    frame.OnCommand(ID_REFRESH);
+    EXPECT_FALSE(Lister(0).Handler()->Busy()); // no job was started
+    EXPECT_EQ(Lister(0).CurrentPath(), treePath);
 }
