@@ -22,8 +22,8 @@ MainView::MainView(
     : QWidget(parent)
     , m_frame(frame)
 {
-    // Every pixel is covered by the listers, the splitter and the log: nothing to erase.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The view paints nothing of its own; what its children leave uncovered shows the window's
+    // background (Qt's children are not opaque windows, so skipping the erase would show garbage).
     m_log = new TextView(this);
     m_log->setObjectName("Textview");
     m_log->hide();
@@ -95,7 +95,6 @@ void MainView::resizeEvent(QResizeEvent*)
 
 void MainView::paintEvent(QPaintEvent*)
 {
-    // Nothing of the view itself shows; its children paint themselves.
 }
 
 } // namespace moraine
