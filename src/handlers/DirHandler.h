@@ -12,9 +12,10 @@
 // handler's own window (made on the lister's thread) to copy what it needs, and rows keep nodes
 // only as identities, checked against the tree before any use.
 //
-// Notifications: UM_ADDHISTORY and UM_SETPATHTEXT carry the path as lparam (const std::string*);
-// UM_GOTOPATH the reread flag as wparam and the path as lparam; UM_LOADWIDTHS the view kind as
-// wparam; UM_OPENSITE is posted with the bookmark node as lparam.
+// Notifications: UM_ADDHISTORY carries the path as wparam, UM_SETPATHTEXT as lparam (const
+// std::string*); UM_GOTOPATH the reread flag as wparam and the path as lparam; UM_LOADWIDTHS the
+// view kind as wparam; UM_OPENSITE is posted with a SiteRecord* (the lister's once posted) as
+// wparam.
 #pragma once
 
 #include "handlers/BaseHandler.h"

@@ -6,10 +6,13 @@
 #include "handlers/DirLocation.h"
 #include "handlers/DirValues.h"
 #include "handlers/ListControl.h"
+#include "handlers/SiteRecord.h"
 #include "platform/Opener.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
 #include "settings/BookmarkNode.h"
+
+#include <memory>
 
 namespace moraine {
 
@@ -117,8 +120,20 @@ void DirHandler::OpenFile(const std::string& path)
 void DirHandler::OpenBookmark(std::uint16_t flags, const void* node)
 {
     if (flags & DirRowFlag::FtpBookmark) {
+        // The lister takes the site as a record of its own, copied where the tree lives.
+        std::unique_ptr<SiteRecord> site;
+        OnListerThread([&] {
+            if (InTree(node))
+                site = std::make_unique<SiteRecord>(
+                    SiteRecord::FromBookmark(*static_cast<const BookmarkNode*>(node)));
+        });
+        if (!site) {
+            Refresh({}, 0);
+            return;
+        }
         SetBusy(0);
-        Post(ListerWindow(), UM_OPENSITE, 0, reinterpret_cast<LPARAM>(node));
+        if (Post(ListerWindow(), UM_OPENSITE, reinterpret_cast<WPARAM>(site.get()), 0))
+            site.release(); // the lister's now
         return;
     }
     if (flags & RowFlag::Folder) {

@@ -121,7 +121,7 @@ void DirHandler::LoadDeviceList(const std::string& path, int reread)
     List()->SetSingleSelect(false);
     List()->SetSortOnClick(false);
     List()->BeginNewCache(path, true, true);
-    Send(ListerWindow(), UM_ADDHISTORY, 0, TextArg(path));
+    Send(ListerWindow(), UM_ADDHISTORY, static_cast<WPARAM>(TextArg(path)));
     DefineView(DirView::DeviceList);
     SendWidths(reread, kDeviceKind);
     List()->RebuildHeader();
@@ -149,7 +149,7 @@ void DirHandler::LoadNetwork(const std::string& path, int reread)
 {
     TRACE("Browsing network");
     networkMode = 1;
-    Send(ListerWindow(), UM_ADDHISTORY, 0, TextArg(path));
+    Send(ListerWindow(), UM_ADDHISTORY, static_cast<WPARAM>(TextArg(path)));
     SetStatusText("Browsing Network", {});
     List()->SetSingleSelect(true);
     List()->SetSortOnClick(false);
@@ -214,7 +214,7 @@ DirHandler::Outcome DirHandler::LoadShares(const std::string& location, int rere
         CannotRead();
         return Outcome::Stopped;
     }
-    Send(ListerWindow(), UM_ADDHISTORY, 0, TextArg(path));
+    Send(ListerWindow(), UM_ADDHISTORY, static_cast<WPARAM>(TextArg(path)));
     if (List()->BeginNewCache(path, reread != 0, false) == 1) {
         SetPath(path);
         UpdateStatus();
@@ -250,7 +250,7 @@ DirHandler::Outcome DirHandler::LoadFolder(std::string path, int reread)
         CannotRead();
         return Outcome::Stopped;
     }
-    Send(ListerWindow(), UM_ADDHISTORY, 0, TextArg(path));
+    Send(ListerWindow(), UM_ADDHISTORY, static_cast<WPARAM>(TextArg(path)));
     if (List()->BeginNewCache(path, reread != 0, false) == 1) {
         SetPath(path);
         UpdateStatus();

@@ -13,6 +13,7 @@
 #include "handlers/JobWorkers.h"
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
+#include "handlers/SiteRecord.h"
 #include "platform/Event.h"
 #include "platform/IconProvider.h"
 #include "platform/Opener.h"
@@ -131,13 +132,18 @@ public:
         auto text
             = [](std::uintptr_t p) { return p ? *reinterpret_cast<const std::string*>(p) : std::string(); };
         switch (message) {
-        case UM_SETPATHTEXT:
         case UM_ADDHISTORY:
+            note.text = text(wparam);
+            break;
+        case UM_SETPATHTEXT:
         case UM_GOTOPATH:
             note.text = text(static_cast<std::uintptr_t>(lparam));
             break;
         case UM_SETLABELS:
             note.text = text(wparam) + "|" + text(static_cast<std::uintptr_t>(lparam));
+            break;
+        case UM_OPENSITE:
+            sites.emplace_back(reinterpret_cast<SiteRecord*>(wparam));
             break;
         default:
             break;
@@ -214,6 +220,9 @@ public:
         std::lock_guard lock(m_mutex);
         m_notes.clear();
     }
+    // The site records posted with UM_OPENSITE, which this lister owns once it got them.
+    std::vector<std::unique_ptr<SiteRecord>> sites;
+
     std::vector<std::string> Opened() const
     {
         std::lock_guard lock(m_mutex);

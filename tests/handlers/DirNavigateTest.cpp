@@ -119,7 +119,9 @@ TEST_F(DirNavigateTest, BookmarkFoldersInsideTheDeviceList)
     AddBookmark(*folder, "Work", 0, 0, platform::WithoutTrailingSlash(tree.Path("work")));
     BookmarkNode* deep = AddBookmark(*folder, "Deeper", 1, 0);
     AddBookmark(*deep, "Nothing here", 0, 0, "/");
-    BookmarkNode* site = AddBookmark(*lister.bookmarks, "Site", 0, 1, "ftp://example/");
+    BookmarkNode* site = AddBookmark(*lister.bookmarks, "Site", 0, 1, "ftp://example/pub");
+    site->userName = "me";
+    site->port = 2121;
 
     lister.Refresh("");
     const int deviceRows = lister.list.Table().RowCount();
@@ -148,8 +150,11 @@ TEST_F(DirNavigateTest, BookmarkFoldersInsideTheDeviceList)
     lister.Open(LabelRow("Site"));
     auto sites = lister.Notes(UM_OPENSITE);
     ASSERT_EQ(sites.size(), 1u);
-    EXPECT_EQ(sites[0].lparam, reinterpret_cast<LPARAM>(site));
     EXPECT_EQ(sites[0].busy, 0);
+    ASSERT_EQ(lister.sites.size(), 1u);
+    EXPECT_EQ(lister.sites[0]->address, "ftp://example/pub");
+    EXPECT_EQ(lister.sites[0]->userName, "me");
+    EXPECT_EQ(lister.sites[0]->port, 2121);
 
     // A folder bookmark is gone to, slash added.
     lister.Open(LabelRow("Projects"));
