@@ -280,6 +280,34 @@ TEST_F(DirReadTest, UpdateDirKeepsExactlyTheEntriesThatAreThere)
     EXPECT_EQ(lister.list.Table().RowCount(), 5);
 }
 
+TEST_F(DirReadTest, UpdateDirFromCacheTakesTheSlotsRows)
+{
+    for (const char* name : { "a", "b", "c" })
+        tree.Make(name, "");
+    lister.Refresh(tree.Root());
+    const int slot = lister.list.SlotIndex();
+    {
+        // Another lister has brought the slot up to date already: "b" is gone there.
+        SlotLockRef lock;
+        ASSERT_EQ(lister.cache.LockSlot(slot, lock), 1);
+        lister.cache.SaveToSlot(slot, lister.list.Table(), lock);
+        lister.cache.SlotTable(slot, lock)->RemoveRowByName("b");
+        lister.cache.UnlockSlot(lock);
+    }
+    lister.cache.Slot(slot)->DirtyCount = 1;
+    lister.Run(JobCode::UpdateDirFromCache, slot);
+    EXPECT_EQ(lister.Keys(), (std::vector<std::string> { "..", "a", "c" }));
+    EXPECT_EQ(lister.cache.Slot(slot)->DirtyCount, 0);
+    EXPECT_FALSE(lister.list.IsLoading());
+
+    // Not dirty: nothing changes, and the slot is left unlocked.
+    lister.Run(JobCode::UpdateDirFromCache, slot);
+    SlotLockRef lock;
+    EXPECT_EQ(lister.cache.LockSlot(slot, lock), 1);
+    lister.cache.UnlockSlot(lock);
+    EXPECT_EQ(lister.Keys(), (std::vector<std::string> { "..", "a", "c" }));
+}
+
 TEST_F(DirReadTest, UpdateDirOfAFolderThatWentAwayShowsTheDeviceList)
 {
     tree.Make("doomed/a", "");
