@@ -46,8 +46,56 @@ int IconProvider::Count() const
     return static_cast<int>(m_kinds.size());
 }
 
+namespace {
+// Without a desktop session (no platform theme, as under Xvfb or offscreen) Qt looks for icon
+// themes nowhere and knows no theme: the XDG icon folders are searched then, with the desktop's
+// stock theme standing in for the missing one.
+constexpr const char* kStockTheme = "Adwaita";
+
+QStringList XdgIconFolders()
+{
+    QStringList folders;
+    const QByteArray home = qgetenv("HOME");
+    QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    if (dataHome.isEmpty() && !home.isEmpty())
+        dataHome = home + "/.local/share";
+    if (!dataHome.isEmpty())
+        folders << QFile::decodeName(dataHome + "/icons");
+    QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = "/usr/local/share:/usr/share";
+    for (const QByteArray& dir : dataDirs.split(':')) {
+        if (!dir.isEmpty())
+            folders << QFile::decodeName(dir + "/icons");
+    }
+    if (!home.isEmpty())
+        folders << QFile::decodeName(home + "/.icons");
+    return folders;
+}
+
+void FindThemesWithoutADesktop()
+{
+    static const bool done = [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& folder : XdgIconFolders()) {
+            if (!paths.contains(folder))
+                paths << folder;
+        }
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QString::fromLatin1(kStockTheme));
+        const QString fallback = QIcon::fallbackThemeName();
+        if (fallback.isEmpty() || fallback == QStringLiteral("hicolor"))
+            QIcon::setFallbackThemeName(QString::fromLatin1(kStockTheme));
+        return true;
+    }();
+    (void)done;
+}
+} // namespace
+
 QIcon IconProvider::Icon(int index) const
 {
+    FindThemesWithoutADesktop();
     Kind kind;
     {
         std::lock_guard lock(m_mutex);
@@ -59,4 +107,4 @@ QIcon IconProvider::Icon(int index) const
         QString::fromStdString(kind.name), QIcon::fromTheme(QString::fromStdString(kind.generic)));
 }
 
-}  // namespace moraine::platform
+} // namespace moraine::platform
