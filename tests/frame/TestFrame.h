@@ -3,16 +3,20 @@
 #pragma once
 
 #include "core/DirCache.h"
-#include "frame/BlankLister.h"
+#include "core/Report.h"
+#include "frame/FrameLister.h"
 #include "frame/ListerPane.h"
 #include "frame/ZKServerWnd.h"
 #include "platform/IconProvider.h"
 #include "platform/Store.h"
+#include "platform/Window.h"
 #include "settings/Preferences.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempTree.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <memory>
 #include <string>
@@ -20,8 +24,9 @@
 
 namespace moraine::test {
 
-// A lister that keeps every message it is sent or posted and the frame's calls on its list.
-class TestLister : public BlankLister {
+// A lister window without handlers that keeps every message it is sent or posted and the frame's
+// calls on its list; a click activates it as a lister's does.
+class TestLister : public QWidget, public Window, public FrameLister {
 public:
     struct Received {
         unsigned message;
@@ -30,7 +35,39 @@ public:
         std::string path; // UM_GOTOPATH's path
     };
 
-    using BlankLister::BlankLister;
+    TestLister(QWidget* parent, int)
+        : QWidget(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+    QWidget* Widget() override { return this; }
+    WindowHandle Handle() const override { return Window::Handle(); }
+    WindowHandle ListHandle() const override { return Window::Handle(); }
+    LPARAM SelfParam() const override
+    {
+        return reinterpret_cast<LPARAM>(static_cast<const FrameLister*>(this));
+    }
+    std::string CurrentPath() const override { return m_path; }
+    bool ShowsTree() const override { return m_tree; }
+    void ToggleTree() override { m_tree = !m_tree; }
+    bool IsActive() const override { return m_active; }
+    void Activate() override
+    {
+        m_active = true;
+        Send(MainFrame(), UM_LISTER_ACTIVATED, 0, SelfParam());
+    }
+    void Deactivate() override { m_active = false; }
+    void AbortJob() override { ++aborts; }
+    int FirstVisibleRow() const override { return m_firstRow; }
+    int FullyVisibleRows() const override { return rows; }
+    void ScrollToRow(int row) override { m_firstRow = row < 0 ? 0 : row; }
+    int HorizontalOffset() const override { return m_offset; }
+    void ScrollToOffset(int pixels) override { m_offset = pixels < 0 ? 0 : pixels; }
+    void TypeAhead(char32_t character) override { typed += character; }
+    void RecomputePage() override { }
+    void SetInBand(bool inBand) override { m_inBand = inBand; }
+    bool InBand() const { return m_inBand; }
 
     LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override
     {
@@ -38,11 +75,8 @@ public:
         if (message == UM_GOTOPATH && lparam)
             r.path = *reinterpret_cast<const std::string*>(lparam);
         received.push_back(r);
-        return BlankLister::OnMessage(message, wparam, lparam);
+        return 0;
     }
-    int FullyVisibleRows() const override { return rows; }
-    void TypeAhead(char32_t character) override { typed += character; }
-    void AbortJob() override { ++aborts; }
 
     // The messages with this number, in arrival order.
     std::vector<Received> Of(unsigned message) const
@@ -60,10 +94,26 @@ public:
     std::u32string typed;
     int rows = 10;
     int aborts = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!m_active)
+            Activate();
+        QWidget::mousePressEvent(event);
+    }
+
+private:
+    std::string m_path;
+    bool m_tree = false;
+    bool m_active = false;
+    bool m_inBand = false;
+    int m_firstRow = 0;
+    int m_offset = 0;
 };
 
-// Opens a frame on a store and a directory cache of its own; Reopen closes it (storing what the frame stores
-// at its end) and opens a new one on the same store.
+// Opens a frame on a store and a directory cache of its own;
+// Close stores what the frame stores at its end, and a later Open uses the same store.
 class TestFrame {
 public:
     TestFrame()
