@@ -1,4 +1,5 @@
 # Moraine: the user's two commands (make run, make test) and the benchmarks (make bench).
+# make test runs the bounded fuzz pass first, so CTest's summary is the last thing it prints.
 .PHONY: run test bench
 
 JOBS ?= $(shell nproc)
@@ -13,8 +14,8 @@ test:
 	./scripts/install-deps
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORAINE_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
-	./scripts/run-tests build/asan
 	./scripts/run-fuzz build/fuzz
+	./scripts/run-tests build/asan
 
 bench:
 	./scripts/install-deps
