@@ -5,6 +5,8 @@
 #include "core/ItemTable.h"
 #include "platform/FolderReader.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -32,19 +34,7 @@ std::string& Folder()
 
 void MakeFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "moraine-cache-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    Folder() = pattern + "/";
-    const char* exts[] = {".txt", ".jpg", ".c", ".pdf", ""};
-    char name[64];
-    for (int i = 0; i < kFiles; ++i) {
-        std::snprintf(name, sizeof name, "file-%06d%s", i, exts[i % 5]);
-        int fd = ::open((Folder() + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0 || ::ftruncate(fd, i % 5000) != 0)
-            std::abort();
-        ::close(fd);
-    }
+    Folder() = moraine::bench::MakeFileFolder("moraine-cache-bench", kFiles, {".txt", ".jpg", ".c", ".pdf", ""});
 }
 
 void DefineFolderColumns(ItemTable& table)
@@ -143,25 +133,13 @@ BENCHMARK(BM_BuildFreshFromDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildFreshFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFromSlot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints as usual and keeps each benchmark's real time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     MakeFolder();
-    RatioReporter reporter;
+    moraine::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::filesystem::remove_all(Folder());
     const double cached = reporter.times["BM_LoadFromSlot"];

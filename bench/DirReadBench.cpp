@@ -10,6 +10,8 @@
 #include "platform/IconProvider.h"
 #include "platform/Window.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -54,14 +56,7 @@ void MakeFolders()
     f.small = pattern + "/small/";
     if (::mkdir(f.big.c_str(), 0755) != 0 || ::mkdir(f.small.c_str(), 0755) != 0)
         std::abort();
-    char name[64];
-    for (int i = 0; i < kFiles; ++i) {
-        std::snprintf(name, sizeof name, "file-%06d.txt", i);
-        int fd = ::open((f.big + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0 || ::ftruncate(fd, i % 5000) != 0)
-            std::abort();
-        ::close(fd);
-    }
+    moraine::bench::AddFiles(f.big, kFiles, {".txt"});
 }
 
 // A lister that takes every notice and does nothing with it.
@@ -180,18 +175,6 @@ BENCHMARK(BM_DirFirstRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(BM_DirFirstReadWithIcons)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_DirCachedVisit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints as usual and keeps each benchmark's real time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -200,7 +183,7 @@ int main(int argc, char** argv)
     MakeFolders();
     auto lister = std::make_unique<QuietLister>();
     g_lister = lister.get();
-    RatioReporter reporter;
+    moraine::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     g_lister = nullptr;
     lister.reset();

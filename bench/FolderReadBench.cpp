@@ -2,6 +2,8 @@
 // `find DIR -maxdepth 1 -printf '%f %s %T@ %m\n'` over the same folder in the same run.
 #include "platform/FolderReader.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -31,18 +33,7 @@ std::string& Folder()
 
 void MakeFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "moraine-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    Folder() = pattern + "/";
-    char name[64];
-    for (int i = 0; i < kFiles; ++i) {
-        std::snprintf(name, sizeof name, "file-%06d.txt", i);
-        int fd = ::open((Folder() + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0 || ::ftruncate(fd, i % 5000) != 0)
-            std::abort();
-        ::close(fd);
-    }
+    Folder() = moraine::bench::MakeFileFolder("moraine-bench", kFiles, {".txt"});
 }
 
 void ReadRows(benchmark::State& state, ReadExtras extras)
@@ -88,25 +79,13 @@ BENCHMARK(BM_ReadFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadFolderWithExtras)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints as usual and keeps each benchmark's real time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     MakeFolder();
-    RatioReporter reporter;
+    moraine::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::filesystem::remove_all(Folder());
     const double find = reporter.times["BM_Find"];

@@ -4,6 +4,8 @@
 #include "core/ItemHeap.h"
 #include "core/ItemTable.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -174,18 +176,6 @@ BENCHMARK(BM_SortBySize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByModified)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFrom)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Prints as usual and keeps each run's time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 // Bytes per row of a filled table: what the item heap holds, the two order arrays, and what the
 // C library's allocator really hands out for it (its per-block overhead included).
 void PrintMemoryPerRow()
@@ -212,9 +202,9 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     Entries();
-    RatioReporter reporter;
+    moraine::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+    auto& t = reporter.byName;
     auto ratio = [&](const char* label, const std::string& run, const std::string& base) {
         if (t.count(run) && t.count(base) && t[base] > 0)
             std::printf("%-46s %6.2f\n", label, t[run] / t[base]);

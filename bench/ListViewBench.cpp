@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -137,17 +139,6 @@ BENCHMARK(BM_PaintPage1M)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAhead100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAhead100k)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,7 +146,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    moraine::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* large, const char* small) {
         const double base = reporter.times[small];
