@@ -5,6 +5,7 @@
 #include "frame/ListerPane.h"
 #include "frame/QtPrompts.h"
 #include "frame/ZKServerWnd.h"
+#include "platform/IconProvider.h"
 #include "settings/Preferences.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
 {
     QApplication qt(argc, argv);
     QApplication::setApplicationName("Moraine");
+    // Without a desktop session Qt knows no icon theme, though one may well be installed.
+    moraine::platform::IconProvider::UseInstalledTheme();
 
     moraine::QtPrompts prompts;
     std::unique_ptr<moraine::Preferences> preferences;

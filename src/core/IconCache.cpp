@@ -95,6 +95,15 @@ IconHandle IconCache::IndividualIcon(const std::string& fullPath, int index)
     return icon.get();
 }
 
+IconHandle IconCache::IconForKind(int index)
+{
+    std::lock_guard guard(m_mutex);
+    auto& icon = m_kinds[index];
+    if (!icon)
+        icon = std::make_unique<FileIcon>(FileIcon { index });
+    return icon.get();
+}
+
 std::size_t IconCache::ExtensionCount() const
 {
     std::lock_guard guard(m_mutex);

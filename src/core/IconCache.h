@@ -43,6 +43,9 @@ public:
     // extensions and ".exe", ".ico", ".lnk", ".ani", ".icl" (any letter case) are asked of
     // `imageList` every time and get an icon of their own file. Any thread.
     IconHandle IconForFile(platform::IconProvider& imageList, bool isFolder, const std::string& fullPath);
+    // The icon of one of the image list's fixed kinds (IconProvider::kVolumeIndex and the like),
+    // for rows that are no file: one handle per index. Any thread.
+    IconHandle IconForKind(int index);
 
     // The extension of the last name in `path`, from its last "." ("" when it has none).
     static std::string_view ExtensionOf(std::string_view path);
@@ -65,6 +68,7 @@ private:
     // Icons of files asked individually, by full path; one per file, so a second icon pass over a
     // folder reuses them instead of making more.
     std::unordered_map<std::string, std::unique_ptr<FileIcon>> m_individual;
+    std::unordered_map<int, std::unique_ptr<FileIcon>> m_kinds;
     // Icons replaced because a file's kind changed; rows made before may still show them.
     std::vector<std::unique_ptr<FileIcon>> m_retired;
 };

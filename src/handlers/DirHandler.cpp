@@ -248,6 +248,13 @@ ItemSlot DirHandler::IconFor(const std::string& path, bool isFolder)
     return reinterpret_cast<ItemSlot>(List()->Icons().IconForFile(List()->ImageList(), isFolder, path));
 }
 
+ItemSlot DirHandler::KindIcon(int imageIndex)
+{
+    if (!List())
+        return 0;
+    return reinterpret_cast<ItemSlot>(List()->Icons().IconForKind(imageIndex));
+}
+
 std::vector<platform::NetworkShare> DirHandler::Shares() const
 {
     return platform::NetworkShares(m_mountTable());

@@ -172,6 +172,7 @@ private:
     std::optional<int> AddEntry(
         ItemTable& table, const std::string& folder, const std::string& name, bool container);
     ItemSlot IconFor(const std::string& path, bool isFolder);
+    ItemSlot KindIcon(int imageIndex); // a device list or network row's icon
     std::vector<platform::NetworkShare> Shares() const;
     DirCache* Cache() const;
 

@@ -9,6 +9,7 @@
 #include "handlers/DirValues.h"
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
+#include "platform/IconProvider.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
 #include "settings/BookmarkNode.h"
@@ -133,10 +134,11 @@ void DirHandler::LoadDeviceList(const std::string& path, int reread)
         if (!volume.removable)
             QueryVolume(volume.root, &free, nullptr, nullptr);
         AddVolumeRow(table, volume, volume.removable ? std::string() : FreeMegabytesText(free),
-            IconFor(volume.root, true));
+            KindIcon(volume.removable ? platform::IconProvider::kRemovableIndex
+                                      : platform::IconProvider::kVolumeIndex));
     }
     TRACE("Adding nethood");
-    AddNetworkEntryRow(table, networkName, IconFor(std::string(kNetworkPath), true));
+    AddNetworkEntryRow(table, networkName, KindIcon(platform::IconProvider::kNetworkIndex));
     AddSeparatorRow(table);
     BookmarkLevel level = CopyLevel([this] { return m_bookmarkRoot ? m_bookmarkRoot() : nullptr; });
     m_bookmarkNode = level.node;
@@ -173,7 +175,7 @@ void DirHandler::LoadNetwork(const std::string& path, int reread)
             servers.push_back(share.server);
     }
     for (const std::string& server : servers)
-        AddServerRow(table, server, IconFor(ServerLocation(server), true));
+        AddServerRow(table, server, KindIcon(platform::IconProvider::kServerIndex));
     SetStatusText(networkName, {});
     TRACE("Load done");
     FinishLoad(path, reread);

@@ -5,6 +5,8 @@
 #include "lister/TypeAhead.h"
 #include "lister/ZKListView.h"
 
+#include "support/TempTree.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
@@ -191,6 +193,24 @@ TEST_F(ListViewTest, IconsWithTheirOverlays)
     EXPECT_EQ(at(1, 15, 0), QColor(Qt::green));
     EXPECT_EQ(at(2, 1, 13), QColor(0, 0, 0x80)); // the sharing hand's sleeve
     EXPECT_EQ(at(3, 7, 7), ToQColor(view.Colors().fileBack));
+}
+
+TEST_F(ListViewTest, AFolderShowsAnIconWithoutAnyIconTheme)
+{
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    test::TempTree noThemes;
+    QIcon::setThemeSearchPaths({ QString::fromStdString(noThemes.Root()) });
+    view.Table().DefineColumns({ { "Icon", ColumnKind::Icon, 24, 0 }, { "Name", ColumnKind::Text, 20, 0 } });
+    view.RebuildHeader();
+    const auto handle = CellValue::Handle(icons.IconForFile(imageList, true, "/t/sub"));
+    view.Table().AddRow(RowFlag::Folder, -1, { { "Icon", handle }, { "Name", "sub" } });
+    EndLoading();
+    const QImage image = Grab();
+    QIcon::setThemeSearchPaths(searchPaths);
+    const QColor back = ToQColor(view.Colors().folderBack);
+    const QRect iconCell(2 + 3, kHeaderHeight, 16, 16);
+    ASSERT_EQ(Pixel(image, 2, kHeaderHeight), back);
+    EXPECT_FALSE(AreaIs(image, iconCell, back));
 }
 
 TEST_F(ListViewTest, TheLoadingStatePaintsBlank)
