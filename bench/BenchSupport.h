@@ -12,8 +12,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace moraine::bench {
 
@@ -58,6 +62,25 @@ inline std::string MakeFileFolder(const char* prefix, int count, const std::vect
     std::string folder = pattern + "/";
     AddFiles(folder, count, extensions);
     return folder;
+}
+
+// The baseline of the folder benchmarks: `find DIR -maxdepth 1 -printf '%f %s %T@ %m\n'` over
+// `folder`, its output thrown away, once per iteration.
+inline void RunFind(benchmark::State& state, std::string folder)
+{
+    char* argv[] = { const_cast<char*>("find"), folder.data(), const_cast<char*>("-maxdepth"),
+        const_cast<char*>("1"), const_cast<char*>("-printf"), const_cast<char*>("%f %s %T@ %m\\n"), nullptr };
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid;
+        int status = 0;
+        if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0
+            || ::waitpid(pid, &status, 0) < 0 || status != 0)
+            state.SkipWithError("find failed");
+        posix_spawn_file_actions_destroy(&actions);
+    }
 }
 
 }  // namespace moraine::bench

@@ -27,8 +27,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 using namespace moraine;
 
 namespace {
@@ -154,20 +152,7 @@ void BM_DirCachedVisit(benchmark::State& state)
 
 void BM_Find(benchmark::State& state)
 {
-    std::string folder = TheFolders().big;
-    char* argv[] = { const_cast<char*>("find"), folder.data(), const_cast<char*>("-maxdepth"),
-        const_cast<char*>("1"), const_cast<char*>("-printf"), const_cast<char*>("%f %s %T@ %m\\n"), nullptr };
-    for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid;
-        int status = 0;
-        if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0
-            || ::waitpid(pid, &status, 0) < 0 || status != 0)
-            state.SkipWithError("find failed");
-        posix_spawn_file_actions_destroy(&actions);
-    }
+    moraine::bench::RunFind(state, TheFolders().big);
 }
 
 BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

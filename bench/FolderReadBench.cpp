@@ -17,8 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 using namespace moraine::platform;
 
 namespace {
@@ -59,20 +57,7 @@ void BM_ReadFolderWithExtras(benchmark::State& state)
 
 void BM_Find(benchmark::State& state)
 {
-    std::string folder = Folder();
-    char* argv[] = { const_cast<char*>("find"), folder.data(), const_cast<char*>("-maxdepth"),
-        const_cast<char*>("1"), const_cast<char*>("-printf"), const_cast<char*>("%f %s %T@ %m\\n"), nullptr };
-    for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid;
-        int status = 0;
-        if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0
-            || ::waitpid(pid, &status, 0) < 0 || status != 0)
-            state.SkipWithError("find failed");
-        posix_spawn_file_actions_destroy(&actions);
-    }
+    moraine::bench::RunFind(state, Folder());
 }
 
 BENCHMARK(BM_ReadFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
