@@ -1,6 +1,7 @@
 // Moraine's executable: the application object with the frame and the singletons of the higher
 // layers wired into its start-up and exit.
 #include "core/DirCache.h"
+#include "core/WatchList.h"
 #include "core/ZelkorApp.h"
 #include "frame/ListerPane.h"
 #include "frame/QtPrompts.h"
@@ -20,6 +21,9 @@ int main(int argc, char** argv)
     moraine::platform::IconProvider::UseInstalledTheme();
 
     moraine::QtPrompts prompts;
+    // The folder and tree watches live for the whole run and go after the frame, whose listers'
+    // jobs are over by then.
+    moraine::ProcessWatchLists watches;
     std::unique_ptr<moraine::Preferences> preferences;
     std::unique_ptr<moraine::DirCache> cache;
     std::unique_ptr<moraine::ZKServerWnd> frame;
