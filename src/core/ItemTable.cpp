@@ -5,6 +5,7 @@
 #include "core/ItemCompare.h"
 #include "core/ItemHeap.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace moraine {
@@ -70,6 +71,8 @@ void ItemTable::DefineColumns(std::span<const ColumnDef> columns)
     for (ColumnDef& column : m_columns) {
         if (!(column.kind & (ColumnKind::Icon | ColumnKind::Hidden)))
             column.width *= m_charWidth;
+        if ((column.kind & ColumnKind::Time) && !(column.kind & ColumnKind::Hidden))
+            column.width = std::max(column.width, m_minimumTimeWidth);
     }
     RecalcWidth();
     UpdateSizeColumn();
@@ -197,6 +200,18 @@ void ItemTable::SetCharWidth(int pixels)
 {
     std::lock_guard lock(m_mutex);
     m_charWidth = pixels;
+}
+
+int ItemTable::MinimumTimeWidth() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_minimumTimeWidth;
+}
+
+void ItemTable::SetMinimumTimeWidth(int pixels)
+{
+    std::lock_guard lock(m_mutex);
+    m_minimumTimeWidth = pixels;
 }
 
 bool ItemTable::CopySelection() const

@@ -70,9 +70,9 @@ public:
 
     // --- Schema -----------------------------------------------------------------------------------
     // Replaces the schema. Widths are multiplied by CharWidth except for Icon and Hidden columns
-    // (pixels). Rows already in the table cannot be read under another schema, so they are
-    // cleared first. The key stays the same column name when the new schema has it as a Text
-    // column, else it becomes the first Text column.
+    // (pixels); a Time column is made at least MinimumTimeWidth wide. Rows already in the table cannot be
+    // read under another schema, so they are cleared first. The key stays the same column name when the new
+    // schema has it as a Text column, else it becomes the first Text column.
     void DefineColumns(std::span<const ColumnDef> columns);
     void DefineColumns(std::initializer_list<ColumnDef> columns);
     // Makes `column` (a Text column) the key and the sort column, ascending. Answers its index,
@@ -93,6 +93,11 @@ public:
     void RecalcWidth();
     int CharWidth() const;
     void SetCharWidth(int pixels);
+    // The pixels a Time column needs to show its whole date and time in the view's font and
+    // locale (a font wider than the one the character widths were made for would cut the time
+    // off); set by the view, used by the next DefineColumns.
+    int MinimumTimeWidth() const;
+    void SetMinimumTimeWidth(int pixels);
     bool CopySelection() const;
     void SetCopySelection(bool on);
 
@@ -290,6 +295,7 @@ private:
 
     int m_totalWidth = 0;
     int m_charWidth = 1;
+    int m_minimumTimeWidth = 0;
     bool m_copySelection = true;
     KeyIdentity m_identity = KeyIdentity::Exact;
 

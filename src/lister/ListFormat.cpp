@@ -128,4 +128,26 @@ int DateColumnWidth(const QFontMetrics& metrics, const QDate& today, const QLoca
     return std::max(words, metrics.horizontalAdvance(locale.toString(today, QLocale::ShortFormat))) + 5;
 }
 
+int TimeColumnMinimum(
+    const QFontMetrics& metrics, const ListFormats& formats, const QDate& today, const QLocale& locale)
+{
+    // Morning and evening hours of one and two digits cover the widths a time format can take.
+    constexpr int kHours[] = { 0, 9, 10, 12, 21, 22 };
+    int widest = 0;
+    for (const int hour : kHours) {
+        ItemTime time;
+        time.year = today.year();
+        time.month = today.month();
+        time.day = today.day();
+        time.hour = hour;
+        time.minute = 58;
+        time.second = 58;
+        const QString text = formats.useWinDefaultTime ? FormatLocaleTime(time, today, locale).time
+                                                       : FormatCustomTime(time, formats.customTime);
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    const int date = formats.useWinDefaultTime ? DateColumnWidth(metrics, today, locale) : 0;
+    return date + widest + 10;
+}
+
 } // namespace moraine

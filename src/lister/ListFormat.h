@@ -55,4 +55,10 @@ QString TimeFormatWithoutSeconds(const QLocale& locale);
 // The date column width: the widest of "Today", "Yesterday" and today's short date, plus 5.
 int DateColumnWidth(const QFontMetrics& metrics, const QDate& today, const QLocale& locale);
 
+// The narrowest Time column that shows a whole value: the date column and the widest time of the
+// locale (with useWinDefaultTime), else the widest text of the custom pattern, plus the cell's
+// 5-pixel right margin and a 5-pixel gap.
+int TimeColumnMinimum(
+    const QFontMetrics& metrics, const ListFormats& formats, const QDate& today, const QLocale& locale);
+
 } // namespace moraine

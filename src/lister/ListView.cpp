@@ -81,6 +81,7 @@ void ListView::SetColors(const ListColors& colors)
 void ListView::SetFormats(const ListFormats& formats)
 {
     m_formats = formats;
+    RecomputeDateWidth();
     update();
 }
 
@@ -124,7 +125,9 @@ void ListView::SetActive(bool active)
 
 void ListView::RecomputeDateWidth()
 {
-    m_dateColumnWidth = moraine::DateColumnWidth(QFontMetrics(m_listFont), Today(), locale());
+    const QFontMetrics metrics(m_listFont);
+    m_dateColumnWidth = moraine::DateColumnWidth(metrics, Today(), locale());
+    Table().SetMinimumTimeWidth(TimeColumnMinimum(metrics, m_formats, Today(), locale()));
 }
 
 void ListView::changeEvent(QEvent* event)

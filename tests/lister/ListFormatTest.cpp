@@ -89,6 +89,28 @@ TEST(ListFormat, TheTimeNeverShowsSeconds)
         "23:59");
 }
 
+TEST(ListFormat, EveryLocaleShowsHoursAndMinutesWithoutSeconds)
+{
+    struct Case {
+        const char* name;
+        QLocale locale;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "C", QLocale::c(), "14:05" },
+        { "en_US", kUs, "2:05 PM" },
+        { "de_DE", kGerman, "14:05" },
+        { "en_GB", QLocale(QLocale::English, QLocale::UnitedKingdom), "14:05" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string time
+            = FormatLocaleTime(At(2024, 3, 1, 14, 5, 37), QDate(2024, 3, 1), c.locale).time.toStdString();
+        EXPECT_EQ(time, c.shown);
+        EXPECT_EQ(time.find("37"), std::string::npos);
+    }
+}
+
 TEST(ListFormat, CustomTimeThroughStrftime)
 {
     const ItemTime time = At(2024, 2, 29, 23, 59, 58);

@@ -1,6 +1,7 @@
 // The list view on the offscreen platform: what its rows look like (grabbed pixels), the loading
 // state, selection by mouse, the right-button drag start, scrolling refusals, column resizing and
 // sorting by the header, sizes only on rows that have them, and type-ahead.
+#include "lister/ListFormat.h"
 #include "lister/ListHeader.h"
 #include "lister/TypeAhead.h"
 #include "lister/ZKListView.h"
@@ -247,6 +248,52 @@ TEST_F(ListViewTest, AFolderRowShowsNoSizeUntilItHasOne)
     view.Table().SetFlags(0, RowFlag::Folder | RowFlag::HasSize); // after a size calculation
     view.update();
     EXPECT_TRUE(AreaHas(Grab(), sizeCell, ToQColor(view.Colors().folderText)));
+}
+
+// The folder view's Modified column is 11 characters of 80 percent of the font height: in a font
+// wider than the one those widths were made for, the time after the date column was cut to its
+// first digit. Every locale's whole time must fit behind the date.
+TEST_F(ListViewTest, AFileModifiedTodayShowsItsWholeTimeAfterTheDateColumn)
+{
+    const std::pair<const char*, QLocale> locales[] = {
+        { "C", QLocale::c() },
+        { "en_US", kUs },
+        { "de_DE", QLocale(QLocale::German, QLocale::Germany) },
+        { "en_GB", QLocale(QLocale::English, QLocale::UnitedKingdom) },
+    };
+    ItemTime modified;
+    modified.year = 2024;
+    modified.month = 3;
+    modified.day = 1; // the fixture's today
+    modified.hour = 14;
+    modified.minute = 5;
+    modified.second = 37;
+    const QColor ink = ToQColor(view.Colors().fileText);
+    for (const auto& [name, locale] : locales) {
+        SCOPED_TRACE(name);
+        view.setLocale(locale);
+        view.BeginLoading();
+        view.Table().DefineColumns({
+            { "Name", ColumnKind::Text, 15, 0 },
+            { "Size", ColumnKind::Int64, 10, 2 },
+            { "Modified", ColumnKind::Time, 11, 0 },
+        });
+        view.RebuildHeader();
+        view.Table().AddRow(RowFlag::HasSize, -1, { { "Name", "notes.txt" }, { "Modified", modified } });
+        EndLoading();
+
+        const QString time = FormatLocaleTime(modified, QDate(2024, 3, 1), locale).time;
+        const int timeLeft = 2 + 15 * 8 + 10 * 8 + view.DateColumnWidth();
+        const int timeWidth = QFontMetrics(view.ListFont()).horizontalAdvance(time);
+        const QImage image = Grab();
+        int inkRight = -1;
+        for (int x = timeLeft; x < image.width(); ++x) {
+            if (AreaHas(image, QRect(x, kHeaderHeight, 1, 18), ink))
+                inkRight = x;
+        }
+        EXPECT_GE(inkRight, timeLeft + timeWidth - 4) << time.toStdString();
+        EXPECT_LT(timeLeft + timeWidth, 2 + 15 * 8 + 10 * 8 + view.Table().Column(2).width - 5);
+    }
 }
 
 TEST_F(ListViewTest, ClickTogglesDragSetsTheClickedStateAndDoubleClickOpens)
