@@ -115,11 +115,21 @@ void LabelWnd::paintEvent(QPaintEvent*)
     else
         painter.fillRect(area, ToQColor(m_backgroundColor));
 
-    const QRect textArea = area.adjusted(5, 0, -5, 0);
+    QRect textArea = area.adjusted(5, 0, -5, 0);
+    int flags = QtTextFlags(m_format);
     painter.setPen(ToQColor(m_textColor));
     painter.setFont(font());
     const QString text = ElideForFormat(QString::fromUtf8(m_text), m_format, fontMetrics(), textArea.width());
-    painter.drawText(textArea, QtTextFlags(m_format), text);
+    // Right-aligned or centred text that is too wide would lose its beginning, the leading digits
+    // of the free-space figure: it takes the margins, and if it still does not fit it starts at
+    // the left like any other text that is too long.
+    const int width = fontMetrics().horizontalAdvance(text);
+    if ((flags & (Qt::AlignRight | Qt::AlignHCenter)) && width > textArea.width()) {
+        textArea = area;
+        if (width > textArea.width())
+            flags = (flags & ~(Qt::AlignRight | Qt::AlignHCenter)) | Qt::AlignLeft;
+    }
+    painter.drawText(textArea, flags, text);
 }
 
 void LabelWnd::mouseReleaseEvent(QMouseEvent* event)

@@ -2,6 +2,7 @@
 // follows the size, and a right-button release reaches the parent.
 #include "lister/LabelWnd.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -109,6 +110,47 @@ TEST_F(LabelWndTest, DrawsItsTextInsideTheFivePixelMargin)
     }
     EXPECT_GE(firstInk, 5);
     EXPECT_LE(firstInk, 7);
+}
+
+// The ink of a label's picture: pixels that are not its background.
+static int InkOf(LabelWnd& label, ColorRef background)
+{
+    const QImage image = label.grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += ToColorRef(image.pixelColor(x, y)) != background ? 1 : 0;
+    return ink;
+}
+
+// A free-space figure a little wider than the label inside its margins lost its leading digit.
+TEST_F(LabelWndTest, ARightAlignedFigureTooWideForTheMarginsIsShownWhole)
+{
+    const ColorRef white = MakeColorRef(255, 255, 255);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    font.setStyleStrategy(QFont::NoAntialias);
+    label->SetFont(font);
+    label->SetColors(0, white);
+    label->SetFormat(DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+    label->SetText("63271.90MB");
+    const int advance = QFontMetrics(font).horizontalAdvance(QStringLiteral("63271.90MB"));
+    label->resize(advance + 40, 18);
+    const int whole = InkOf(*label, white);
+    ASSERT_GT(whole, 20);
+    label->resize(advance + 4, 18); // fits only without the margins
+    EXPECT_EQ(InkOf(*label, white), whole);
+    label->resize(advance - 12, 18); // does not fit at all: the beginning shows
+    const QImage image = label->grab().toImage();
+    int firstInk = -1;
+    for (int x = 0; x < image.width() && firstInk < 0; ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (ToColorRef(image.pixelColor(x, y)) != white) {
+                firstInk = x;
+                break;
+            }
+    EXPECT_GE(firstInk, 0);
+    EXPECT_LE(firstInk, 2);
 }
 
 TEST_F(LabelWndTest, RightButtonReleaseGoesToTheParent)
