@@ -18,6 +18,7 @@
 // wparam.
 #pragma once
 
+#include "core/DirCache.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/DirColumns.h"
 #include "handlers/DirRows.h"
@@ -151,6 +152,11 @@ private:
     void ReleaseWatch();
     void CannotRead();
     void DefineView(DirView view);
+    // The first steps of both cache updates: the slot of a real folder, locked through `lock`, when it
+    // is marked dirty; null (and nothing held) otherwise.
+    CacheSlot* OpenDirtySlot(int slot, SlotLockRef& lock);
+    // Their last steps: one lister fewer to update, the slot unlocked, the status and the count shown.
+    void CloseUpdatedSlot(CacheSlot& cached, SlotLockRef& lock);
     void SendWidths(int reread, int viewKind);
     void FillFolder(const std::string& path);
 

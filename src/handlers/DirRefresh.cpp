@@ -294,30 +294,48 @@ void DirHandler::FinishLoad(const std::string& path, int reread)
 
 // --- A cached folder that changed on disk ------------------------------------------------------------
 
-void DirHandler::UpdateDir(int slot)
+CacheSlot* DirHandler::OpenDirtySlot(int slot, SlotLockRef& lock)
 {
-    TRACE("UpdateDir()");
     const std::string path = CurrentPath();
     DirCache* cache = Cache();
     if (sharesMode || deviceMode || containerMode || path == kNetworkPath || !cache || !cache->Slot(slot))
-        return;
+        return nullptr;
     TRACE("Opening slot");
-    SlotLockRef lock;
     cache->LockSlot(slot, lock);
-    CacheSlot& cached = *cache->Slot(slot);
-    if (cached.DirtyCount == 0) {
+    CacheSlot* cached = cache->Slot(slot);
+    if (cached->DirtyCount == 0) {
         TRACE("Not dirty");
         cache->UnlockSlot(lock);
-        return;
+        return nullptr;
     }
+    return cached;
+}
+
+void DirHandler::CloseUpdatedSlot(CacheSlot& cached, SlotLockRef& lock)
+{
+    if (cached.DirtyCount > 0)
+        --cached.DirtyCount;
+    Cache()->UnlockSlot(lock);
+    UpdateStatus();
+    Post(ListerWindow(), UM_RECOUNT);
+}
+
+void DirHandler::UpdateDir(int slot)
+{
+    TRACE("UpdateDir()");
+    SlotLockRef lock;
+    CacheSlot* cached = OpenDirtySlot(slot, lock);
+    if (!cached)
+        return;
     TRACE("dirty, updating");
+    const std::string path = CurrentPath();
     List()->BeginLoading();
     SetStatusText("Updating directory", {});
 
     std::vector<platform::FolderEntry> entries;
     if (platform::ReadFolder(path, ExtrasFor(path), entries)) {
-        cached.DirtyCount = 0;
-        cache->UnlockSlot(lock);
+        cached->DirtyCount = 0;
+        Cache()->UnlockSlot(lock);
         Refresh({}, 0);
         return;
     }
@@ -334,40 +352,23 @@ void DirHandler::UpdateDir(int slot)
         }
         SweepUnchecked(table);
     }
-    cache->SaveToSlot(slot, table, lock);
-    if (cached.DirtyCount > 0)
-        --cached.DirtyCount;
-    cache->UnlockSlot(lock);
-    UpdateStatus();
-    Post(ListerWindow(), UM_RECOUNT);
+    Cache()->SaveToSlot(slot, table, lock);
+    CloseUpdatedSlot(*cached, lock);
     List()->EndLoading();
 }
 
 void DirHandler::UpdateDirFromCache(int slot)
 {
     TRACE("UpdateDirFromCache()");
-    const std::string path = CurrentPath();
-    DirCache* cache = Cache();
-    if (sharesMode || deviceMode || containerMode || path == kNetworkPath || !cache || !cache->Slot(slot))
-        return;
-    TRACE("Opening slot");
     SlotLockRef lock;
-    cache->LockSlot(slot, lock);
-    CacheSlot& cached = *cache->Slot(slot);
-    if (cached.DirtyCount == 0) {
-        TRACE("Not dirty");
-        cache->UnlockSlot(lock);
+    CacheSlot* cached = OpenDirtySlot(slot, lock);
+    if (!cached)
         return;
-    }
     TRACE("dirty, updating from cache");
     List()->BeginLoading();
     SetStatusText("Updating directory", {});
-    cache->LoadFromSlot(slot, List()->Table(), lock);
-    if (cached.DirtyCount > 0)
-        --cached.DirtyCount;
-    cache->UnlockSlot(lock);
-    UpdateStatus();
-    Post(ListerWindow(), UM_RECOUNT);
+    Cache()->LoadFromSlot(slot, List()->Table(), lock);
+    CloseUpdatedSlot(*cached, lock);
     List()->EndLoading();
 }
 
