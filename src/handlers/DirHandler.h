@@ -149,6 +149,9 @@ private:
     Outcome LoadFolder(std::string path, int reread);
     Outcome LoadShares(const std::string& path, int reread);
     void FinishLoad(const std::string& path, int reread);
+    // A cached location's shared steps: the path into the history, then the cache-build thread;
+    // true when the cache restored the rows (path, labels and count are then shown too).
+    bool ShownFromCache(const std::string& path, int reread);
     void ReleaseWatch();
     void CannotRead();
     void DefineView(DirView view);

@@ -196,6 +196,17 @@ void DirHandler::LoadContainer(const std::string& path, int reread)
     FinishLoad(path, reread);
 }
 
+bool DirHandler::ShownFromCache(const std::string& path, int reread)
+{
+    Send(ListerWindow(), UM_ADDHISTORY, static_cast<WPARAM>(TextArg(path)));
+    if (List()->BeginNewCache(path, reread != 0, false) != 1)
+        return false;
+    SetPath(path);
+    UpdateStatus();
+    Post(ListerWindow(), UM_RECOUNT);
+    return true;
+}
+
 DirHandler::Outcome DirHandler::LoadShares(const std::string& location, int reread)
 {
     TRACE("Loading directory");
@@ -216,13 +227,8 @@ DirHandler::Outcome DirHandler::LoadShares(const std::string& location, int rere
         CannotRead();
         return Outcome::Stopped;
     }
-    Send(ListerWindow(), UM_ADDHISTORY, static_cast<WPARAM>(TextArg(path)));
-    if (List()->BeginNewCache(path, reread != 0, false) == 1) {
-        SetPath(path);
-        UpdateStatus();
-        Post(ListerWindow(), UM_RECOUNT);
+    if (ShownFromCache(path, reread))
         return Outcome::Stopped;
-    }
     DefineView(DirView::Shares);
     SendWidths(reread, kSharesKind);
     List()->RebuildHeader();
@@ -252,13 +258,8 @@ DirHandler::Outcome DirHandler::LoadFolder(std::string path, int reread)
         CannotRead();
         return Outcome::Stopped;
     }
-    Send(ListerWindow(), UM_ADDHISTORY, static_cast<WPARAM>(TextArg(path)));
-    if (List()->BeginNewCache(path, reread != 0, false) == 1) {
-        SetPath(path);
-        UpdateStatus();
-        Post(ListerWindow(), UM_RECOUNT);
+    if (ShownFromCache(path, reread))
         return Outcome::Stopped;
-    }
     DefineView(DirView::Folder);
     SendWidths(reread, kFolderKind);
     List()->RebuildHeader();
