@@ -1,12 +1,12 @@
 // Input box layout: 200 by 58 dialog units, prompt, edit field, then OK and Cancel.
 #include "frame/InputBoxDialog.h"
 
+#include "frame/DialogButtons.h"
 #include "frame/DialogUnits.h"
 #include "frame/NameEdit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace moraine {
@@ -19,16 +19,7 @@ InputBoxDialog::InputBoxDialog(const std::string& caption, const std::string& pr
     auto* label = new QLabel(QString::fromStdString(prompt), this);
     label->setBuddy(m_edit);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = OkCancelRow(*this);
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);

@@ -2,13 +2,13 @@
 #include "frame/PatternRenameDialog.h"
 
 #include "core/Report.h"
+#include "frame/DialogButtons.h"
 #include "frame/NameEdit.h"
 #include "handlers/PatternRename.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace moraine {
@@ -29,15 +29,7 @@ PatternRenameDialog::PatternRenameDialog(const std::string& from, const std::str
     addRow(0, QStringLiteral("From"), m_from);
     addRow(1, QStringLiteral("To"), m_to);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = OkCancelRow(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
