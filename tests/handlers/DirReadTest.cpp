@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
 #include "support/TempTree.h"
+#include "support/UnprivilegedUser.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,7 @@ TEST_F(DirReadTest, NamesAreBytes)
 
 TEST_F(DirReadTest, AFolderThatCannotBeReadGoesBackSilently)
 {
+    MORAINE_AS_UNPRIVILEGED_USER();
     tree.Make("file", "x");
     tree.Make("locked/inside", "x");
     ASSERT_EQ(::chmod(tree.Path("locked").c_str(), 0), 0);
@@ -215,21 +217,16 @@ TEST_F(DirReadTest, AFolderThatCannotBeReadGoesBackSilently)
     struct Case {
         const char* row;
         std::string path;
-        bool permissionCase;
     };
     const Case cases[] = {
-        { "missing folder", tree.Path("nothing"), false },
-        { "a file given as folder", tree.Path("file"), false },
-        { "no permission", tree.Path("locked"), true },
-        { "below a server", "\\\\fileserver\\share", false },
-        { "an unknown server", "\\\\nobody", false },
+        { "missing folder", tree.Path("nothing") },
+        { "a file given as folder", tree.Path("file") },
+        { "no permission", tree.Path("locked") },
+        { "below a server", "\\\\fileserver\\share" },
+        { "an unknown server", "\\\\nobody" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        if (c.permissionCase && ::geteuid() == 0) {
-            std::printf("[ SKIPPED  ] %s: root reads every folder whatever its mode\n", c.row);
-            continue;
-        }
         lister.ForgetNotes();
         lister.Refresh(c.path);
         const std::vector<ListerNote> back = lister.Notes(UM_GOBACK);

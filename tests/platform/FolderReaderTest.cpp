@@ -2,6 +2,7 @@
 // attributes and the errors of folders that cannot be read.
 #include "platform/FolderReader.h"
 #include "support/TempTree.h"
+#include "support/UnprivilegedUser.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,7 @@ TEST(FolderReader, DosAttributeValues)
 
 TEST(FolderReader, FoldersThatCannotBeReadGiveTheSystemsError)
 {
+    MORAINE_AS_UNPRIVILEGED_USER();
     TempTree tree;
     tree.Make("file", "x");
     tree.Make("locked/inside", "x");
@@ -226,19 +228,14 @@ TEST(FolderReader, FoldersThatCannotBeReadGiveTheSystemsError)
         const char* row;
         std::string folder;
         int code;
-        bool permissionCase;
     };
     const Case table[] = {
-        { "missing folder", tree.Path("nothing/"), ENOENT, false },
-        { "a file given as folder", tree.Path("file"), ENOTDIR, false },
-        { "no permission", tree.Path("locked/"), EACCES, true },
+        { "missing folder", tree.Path("nothing/"), ENOENT },
+        { "a file given as folder", tree.Path("file"), ENOTDIR },
+        { "no permission", tree.Path("locked/"), EACCES },
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.row);
-        if (c.permissionCase && ::geteuid() == 0) {
-            std::printf("[ SKIPPED  ] %s: root reads every folder whatever its mode\n", c.row);
-            continue;
-        }
         int visited = 0;
         SystemError error = ReadFolder(c.folder, ReadExtras::None, [&](const FolderEntry&) { ++visited; });
         EXPECT_EQ(error.code, c.code);
@@ -251,8 +248,7 @@ TEST(FolderReader, FoldersThatCannotBeReadGiveTheSystemsError)
 
 TEST(FolderReader, AFolderThatCanBeListedButNotSearchedListsNamesOnly)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root searches every folder whatever its mode";
+    MORAINE_AS_UNPRIVILEGED_USER();
     TempTree tree;
     tree.Make("listable/a", "x");
     ASSERT_EQ(::chmod(tree.Path("listable").c_str(), 0444), 0);
