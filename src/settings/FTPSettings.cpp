@@ -1,6 +1,8 @@
 // Locked accessors of the FTP settings.
 #include "settings/FTPSettings.h"
 
+#include <algorithm>
+
 namespace moraine {
 
 namespace {
@@ -71,6 +73,39 @@ int FTPSettings::RetryDelay() const
 void FTPSettings::SetRetryDelay(int seconds)
 {
     Put(m_mutex, m_retryDelay, seconds);
+}
+
+int FTPSettings::PassiveMode() const
+{
+    return Get(m_mutex, m_passiveMode);
+}
+void FTPSettings::SetPassiveMode(int passive)
+{
+    Put(m_mutex, m_passiveMode, passive ? 1 : 0);
+}
+int FTPSettings::ConnectTimeout() const
+{
+    return Get(m_mutex, m_connectTimeout);
+}
+void FTPSettings::SetConnectTimeout(int seconds)
+{
+    Put(m_mutex, m_connectTimeout, std::max(seconds, 1));
+}
+int FTPSettings::ReplyTimeout() const
+{
+    return Get(m_mutex, m_replyTimeout);
+}
+void FTPSettings::SetReplyTimeout(int seconds)
+{
+    Put(m_mutex, m_replyTimeout, std::max(seconds, 1));
+}
+int FTPSettings::DataTimeout() const
+{
+    return Get(m_mutex, m_dataTimeout);
+}
+void FTPSettings::SetDataTimeout(int seconds)
+{
+    Put(m_mutex, m_dataTimeout, std::max(seconds, 1));
 }
 
 } // namespace moraine

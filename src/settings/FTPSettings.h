@@ -27,6 +27,21 @@ public:
     int RetryDelay() const; // seconds between attempts
     void SetRetryDelay(int seconds);
 
+    // How data connections are opened: the client connects to the server (passive, EPSV then
+    // PASV, the default) or the server connects to a listener of ours (active, EPRT then PORT).
+    // Store value "PassiveMode", 1 or 0.
+    int PassiveMode() const;
+    void SetPassiveMode(int passive);
+    // Time limits of the FTP engine, in seconds (store values "ConnectTimeout", "ReplyTimeout",
+    // "DataTimeout"): reaching the server, waiting for one reply, a data connection on which
+    // nothing moves. A value below 1 is taken as 1.
+    int ConnectTimeout() const; // default 30
+    void SetConnectTimeout(int seconds);
+    int ReplyTimeout() const; // default 60
+    void SetReplyTimeout(int seconds);
+    int DataTimeout() const; // default 120
+    void SetDataTimeout(int seconds);
+
 private:
     mutable std::mutex m_mutex;
     std::string m_email;
@@ -36,6 +51,10 @@ private:
     int m_browseOffline = 0;
     int m_retryCount = 15;
     int m_retryDelay = 30;
+    int m_passiveMode = 1;
+    int m_connectTimeout = 30;
+    int m_replyTimeout = 60;
+    int m_dataTimeout = 120;
 };
 
 } // namespace moraine

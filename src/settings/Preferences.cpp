@@ -160,6 +160,10 @@ void Preferences::LoadFtp()
     ftp.SetProxyHost(m_profile.ReadString("FTP", "ProxyHost", ""));
     ftp.SetProxyPort(static_cast<uint16_t>(m_profile.ReadInt("FTP", "ProxyPort", 21)));
     ftp.SetUseProxy(m_profile.ReadInt("FTP", "UseProxy", 0));
+    ftp.SetPassiveMode(m_profile.ReadInt("FTP", "PassiveMode", 1));
+    ftp.SetConnectTimeout(m_profile.ReadInt("FTP", "ConnectTimeout", 30));
+    ftp.SetReplyTimeout(m_profile.ReadInt("FTP", "ReplyTimeout", 60));
+    ftp.SetDataTimeout(m_profile.ReadInt("FTP", "DataTimeout", 120));
 }
 
 void Preferences::LoadFunctions()
@@ -334,6 +338,10 @@ void Preferences::SaveFtp()
     m_profile.WriteString("FTP", "ProxyHost", ftp.ProxyHost());
     m_profile.WriteInt("FTP", "ProxyPort", ftp.ProxyPort());
     m_profile.WriteInt("FTP", "UseProxy", ftp.UseProxy());
+    m_profile.WriteInt("FTP", "PassiveMode", ftp.PassiveMode());
+    m_profile.WriteInt("FTP", "ConnectTimeout", ftp.ConnectTimeout());
+    m_profile.WriteInt("FTP", "ReplyTimeout", ftp.ReplyTimeout());
+    m_profile.WriteInt("FTP", "DataTimeout", ftp.DataTimeout());
 }
 
 void Preferences::SaveCache()

@@ -48,6 +48,10 @@ TEST_F(PreferencesTest, AFirstStartGivesTheDefaults)
     EXPECT_EQ(prefs.ftp.RetryDelay(), 30);
     EXPECT_EQ(prefs.ftp.ProxyPort(), 21);
     EXPECT_EQ(prefs.ftp.UseProxy(), 0);
+    EXPECT_EQ(prefs.ftp.PassiveMode(), 1);
+    EXPECT_EQ(prefs.ftp.ConnectTimeout(), 30);
+    EXPECT_EQ(prefs.ftp.ReplyTimeout(), 60);
+    EXPECT_EQ(prefs.ftp.DataTimeout(), 120);
     EXPECT_EQ(prefs.listLayout.UseWinDefaultTime, 1);
     EXPECT_EQ(prefs.listLayout.CustomTime, "%d-%m-%Y %H:%M");
     EXPECT_EQ(prefs.listLayout.RefreshRememberOffsets, 0);
@@ -130,6 +134,10 @@ TEST_F(PreferencesTest, SaveThenLoadRoundTripsEveryValue)
         p.ftp.SetProxyHost("proxy.example.org");
         p.ftp.SetProxyPort(8021);
         p.ftp.SetUseProxy(1);
+        p.ftp.SetPassiveMode(0);
+        p.ftp.SetConnectTimeout(5);
+        p.ftp.SetReplyTimeout(6);
+        p.ftp.SetDataTimeout(7);
         p.hotkeys.SetLabel(2, "Kopieren");
         p.hotkeys.SetKey(2, 0x43, kHotkeyControl | kHotkeyShift);
         p.hotkeys.F5Refresh = 0;
@@ -179,6 +187,10 @@ TEST_F(PreferencesTest, SaveThenLoadRoundTripsEveryValue)
     EXPECT_EQ(p.ftp.ProxyHost(), "proxy.example.org");
     EXPECT_EQ(p.ftp.ProxyPort(), 8021);
     EXPECT_EQ(p.ftp.UseProxy(), 1);
+    EXPECT_EQ(p.ftp.PassiveMode(), 0);
+    EXPECT_EQ(p.ftp.ConnectTimeout(), 5);
+    EXPECT_EQ(p.ftp.ReplyTimeout(), 6);
+    EXPECT_EQ(p.ftp.DataTimeout(), 7);
     EXPECT_EQ(p.hotkeys.Entry(2)->label, "Kopieren");
     EXPECT_EQ(p.hotkeys.VirtualKey(2), 0x43);
     EXPECT_EQ(p.hotkeys.Modifiers(2), kHotkeyControl | kHotkeyShift);
