@@ -97,6 +97,11 @@ bool AskPatternRename(std::string& from, std::string& to)
     return AskUser([&](Prompts& p) { return p.PatternRename(from, to) ? 1 : 0; }, 0) == 1;
 }
 
+int AskErrorPrompt(const ErrorQuestion& question)
+{
+    return AskUser([&](Prompts& p) { return p.ErrorPrompt(question); }, kAnswerSkip);
+}
+
 LRESULT AnswerAsk(Prompts& prompts, WPARAM, LPARAM lparam)
 {
     auto* q = reinterpret_cast<Question*>(lparam);

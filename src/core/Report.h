@@ -50,6 +50,9 @@ bool AskInputBox(const std::string& caption, const std::string& prompt, std::str
 int AskRenamePrompt(const std::string& caption, const std::string& prompt, std::string& text,
                     bool abortEnabled);
 bool AskPatternRename(std::string& from, std::string& to);
+// The error prompt from any thread; nobody to ask counts as Skip (nothing is overwritten or
+// deleted on a question nobody saw).
+int AskErrorPrompt(const ErrorQuestion& question);
 
 // The main frame's UM_ASK handler: runs the question carried by a UM_ASK message with `prompts`.
 LRESULT AnswerAsk(Prompts& prompts, WPARAM wparam, LPARAM lparam);

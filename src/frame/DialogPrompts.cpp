@@ -1,6 +1,7 @@
 // Name prompts through the frame's dialogs.
 #include "frame/DialogPrompts.h"
 
+#include "frame/ErrorPromptDialog.h"
 #include "frame/InputBoxDialog.h"
 #include "frame/PatternRenameDialog.h"
 #include "frame/RenamePromptDialog.h"
@@ -21,6 +22,11 @@ int DialogPrompts::RenamePrompt(const std::string& caption, const std::string& p
 bool DialogPrompts::PatternRename(std::string& from, std::string& to)
 {
     return ShowPatternRename(m_parent, from, to);
+}
+
+int DialogPrompts::ErrorPrompt(const ErrorQuestion& question)
+{
+    return ShowErrorPrompt(m_parent, question);
 }
 
 }  // namespace moraine

@@ -1,4 +1,4 @@
-// The name prompts of the Prompts seam as Qt dialogs. The main frame's prompts derive from this and
+// The name prompts and the error prompt of the Prompts seam as Qt dialogs. The main frame's prompts derive from this and
 // add the message box.
 #pragma once
 
@@ -19,6 +19,7 @@ public:
     int RenamePrompt(const std::string& caption, const std::string& prompt, std::string& text,
                      bool abortEnabled) override;
     bool PatternRename(std::string& from, std::string& to) override;
+    int ErrorPrompt(const ErrorQuestion& question) override;
 
 private:
     QWidget* m_parent;  // not owned

@@ -25,6 +25,12 @@ bool IsAbsolutePath(std::string_view path)
     return !path.empty() && path.front() == kSeparator;
 }
 
+bool IsPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
+}
+
 bool IsRootPath(std::string_view path)
 {
     return !path.empty() && TrimmedLength(path) == 0;

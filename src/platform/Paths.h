@@ -17,6 +17,10 @@ inline constexpr std::string_view kRootPath = "/";
 // True for a path that starts at the root.
 bool IsAbsolutePath(std::string_view path);
 
+// True for a name the user typed for one entry of a folder (Copy As, Move As, Rename): not empty,
+// not "." or "..", no "/" and no NUL. Such a name can only name an entry of the target folder.
+bool IsPlainName(std::string_view name);
+
 // True for "/" (and runs of slashes only, like "//").
 bool IsRootPath(std::string_view path);
 

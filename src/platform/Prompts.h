@@ -8,6 +8,28 @@
 
 namespace moraine {
 
+// The answers of the error prompt, read as bits by the file operations: bit 1 retries the item
+// now (overwriting, or forcing, where that was the cause), bit 2 also answers the same cause for
+// the rest of the command, bit 4 skips this item and every later one of the same cause, bit 8
+// skips this item only, bit 16 stops the whole command.
+enum ErrorAnswer : int {
+    kAnswerOk = 1,    // "Retry", "Overwrite" or "Delete"
+    kAnswerAll = 3,   // "Overwrite All" or "Delete All"
+    kAnswerNone = 4,  // "Overwrite None" or "Delete None"
+    kAnswerSkip = 8,  // "Skip", and the Escape key
+    kAnswerAbort = 16,
+};
+
+// What the error prompt shows, all filled in by the caller (handlers/ErrorPrompt.h builds it from
+// a failure). The All and None buttons are enabled and labelled only when their text is given.
+struct ErrorQuestion {
+    std::string caption;   // "Error Copying a.txt"
+    std::string message;   // two lines: the item's path, then the system's text for the error
+    std::string okText;    // "Retry", "Overwrite" or "Delete"
+    std::string allText;   // "" keeps All disabled
+    std::string noneText;  // "" keeps None disabled
+};
+
 class Prompts {
 public:
     virtual ~Prompts() = default;
@@ -37,6 +59,12 @@ public:
     // OK with both fields filled and free of wildcards (the dialog refuses anything else); false on
     // Cancel. Main thread only. The default answers Cancel.
     virtual bool PatternRename(std::string& from, std::string& to) { return false; }
+
+    // The error prompt: an icon, the message and one row of buttons OK (default), All, None, Skip,
+    // Abort. Answers one ErrorAnswer; Escape and closing the window answer kAnswerSkip, and so
+    // does a press of All or None while they are disabled (they cannot be pressed). Main thread
+    // only; other threads ask through core/Report.h. The default answers kAnswerSkip.
+    virtual int ErrorPrompt(const ErrorQuestion& question) { return kAnswerSkip; }
 
     // The bug-report dialog, offered at start-up for a trace log that a run which did not end
     // cleanly left behind. `reportPath` is where the report will be appended. True when the user

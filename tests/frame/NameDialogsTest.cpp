@@ -1,5 +1,6 @@
-// The input box, the rename prompt and the pattern-rename dialog, driven offscreen as a user would:
-// typed text, clicked buttons, Escape, and the answers they give back through the Prompts seam.
+// The input box, the rename prompt, the pattern-rename dialog and the error prompt, driven
+// offscreen as a user would: typed text, clicked buttons, Escape, and the answers they give back
+// through the Prompts seam.
 #include "core/Report.h"
 #include "core/ProductInfo.h"
 #include "frame/QtPrompts.h"
@@ -253,4 +254,75 @@ TEST(MainFrame, AnswersNamePromptsThatAWorkerAsks)
     EXPECT_EQ(name, "b.txt");
     EXPECT_TRUE(typed);
     EXPECT_EQ(pattern, "*.jpg");
+}
+
+namespace {
+
+ErrorQuestion overwriteQuestion()
+{
+    return { "Error Copying a.txt", "/f/a.txt\nFile exists", "Overwrite", "Overwrite All", "Overwrite None" };
+}
+
+}  // namespace
+
+TEST(ErrorPromptDialog, EachButtonAnswersItsBitAndEscapeSkips)
+{
+    struct Press {
+        const char* row;
+        const char* button;  // nullptr: the Escape key
+        int answer;
+    };
+    const Press presses[] = {
+        { "overwrite", "Overwrite", kAnswerOk },
+        { "overwrite all", "Overwrite All", kAnswerAll },
+        { "overwrite none", "Overwrite None", kAnswerNone },
+        { "skip", "Skip", kAnswerSkip },
+        { "abort", "Abort", kAnswerAbort },
+        { "escape", nullptr, kAnswerSkip },
+    };
+    QtPrompts prompts;
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.row);
+        WhenDialogShows([p](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Error Copying a.txt"));
+            EXPECT_TRUE(hasLabel(d, "/f/a.txt\nFile exists"));
+            if (p.button)
+                QTest::mouseClick(button(d, p.button), Qt::LeftButton);
+            else
+                QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        EXPECT_EQ(prompts.ErrorPrompt(overwriteQuestion()), p.answer);
+    }
+}
+
+TEST(ErrorPromptDialog, RetryOnlyQuestionKeepsAllAndNoneDisabledAndEnterRetries)
+{
+    QtPrompts prompts;
+    bool allDisabled = false, noneDisabled = false;
+    WhenDialogShows([&](QDialog& d) {
+        QPushButton* all = button(d, "All");
+        QPushButton* none = button(d, "None");
+        allDisabled = all && !all->isEnabled();
+        noneDisabled = none && !none->isEnabled();
+        QTest::mouseClick(all, Qt::LeftButton);  // a disabled button does nothing
+        EXPECT_TRUE(d.isVisible());
+        QTest::keyClick(&d, Qt::Key_Return);
+    });
+    EXPECT_EQ(prompts.ErrorPrompt({ "Error Moving b", "/f/b\nNo space left on device", "Retry", "", "" }), kAnswerOk);
+    EXPECT_TRUE(allDisabled);
+    EXPECT_TRUE(noneDisabled);
+}
+
+TEST(MainFrame, AnswersTheErrorPromptThatAWorkerAsks)
+{
+    test::TestFrame harness;
+    harness.prompts.AnswerErrorPrompt(kAnswerAll);
+    harness.Open();
+    int answer = 0;
+    Thread worker;
+    worker.Start([&] { answer = AskErrorPrompt(overwriteQuestion()); });
+    ASSERT_TRUE(PumpingWait(worker.Finished(), 10s));
+    EXPECT_EQ(answer, kAnswerAll);
+    ASSERT_EQ(harness.prompts.ErrorQuestions().size(), 1u);
+    EXPECT_EQ(harness.prompts.ErrorQuestions()[0].caption, "Error Copying a.txt");
 }

@@ -78,6 +78,35 @@ TEST(Paths, LastComponentAndSlashes)
     EXPECT_FALSE(IsAbsolutePath("-a"));
 }
 
+TEST(Paths, PlainNamesAndAbsolutePaths)
+{
+    struct NameCase {
+        const char* row;
+        std::string name;
+        bool plain;
+    };
+    const NameCase names[] = {
+        { "ordinary", "a.txt", true },
+        { "leading dot", ".hidden", true },
+        { "three dots", "...", true },
+        { "not UTF-8", "\xff\xfe", true },
+        { "empty", "", false },
+        { "dot", ".", false },
+        { "dot dot", "..", false },
+        { "slash inside", "a/b", false },
+        { "trailing slash", "a/", false },
+        { "climbing", "../x", false },
+        { "NUL", std::string("a\0b", 3), false },
+    };
+    for (const NameCase& c : names) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(IsPlainName(c.name), c.plain);
+    }
+    EXPECT_TRUE(IsAbsolutePath("/tmp/a"));
+    EXPECT_FALSE(IsAbsolutePath("tmp/a"));
+    EXPECT_FALSE(IsAbsolutePath(""));
+}
+
 TEST(Paths, Join)
 {
     struct JoinCase {

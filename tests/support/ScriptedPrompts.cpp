@@ -81,6 +81,29 @@ bool ScriptedPrompts::PatternRename(std::string& from, std::string& to)
     return true;
 }
 
+void ScriptedPrompts::AnswerErrorPrompt(int answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_errorAnswers.push_back(answer);
+}
+
+int ScriptedPrompts::ErrorPrompt(const ErrorQuestion& question)
+{
+    std::lock_guard lock(m_mutex);
+    m_errorAsked.push_back(question);
+    if (m_errorAnswers.empty())
+        return kAnswerSkip;
+    int answer = m_errorAnswers.front();
+    m_errorAnswers.pop_front();
+    return answer;
+}
+
+std::vector<ErrorQuestion> ScriptedPrompts::ErrorQuestions() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_errorAsked;
+}
+
 std::vector<ScriptedPrompts::Asked> ScriptedPrompts::Questions() const
 {
     std::lock_guard lock(m_mutex);

@@ -45,6 +45,13 @@ public:
                      bool abortEnabled) override;
     bool PatternRename(std::string& from, std::string& to) override;
 
+    // Queues the next error prompt's answer (an ErrorAnswer). With none queued the answer is
+    // kAnswerSkip, as Escape gives.
+    void AnswerErrorPrompt(int answer);
+    int ErrorPrompt(const ErrorQuestion& question) override;
+    // Every error prompt shown, in order.
+    std::vector<ErrorQuestion> ErrorQuestions() const;
+
     std::vector<Asked> Questions() const;
     std::vector<NameAsked> NameQuestions() const;
 
@@ -70,6 +77,8 @@ private:
     std::deque<std::optional<std::pair<std::string, std::string>>> m_patternAnswers;
     std::vector<Asked> m_asked;
     std::vector<NameAsked> m_nameAsked;
+    std::deque<int> m_errorAnswers;
+    std::vector<ErrorQuestion> m_errorAsked;
 
     std::deque<std::pair<bool, std::string>> m_bugAnswers;
     std::vector<std::string> m_bugOffered;
