@@ -54,6 +54,7 @@ void BaseHandler::SelectPattern()
     std::string pattern;
     if (!AskInputBox("Select Pattern", "Enter pattern:", pattern))
         return;
+    const WildcardPattern match(pattern);
     for (int row = 0; row < table.RowCount(); ++row) {
         std::string name;
         {
@@ -63,7 +64,7 @@ void BaseHandler::SelectPattern()
             name = SlotText(table.GetValueAt(row, nameColumn));
         }
         // Matched without the lock: the list keeps drawing meanwhile.
-        if (matchwildcards(name, pattern))
+        if (match.Matches(name))
             m_list->SetRowSelected(row, true, true);
     }
     Post(m_listerWindow, UM_RECOUNT);

@@ -50,6 +50,10 @@ bool GroupRenameHost::MoveEntry(const std::string& source, const std::string& ta
 int GroupRenameRows(ItemTable& table, GroupRenameMode mode, const std::string& folder,
                     const std::string& from, const std::string& to, GroupRenameHost& host)
 {
+    // Whatever the prompt answered, a refused pair renames nothing.
+    if (PatternRenameRefusal(from, to))
+        return 0;
+    const PatternRenamer renamer(from, to);
     int renamed = 0;
     for (int index = 0;; ++index) {
         const RowRead row = readRow(table, index, mode);
@@ -57,7 +61,7 @@ int GroupRenameRows(ItemTable& table, GroupRenameMode mode, const std::string& f
             break;
         if (!row.candidate)
             continue;
-        const std::optional<std::string> newName = PatternRenamedName(row.name, from, to);
+        const std::optional<std::string> newName = renamer.RenamedName(row.name);
         if (!newName)
             continue;
         const std::string source =

@@ -37,7 +37,7 @@ enum class GroupRenameMode {
 // Walks the rows from first to last (the ".." row and unselected rows are passed over) and renames
 // each matching entry through `host`. A refused rename is passed over silently. When the renamed
 // entry's new row lands behind the current one, the walk looks at the current place again, so the
-// row that moved into it is not skipped. `from` and `to` are usable (see PatternRenameRefusal).
+// row that moved into it is not skipped. A pair that PatternRenameRefusal refuses renames nothing.
 // Answers the number of entries renamed. Takes the table's lock only to read a row.
 int GroupRenameRows(ItemTable& table, GroupRenameMode mode, const std::string& folder,
                     const std::string& from, const std::string& to, GroupRenameHost& host);

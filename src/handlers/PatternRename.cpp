@@ -1,8 +1,6 @@
 // Pattern-rename checks and the renamed name.
 #include "handlers/PatternRename.h"
 
-#include "handlers/Wildcards.h"
-
 namespace moraine {
 
 const char* PatternRenameRefusal(std::string_view from, std::string_view to)
@@ -12,19 +10,23 @@ const char* PatternRenameRefusal(std::string_view from, std::string_view to)
         return "Additional patterns not allowed.";
     if (from.empty() || to.empty())
         return "Empty patterns not allowed.";
+    if (to.find('/') != std::string_view::npos)
+        return "The new extension must not contain \"/\".";
     return nullptr;
 }
 
-std::optional<std::string> PatternRenamedName(std::string_view name, std::string_view from,
-                                              std::string_view to)
+PatternRenamer::PatternRenamer(std::string_view from, std::string_view to)
+    : m_pattern(std::string("*.").append(from)), m_fromSize(from.size()), m_to(to)
 {
-    std::string pattern = "*.";
-    pattern += from;
-    if (!matchwildcards(name, pattern))
+}
+
+std::optional<std::string> PatternRenamer::RenamedName(std::string_view name) const
+{
+    if (!m_pattern.Matches(name))
         return std::nullopt;
     // A match ends in "." + from, so the name is longer than from and the dot stays.
-    std::string renamed(name.substr(0, name.size() - from.size()));
-    renamed += to;
+    std::string renamed(name.substr(0, name.size() - m_fromSize));
+    renamed += m_to;
     return renamed;
 }
 

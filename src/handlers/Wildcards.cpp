@@ -1,4 +1,5 @@
-// A single left-to-right walk over the pattern, without backtracking.
+// Wildcard matching with one backtrack point: the last "*" is retried one byte further on
+// whenever the literal part behind it stops matching.
 #include "handlers/Wildcards.h"
 
 #include "core/Trace.h"
@@ -14,62 +15,57 @@ char foldAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool isWildcard(char c)
+// `pattern` is already folded; `name` is folded byte by byte as it is read.
+bool matchFolded(std::string_view name, std::string_view pattern)
 {
-    return c == '*' || c == '?';
+    constexpr std::size_t kNoStar = std::string_view::npos;
+    std::size_t n = 0;
+    std::size_t p = 0;
+    std::size_t starAt = kNoStar;  // pattern position behind the last "*" seen
+    std::size_t starTook = 0;      // name position where that "*" stopped taking bytes
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starAt = ++p;
+            starTook = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == foldAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starAt != kNoStar) {
+            // The "*" takes one more byte and the rest is tried again behind it.
+            p = starAt;
+            n = ++starTook;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
 }
 
-// Position of the first occurrence of `run` in `name` at or after `from`, ignoring ASCII case.
-std::string_view::size_type findFolded(std::string_view name, std::string_view run, std::size_t from)
+std::string folded(std::string_view text)
 {
-    if (run.size() > name.size())
-        return std::string_view::npos;
-    for (std::size_t start = from; start + run.size() <= name.size(); ++start) {
-        std::size_t i = 0;
-        while (i < run.size() && foldAscii(name[start + i]) == foldAscii(run[i]))
-            ++i;
-        if (i == run.size())
-            return start;
-    }
-    return std::string_view::npos;
+    std::string out(text);
+    for (char& c : out)
+        c = foldAscii(c);
+    return out;
 }
 
 }  // namespace
 
 int matchwildcards(std::string_view name, std::string_view pattern)
 {
+    return matchFolded(name, folded(pattern)) ? 1 : 0;
+}
+
+WildcardPattern::WildcardPattern(std::string_view pattern) : m_pattern(folded(pattern))
+{
     TRACE("matchwildcards()");
-    std::size_t n = 0;
-    std::size_t p = 0;
-    while (p < pattern.size()) {
-        const char c = pattern[p];
-        if (c == '?') {
-            if (n >= name.size())
-                return 0;
-            ++n;
-            ++p;
-        } else if (c == '*') {
-            if (p + 1 == pattern.size())
-                return 1;
-            std::size_t runEnd = p + 1;
-            while (runEnd < pattern.size() && !isWildcard(pattern[runEnd]))
-                ++runEnd;
-            std::string_view run = pattern.substr(p + 1, runEnd - p - 1);
-            if (!run.empty()) {
-                auto found = findFolded(name, run, n);
-                if (found == std::string_view::npos)
-                    return 0;
-                n = found + run.size();
-            }
-            p = runEnd;
-        } else {
-            if (n >= name.size() || foldAscii(name[n]) != foldAscii(c))
-                return 0;
-            ++n;
-            ++p;
-        }
-    }
-    return n == name.size() ? 1 : 0;
+}
+
+bool WildcardPattern::Matches(std::string_view name) const
+{
+    return matchFolded(name, m_pattern);
 }
 
 }  // namespace moraine

@@ -99,6 +99,7 @@ struct PatternCase {
 const PatternCase kPatternCases[] = {
     {"StarSelectsEveryRow", nullptr, "*", {"..", "a.txt", "B.TXT", "c.doc"}, 1},
     {"CaseIgnored", nullptr, "*.txt", {"a.txt", "B.TXT"}, 1},
+    {"StarTakesMoreThanItsFirstChance", nullptr, "*t", {"a.txt", "B.TXT"}, 1},
     {"OnlyAddsToTheSelection", "c.doc", "*.txt", {"a.txt", "B.TXT", "c.doc"}, 1},
     {"NoMatchKeepsEarlierSelection", "a.txt", "*.xyz", {"a.txt"}, 1},
     {"CancelChangesNothing", "a.txt", std::nullopt, {"a.txt"}, 0},

@@ -125,3 +125,19 @@ TEST(GroupRename, SearchResultsRenameInEachFilesOwnFolder)
                              "-y.jpg in " + tree.Path("two/"), "+y.gif in " + tree.Path("two/"),
                              "-row " + tree.Path("two/y.jpg"), "+row " + tree.Path("two/y.gif")}));
 }
+
+TEST(GroupRename, SlashInTheNewExtensionMovesNothingIntoAFolder)
+{
+    test::TempTree tree;
+    tree.Make("a.txt", "text");
+    tree.Make("a.sub/");
+    ItemTable table;
+    table.DefineColumns({{"Name", ColumnKind::Text, 20, 0}});
+    addSelected(table, "Name", "a.txt");
+    TableHost host(table, "Name");
+
+    EXPECT_EQ(GroupRenameRows(table, GroupRenameMode::Folder, tree.Root(), "txt", "sub/x", host), 0);
+    EXPECT_EQ(tree.Read("a.txt"), "text");
+    EXPECT_FALSE(tree.Exists("a.sub/x"));
+    EXPECT_TRUE(host.said.empty());
+}
