@@ -1,6 +1,8 @@
 // The About box's layout: fixed labels and the product's values side by side, OK below.
 #include "frame/AboutDialog.h"
 
+#include "frame/ProgramIcon.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -25,11 +27,16 @@ AboutDialog::AboutDialog(const ProductInfo& product, QWidget* parent)
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
+    m_icon = new QLabel(this);
+    m_icon->setPixmap(QPixmap::fromImage(DrawProgramIcon(kIconSize)));
+    m_icon->setAlignment(Qt::AlignTop);
+
     auto* layout = new QGridLayout(this);
     layout->setHorizontalSpacing(12);
-    layout->addWidget(labels, 0, 0);
-    layout->addWidget(m_values, 0, 1);
-    layout->addWidget(ok, 1, 0, 1, 2, Qt::AlignHCenter);
+    layout->addWidget(m_icon, 0, 0);
+    layout->addWidget(labels, 0, 1);
+    layout->addWidget(m_values, 0, 2);
+    layout->addWidget(ok, 1, 0, 1, 3, Qt::AlignHCenter);
 }
 
 QString AboutDialog::Values() const

@@ -1,4 +1,4 @@
-// The About box: the product's five identity strings beside their labels, and OK.
+// The About box: the program's icon, the product's five identity strings beside their labels, and OK.
 #pragma once
 
 #include "core/ProductInfo.h"
@@ -23,8 +23,13 @@ public:
 
     // The value field's text.
     QString Values() const;
+    // The program's icon shown at the left.
+    const QLabel* Icon() const { return m_icon; }
+
+    static constexpr int kIconSize = 48;
 
 private:
+    QLabel* m_icon; // owned by the dialog
     QLabel* m_values; // owned by the dialog
 };
 

@@ -9,6 +9,7 @@
 #include "frame/CReBar.h"
 #include "frame/MainMenu.h"
 #include "frame/MainView.h"
+#include "frame/ProgramIcon.h"
 #include "frame/ProgressStrip.h"
 #include "lister/LabelWnd.h"
 #include "platform/Files.h"
@@ -39,6 +40,9 @@ ZKServerWnd::ZKServerWnd(Prompts& prompts, const ProductInfo& product, Preferenc
     m_listerCount = 0;
     SetMainFrame(Handle());
     setWindowTitle(QString::fromStdString(product.Caption()));
+    // Every window of the program (dialogs too) carries the program's icon.
+    QApplication::setWindowIcon(ProgramIcon());
+    setWindowIcon(QApplication::windowIcon());
     // Not checked: a missing scratch folder only shows when an archive member is opened.
     m_tempFolder = platform::TempFolderPath();
     platform::MakePrivateFolder(m_tempFolder);
