@@ -1,6 +1,8 @@
 // Default-program opener: xdg-open in a detached grandchild process.
 #include "platform/Opener.h"
 
+#include "platform/ChildProcess.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -8,7 +10,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,25 +29,6 @@ Opener& CurrentOpener()
 {
     static Opener opener;
     return opener;
-}
-
-// The first executable `name` on PATH, or "".
-std::string FindOnPath(std::string_view name)
-{
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    while (true) {
-        std::size_t colon = dirs.find(':');
-        std::string_view dir = dirs.substr(0, colon);
-        std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + std::string(name);
-        struct stat st;
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-            && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        if (colon == std::string_view::npos)
-            return {};
-        dirs.remove_prefix(colon + 1);
-    }
 }
 
 // Runs `program` with `argument` in a grandchild, so that it is never our zombie and never
@@ -93,7 +75,7 @@ bool OpenWithXdgOpen(const std::string& path)
     // An absolute path never starts with "-", so xdg-open cannot take it for an option.
     if (path.empty() || path.front() != '/')
         return false;
-    const std::string program = FindOnPath("xdg-open");
+    const std::string program = FindProgram("xdg-open");
     if (program.empty())
         return false;
     return StartDetached(program, path);

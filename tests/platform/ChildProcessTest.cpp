@@ -1,0 +1,260 @@
+// The child-process service: arguments, working folder, session, pipes, environment, programs on
+// PATH, passed files, kill, wait and exit status, each with a real child.
+#include "platform/ChildProcess.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace moraine;
+using namespace std::chrono_literals;
+using moraine::test::TempTree;
+using platform::ChildProcess;
+using platform::ChildSpec;
+using platform::ExitStatus;
+
+namespace {
+
+ChildSpec Spec(std::string program, std::vector<std::string> arguments)
+{
+    ChildSpec spec;
+    spec.program = std::move(program);
+    spec.arguments = std::move(arguments);
+    return spec;
+}
+
+ChildSpec Shell(const std::string& script)
+{
+    return Spec("/bin/sh", {"-c", script});
+}
+
+std::string Cwd()
+{
+    return std::filesystem::current_path().string();
+}
+
+// Reads until `text` has come on standard output or the child's pipes ended.
+bool ReadUntil(ChildProcess& child, const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (child.Output().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline || child.Read(1s) == ChildProcess::ReadState::Ended)
+            return child.Output().find(text) != std::string::npos;
+    }
+    return true;
+}
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+}  // namespace
+
+// Every argument arrives as one word, exactly: nothing is split, globbed, expanded or unquoted.
+TEST(ChildProcess, ArgumentsArriveExactly)
+{
+    const std::vector<std::string> words = {"a b", "", "*", "-n", "$HOME", "'q\"", "x\\y", "[1]", "~", "\xc3\xbc"};
+    ChildSpec spec = Spec("/usr/bin/printf", {"<%s>\\n"});
+    spec.arguments.insert(spec.arguments.end(), words.begin(), words.end());
+    const platform::ChildResult result = platform::RunChild(spec);
+    ASSERT_TRUE(result.started) << result.startError.text;
+    std::string expected;
+    for (const std::string& w : words)
+        expected += "<" + w + ">\n";
+    EXPECT_EQ(result.output, expected);
+    EXPECT_TRUE(result.status.Success());
+}
+
+// The child stands in its own folder; ours does not move.
+TEST(ChildProcess, ChildHasItsOwnWorkingFolder)
+{
+    TempTree tree;
+    const std::string before = Cwd();
+    ChildSpec spec = Spec("/bin/pwd", {"-P"});
+    spec.workingFolder = tree.Root();
+    const platform::ChildResult result = platform::RunChild(spec);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.output, std::filesystem::canonical(tree.Root()).string() + "\n");
+    EXPECT_EQ(Cwd(), before);
+
+    // A folder that cannot be entered is a start failure, not a child in the wrong place.
+    spec.workingFolder = tree.Path("absent/");
+    platform::SystemError error;
+    ChildProcess child;
+    EXPECT_FALSE(child.Start(spec, &error));
+    EXPECT_EQ(error.code, ENOENT);
+}
+
+// A session of its own: the child leads it and has no terminal to ask on.
+TEST(ChildProcess, ChildLeadsItsOwnSessionWithoutTerminal)
+{
+    const platform::ChildResult result = platform::RunChild(Spec("/usr/bin/python3",
+         {"-c", "import os\nprint(os.getsid(0) == os.getpid())\ntry:\n open('/dev/tty')\n print('tty')\n"
+                "except OSError:\n print('no tty')\n"}));
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.output, "True\nno tty\n");
+}
+
+// Megabytes both ways at once: a child that fills its error pipe before it reads, and echoes its
+// input, finishes and everything arrives.
+TEST(ChildProcess, LargeInputAndOutputsDoNotDeadlock)
+{
+    std::string input(4 << 20, 'x');
+    for (std::size_t i = 0; i < input.size(); i += 4096)
+        input[i] = static_cast<char>('a' + (i / 4096) % 26);
+    ChildSpec spec = Shell("head -c 3000000 /dev/zero >&2; cat; head -c 1000000 /dev/zero >&2");
+    spec.inputPipe = true;
+    const platform::ChildResult result = platform::RunChild(spec, input);
+    ASSERT_TRUE(result.started);
+    EXPECT_TRUE(result.status.Success());
+    EXPECT_EQ(result.output.size(), input.size());
+    EXPECT_TRUE(result.output == input);
+    EXPECT_EQ(result.errors.size(), 4000000u);
+}
+
+// Variables that would change a child's options are not passed; the rest are, and set ones win.
+TEST(ChildProcess, EnvironmentIsCleaned)
+{
+    ScopedEnv unzip("UNZIP", "-o -d /");
+    ScopedEnv keep("MORAINE_KEEP", "1");
+    ScopedEnv lang("LC_ALL", "de_DE");
+    ChildSpec spec = Spec("/usr/bin/env", {});
+    spec.removeVariables = {"UNZIP", "ZIPOPT"};
+    spec.setVariables = {{"LC_ALL", "C.UTF-8"}};
+    const platform::ChildResult result = platform::RunChild(spec);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.output.find("UNZIP="), std::string::npos);
+    EXPECT_NE(result.output.find("\nMORAINE_KEEP=1\n"), std::string::npos);
+    EXPECT_NE(result.output.find("LC_ALL=C.UTF-8\n"), std::string::npos);
+    EXPECT_EQ(result.output.find("LC_ALL=de_DE"), std::string::npos);
+}
+
+TEST(ChildProcess, ExitCodesAndSignalsAreReported)
+{
+    platform::ChildResult result = platform::RunChild(Shell("echo out; echo err >&2; exit 3"));
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status.kind, ExitStatus::Kind::Exited);
+    EXPECT_EQ(result.status.code, 3);
+    EXPECT_EQ(result.output, "out\n");
+    EXPECT_EQ(result.errors, "err\n");
+
+    result = platform::RunChild(Shell("kill -TERM $$"));
+    EXPECT_EQ(result.status.kind, ExitStatus::Kind::Signalled);
+    EXPECT_EQ(result.status.signal, SIGTERM);
+
+    // A program that is not there, or not given as an absolute path, does not start.
+    for (const std::string program : {"/nonexistent/unzip", "sh"}) {
+        result = platform::RunChild(Spec(program, {}));
+        EXPECT_FALSE(result.started) << program;
+        EXPECT_EQ(result.startError.code, ENOENT) << program;
+    }
+}
+
+// Kill ends the child and whatever it started: the grandchild that holds our output pipe dies
+// too, so the pipe reaches its end.
+TEST(ChildProcess, KillEndsTheWholeSession)
+{
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(Shell("sleep 1000 & echo started; wait")));
+    ASSERT_TRUE(ReadUntil(child, "started\n"));
+    EXPECT_TRUE(child.Kill());
+    bool ended = false;
+    for (int i = 0; i < 30 && !ended; ++i)
+        ended = child.Read(1s) == ChildProcess::ReadState::Ended;
+    EXPECT_TRUE(ended);
+    const ExitStatus status = child.Wait();
+    EXPECT_EQ(status.kind, ExitStatus::Kind::Signalled);
+    EXPECT_EQ(status.signal, SIGKILL);
+    EXPECT_FALSE(child.Kill());
+}
+
+// Writing to a child that has gone answers false; the process is not killed by SIGPIPE.
+TEST(ChildProcess, WriteToAnEndedChildFails)
+{
+    ChildSpec spec = Shell("exec 0<&-; echo closed");
+    spec.inputPipe = true;
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(spec));
+    ASSERT_TRUE(ReadUntil(child, "closed\n"));
+    EXPECT_FALSE(child.Write(std::string(1 << 20, 'x')));
+    EXPECT_TRUE(child.Wait().Success());
+
+    ChildProcess noPipe;
+    ASSERT_TRUE(noPipe.Start(Shell("cat")));
+    EXPECT_FALSE(noPipe.Write("x"));
+    EXPECT_TRUE(noPipe.Wait().Success());  // its input is /dev/null: it ends at once
+}
+
+TEST(ChildProcess, ProgramsAreFoundOnlyInAbsolutePathEntries)
+{
+    TempTree tree;
+    tree.Make("bin/moraine-probe", "#!/bin/sh\n");
+    tree.Make("bin/moraine-plain", "not executable");
+    ::chmod(tree.Path("bin/moraine-probe").c_str(), 0755);
+    const std::string relative = std::filesystem::relative(tree.Path("bin"), Cwd()).string();
+    ASSERT_FALSE(relative.empty());
+    ASSERT_NE(relative.front(), '/');
+    {
+        ScopedEnv path("PATH", ("::" + relative + ":/nonexistent").c_str());
+        EXPECT_EQ(platform::FindProgram("moraine-probe"), "");
+    }
+    {
+        ScopedEnv path("PATH", (relative + "::" + tree.Path("bin")).c_str());
+        EXPECT_EQ(platform::FindProgram("moraine-probe"), tree.Path("bin/moraine-probe"));
+        EXPECT_EQ(platform::FindProgram("moraine-plain"), "");
+        EXPECT_EQ(platform::FindProgram("bin/moraine-probe"), "");
+    }
+    EXPECT_EQ(platform::FindProgram("sh").front(), '/');
+}
+
+// A passed file reaches the child under a name free of wildcards, and it is the file opened when
+// it was passed, even after its name was given to another one.
+TEST(ChildProcess, PassedFileIsTheOneOpened)
+{
+    TempTree tree;
+    tree.Make("a[1]*?.zip", "first");
+    tree.Make("other", "second");
+    ChildProcess child;
+    std::string name;
+    ASSERT_TRUE(child.PassFile(tree.Path("a[1]*?.zip"), name));
+    EXPECT_EQ(name.find_first_of("*?[]\\"), std::string::npos);
+    std::filesystem::rename(tree.Path("other"), tree.Path("a[1]*?.zip"));
+    ASSERT_TRUE(child.Start(Spec("/bin/cat", {name})));
+    EXPECT_TRUE(child.Wait().Success());
+    EXPECT_EQ(child.Output(), "first");
+
+    platform::SystemError error;
+    ChildProcess folder;
+    EXPECT_FALSE(folder.PassFile(tree.Root(), name, &error));
+    EXPECT_EQ(error.code, EISDIR);
+    EXPECT_FALSE(folder.PassFile(tree.Path("absent"), name, &error));
+    EXPECT_EQ(error.code, ENOENT);
+}
