@@ -6,8 +6,14 @@
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
 #include "handlers/Wildcards.h"
+#include "platform/Paths.h"
 
 namespace moraine {
+
+bool IsFolderTarget(const BaseHandler* handler, const std::string& path)
+{
+    return handler && handler->IsFileSystem() && platform::IsAbsolutePath(path);
+}
 
 BaseHandler::BaseHandler(Lister* lister, ListControl* list)
     : m_lister(lister), m_list(list), m_listerWindow(lister ? lister->Handle() : 0)

@@ -26,8 +26,25 @@
 
 namespace moraine {
 
+class BaseHandler;
 class Lister;
 class ListControl;
+
+// The other lister as the destination of the running job (codes 103..106, 117, 119, 122, 153).
+// The job's worker marks that lister busy for the operation's whole duration (it takes no other
+// job and changes no path meanwhile) and reads its location once, before the operation starts;
+// the operation reads it from here instead of asking the other lister again.
+struct JobDestination {
+    Lister* lister = nullptr;        // the destination lister; null outside such a job
+    BaseHandler* handler = nullptr;  // its current handler, claimed (busy) for the job
+    std::string path;                // its location when the job started
+    // Whether files can be copied, moved or dropped into `path`: only a real folder, given by
+    // an absolute path (a server's share list, the device list or the network are no target).
+    bool folderTarget = false;
+};
+
+// Whether `handler`, showing `path`, is a folder that files can be put into.
+bool IsFolderTarget(const BaseHandler* handler, const std::string& path);
 
 // A point in screen coordinates (context menus).
 struct ScreenPoint {
@@ -166,6 +183,11 @@ public:
     // Set by Abort; auto-reset, so a running operation consumes it once.
     Event& AbortEvent() { return m_abortEvent; }
 
+    // The destination of the job that runs now (see JobDestination); empty outside one. Read on
+    // the job's worker only; the worker sets it before the operation and clears it after.
+    const JobDestination& Destination() const { return m_destination; }
+    void SetDestination(JobDestination destination) { m_destination = std::move(destination); }
+
 protected:
     // Stores the location without showing it (SetPath also fills the path box).
     void StorePath(const std::string& path);
@@ -178,6 +200,7 @@ private:
     mutable std::mutex m_pathMutex;
     std::string m_path;        // guarded by m_pathMutex
     Event m_abortEvent{Event::Reset::Auto, false};
+    JobDestination m_destination;  // the job worker's only
 };
 
 }  // namespace moraine

@@ -2,6 +2,8 @@
 // lister-thread window that reads the bookmark tree for its jobs, and Group Rename.
 #include "handlers/DirHandler.h"
 
+#include "handlers/HandlerJob.h"
+
 #include "core/IconCache.h"
 #include "core/Report.h"
 #include "core/Trace.h"
@@ -139,8 +141,8 @@ void DirHandler::OpenInOther(Lister* otherLister)
 {
     if (!otherLister)
         return;
-    const std::string path = CurrentPath();
-    Send(otherLister->Handle(), UM_GOTOPATH, 0, reinterpret_cast<LPARAM>(&path));
+    // Posted: the other lister is this job's destination and busy until the job ends.
+    RequestGotoPath(otherLister->Handle(), CurrentPath(), 0);
 }
 
 std::uint8_t DirHandler::GetViewKind() const
@@ -163,9 +165,10 @@ int DirHandler::AddReference(const std::string& path, std::uint64_t size)
     return addSourceEntry(path, -1, 1) >= 0 ? 1 : 0;
 }
 
+// A server's share list is no place to put files into: its path is not a folder of this system.
 int DirHandler::IsFileSystem() const
 {
-    return fileSystem;
+    return fileSystem && platform::IsAbsolutePath(CurrentPath()) ? 1 : 0;
 }
 
 int DirHandler::IsBrowseList() const
@@ -175,7 +178,7 @@ int DirHandler::IsBrowseList() const
 
 int DirHandler::AcceptsDrop() const
 {
-    return fileSystem;
+    return IsFileSystem();
 }
 
 int DirHandler::GetReceiveKind() const

@@ -18,22 +18,38 @@ WindowHandle windowOf(const Lister* lister)
     return lister ? lister->Handle() : 0;
 }
 
-// 122: Synchronize changes the destination lister's selection, so that lister is busy meanwhile.
-// A destination that runs a job of its own is left alone: clearing its flag afterwards would end
-// its busy state under its running job, and its table may be half refilled.
-void RunSynchronize(BaseHandler& handler, Lister* other)
+// The operations aimed at the other lister run with that lister claimed: its handler busy, its
+// list marked, its path read once. A destination that runs a job of its own is left alone:
+// clearing its flag afterwards would end its busy state under its running job, and its table may
+// be half refilled.
+bool ClaimDestination(BaseHandler& handler, Lister* other)
 {
     BaseHandler* otherHandler = CurrentBaseHandler(other);
     if (!otherHandler)
-        return;
+        return false;
     if (!otherHandler->TryMarkBusy()) {
         TRACE("Busy!");
-        return;
+        return false;
     }
-    Send(other->Handle(), UM_JOB_START);
-    handler.Synchronize(other);
-    Send(other->Handle(), UM_JOB_END);
-    otherHandler->SetBusy(0);
+    Send(other->Handle(), UM_JOB_START, kAsDestination);
+    JobDestination destination;
+    destination.lister = other;
+    destination.handler = otherHandler;
+    destination.path = otherHandler->CurrentPath();
+    destination.folderTarget = IsFolderTarget(otherHandler, destination.path);
+    handler.SetDestination(std::move(destination));
+    return true;
+}
+
+void ReleaseDestination(BaseHandler& handler)
+{
+    JobDestination destination = handler.Destination();
+    handler.SetDestination({});
+    if (!destination.handler)
+        return;
+    // The flag first: the end notice may start a request the destination kept meanwhile.
+    destination.handler->SetBusy(0);
+    Send(destination.lister->Handle(), UM_JOB_END, kAsDestination);
 }
 
 void RunOperation(HandlerJob& job)
@@ -58,7 +74,7 @@ void RunOperation(HandlerJob& job)
     case JobCode::Find: h.Find(job.otherLister); break;
     case JobCode::GroupRename: h.GroupRename(); break;
     case JobCode::TimeStamp: h.TimeStamp(); break;
-    case JobCode::Synchronize: RunSynchronize(h, job.otherLister); break;
+    case JobCode::Synchronize: h.Synchronize(job.otherLister); break;
     case JobCode::CopyIn: h.CopyIn(job.paths, {}); break;
     case JobCode::MoveIn: h.MoveIn(job.paths, {}); break;
     case JobCode::OpenInOther:
@@ -78,7 +94,7 @@ void RunOperation(HandlerJob& job)
 void PostFollowUp(int code, WindowHandle lister)
 {
     if (const std::string* path = JobGotoPath(code))
-        Post(lister, UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(path));
+        PostText(lister, UM_GOTOPATH, kGotoReread, *path);
     else if (code == JobCode::Quit)
         Post(MainFrame(), WM_CLOSE);
 }
@@ -97,6 +113,28 @@ const T* Pointed(std::intptr_t argument)
     return reinterpret_cast<const T*>(argument);
 }
 }  // namespace
+
+bool RequestGotoPath(WindowHandle lister, const std::string& path, int reread)
+{
+    return PostText(lister, UM_GOTOPATH, (reread ? kGotoReread : 0) | kGotoFromJob, path);
+}
+
+bool TakesDestination(int code)
+{
+    switch (code) {
+    case JobCode::Copy:
+    case JobCode::CopyAs:
+    case JobCode::Move:
+    case JobCode::MoveAs:
+    case JobCode::Unarchive:
+    case JobCode::Find:
+    case JobCode::Synchronize:
+    case JobCode::OpenInOther:
+        return true;
+    default:
+        return false;
+    }
+}
 
 const std::string* JobGotoPath(int code)
 {
@@ -192,12 +230,17 @@ void SpawnHandler(std::unique_ptr<HandlerJob> job)
     Send(MainFrame(), UM_BUSY, 1);
     Send(lister, UM_JOB_START);
     TRACE("SpawnHandler()");
-    RunOperation(*job);
+    if (!TakesDestination(code)) {
+        RunOperation(*job);
+    } else if (ClaimDestination(*job->handler, job->otherLister)) {
+        RunOperation(*job);
+        ReleaseDestination(*job->handler);
+    }
     job->path = {};
     job->paths = {};
+    job->handler->SetBusy(0);
     Send(lister, UM_JOB_END);
     Send(MainFrame(), UM_BUSY, 0);
-    job->handler->SetBusy(0);
     TRACE("Spawnhandler exiting");
     job.reset();
     PostFollowUp(code, lister);

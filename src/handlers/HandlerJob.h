@@ -14,6 +14,7 @@
 #pragma once
 
 #include "handlers/SiteRecord.h"
+#include "platform/MessageQueue.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,25 @@ inline constexpr int UpdateDir = 157;
 inline constexpr int UpdateDirFromCache = 158;
 }  // namespace JobCode
 
+// UM_GOTOPATH's wparam: bit 0 is the reread flag; kGotoFromJob marks a request a job posted
+// (RequestGotoPath), which a busy lister keeps and takes up once its job marks are gone instead of
+// dropping it.
+inline constexpr std::uintptr_t kGotoReread = 1;
+inline constexpr std::uintptr_t kGotoFromJob = 2;
+
+// UM_JOB_START / UM_JOB_END's wparam: 0 for the lister's own job, kAsDestination when the lister
+// is the destination of the other lister's job.
+inline constexpr std::uintptr_t kAsDestination = 1;
+
+// A job asks `lister` to show `path` (reread 0 or 1): posted with an owned copy of the path, so
+// the job never waits for a lister (its own lister waits for the job; the destination lister is
+// marked busy by it). A lister that is busy then takes the request up when its job, or the job it
+// is the destination of, has ended. Any thread. False when the lister is gone.
+bool RequestGotoPath(WindowHandle lister, const std::string& path, int reread);
+
+// Whether job `code` takes the other lister as its destination (103..106, 117, 119, 122, 153).
+bool TakesDestination(int code);
+
 // What a lister hands its worker. Only the fields of the job's code are read.
 struct HandlerJob {
     BaseHandler* handler = nullptr;  // null: the lister's current handler when the job starts
@@ -102,12 +122,18 @@ int StartJob(JobWorkers& workers, HandlerJob job);
 void StartClaimedJob(JobWorkers& workers, HandlerJob job);
 
 // The worker's body, in order: UM_BUSY (1) to the main frame; UM_JOB_START to the lister; trace
-// "SpawnHandler()"; the operation of the code (122 also marks the destination lister busy for its
-// duration); the job's paths are freed; UM_JOB_END to the lister; UM_BUSY (0); the handler's busy
-// flag is cleared; trace "Spawnhandler exiting"; the job is freed. All notices are sent, so each is
-// handled before the worker goes on. A "go to" code (109, 115, 126) then posts UM_GOTOPATH (reread
-// 1) to the lister and 113 posts WM_CLOSE to the main frame: only now, so that neither meets the
-// job's own busy marks.
+// "SpawnHandler()"; the operation of the code; the job's paths are freed; the handler's busy flag
+// is cleared; UM_JOB_END to the lister; UM_BUSY (0); trace "Spawnhandler exiting"; the job is
+// freed. The flag is cleared before UM_JOB_END so that a request the lister kept while busy can
+// run when the end notice arrives. All notices are sent, so each is handled before the worker
+// goes on. A "go to" code (109, 115, 126) then posts UM_GOTOPATH (reread 1) to the lister and 113
+// posts WM_CLOSE to the main frame: only now, so that neither meets the job's own busy marks.
+//
+// A code that takes the other lister as destination (TakesDestination) first claims that
+// lister's current handler: when it is busy with a job of its own the operation does not run
+// ("Busy!"). Otherwise the destination gets UM_JOB_START (kAsDestination), the handler's
+// Destination() holds it with its path read once, the operation runs, and the destination's flag
+// is cleared and UM_JOB_END (kAsDestination) sent after it.
 void SpawnHandler(std::unique_ptr<HandlerJob> job);
 
 }  // namespace moraine

@@ -3,6 +3,7 @@
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "handlers/CacheClient.h"
+#include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
 #include "platform/Paths.h"
@@ -342,10 +343,9 @@ LRESULT ListControl::OnSlotRemove(int slot, const std::string& path)
     TRACE("on slot remove");
     WaitIdleAndRelease();
     Lister* lister = m_lister;
-    if (HoldsSlot() && slot == m_slot.load() && lister) {
-        static const std::string deviceList;
-        Send(lister->Handle(), UM_GOTOPATH, 1, static_cast<LPARAM>(Text(deviceList)));
-    }
+    // Posted: the lister may be running the very job that removed the folder.
+    if (HoldsSlot() && slot == m_slot.load() && lister)
+        RequestGotoPath(lister->Handle(), std::string(), 1);
     return 1;
 }
 

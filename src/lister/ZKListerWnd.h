@@ -26,6 +26,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,8 +122,9 @@ public:
     void Activate();
     // Another lister became active: the path label takes its normal colours.
     void Deactivate();
-    // Between UM_JOB_START and UM_JOB_END.
-    bool IsBusy() const { return m_busyMark; }
+    // Between UM_JOB_START and UM_JOB_END: of its own job, or of a job of the other lister
+    // that has this one as its destination.
+    bool IsBusy() const { return m_busyMark || m_destinationMarks > 0; }
     // Asks the current handler's running operation to stop.
     void AbortJob();
     // The child controls' commands: 1001 "H", 1002 "D", 1003 "T", 153 the other-side button.
@@ -169,7 +171,8 @@ private:
     std::string StartPath() const;
 
     // Paths and jobs.
-    LRESULT GotoPath(const std::string& path, int reread);
+    // `flags` is UM_GOTOPATH's wparam (kGotoReread, kGotoFromJob).
+    LRESULT GotoPath(const std::string& path, std::uintptr_t flags);
     LRESULT Action(int code, Lister* destination);
     LRESULT OpenSite(const SiteRecord& site);
     // Claims `handler` for a new job: false when it is busy. A job of this lister that has
@@ -177,8 +180,8 @@ private:
     // for first, so that its ending cannot clear the new job's claim.
     bool Claim(BaseHandler* handler);
     void StartRefresh(BaseHandler* handler, const std::string& path, int reread);
-    void JobStarted();
-    void JobEnded();
+    void JobStarted(WPARAM kind);
+    void JobEnded(WPARAM kind);
 
     // Status, labels, progress.
     void Recount();
@@ -243,6 +246,9 @@ private:
     std::string m_pathBoxBytes; // the path last shown in the box, as bytes
     bool m_treeMode = false;
     bool m_busyMark = false;
+    int m_destinationMarks = 0;
+    // A job's path request that met a busy handler; taken up when the job marks are gone.
+    std::optional<std::pair<std::string, std::uintptr_t>> m_deferredPath;
     bool m_active = false;
     bool m_progressOwner = false;
     bool m_firstStep = false;

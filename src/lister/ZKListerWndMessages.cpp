@@ -75,12 +75,12 @@ LRESULT ZKListerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
         FocusPath();
         return 0;
     case UM_GOTOPATH:
-        return GotoPath(TextArg(lparam), static_cast<int>(wparam));
+        return GotoPath(TextArg(lparam), wparam);
     case UM_JOB_START:
-        JobStarted();
+        JobStarted(wparam);
         return 0;
     case UM_JOB_END:
-        JobEnded();
+        JobEnded(wparam);
         return 0;
     case UM_BYTES_BEGIN:
     case UM_BYTES_POS:
@@ -100,7 +100,10 @@ LRESULT ZKListerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
         return site ? OpenSite(*site) : 0;
     }
     case UM_ADD_TO_CACHED:
-        return 0; // answered once the list keeps a directory cache slot
+        // The folder handler adds the entry as it would to its own list, into the cached table.
+        if (CacheClient* folders = HandlerAt(1))
+            return AddToCached(m_cache, *folders, TextArg(wparam), TextArg(lparam));
+        return 0;
     case UM_ADDHISTORY:
         // The path comes in wparam; a sender that put it in lparam is understood too.
         m_history.Add(wparam ? TextArg(wparam) : TextArg(lparam));
@@ -163,11 +166,17 @@ void ZKListerWnd::StartRefresh(BaseHandler* handler, const std::string& path, in
     StartClaimedJob(m_workers, std::move(job));
 }
 
-LRESULT ZKListerWnd::GotoPath(const std::string& requested, int reread)
+LRESULT ZKListerWnd::GotoPath(const std::string& requested, std::uintptr_t flags)
 {
+    const int reread = (flags & kGotoReread) ? 1 : 0;
     BaseHandler* current = Handler();
-    if (current && current->Busy())
+    if (current && current->Busy()) {
+        // A job's request (to the destination it is working on, or to its own lister) waits for
+        // the job; the user's own requests meet a busy lister and are dropped.
+        if (flags & kGotoFromJob)
+            m_deferredPath.emplace(requested, flags);
         return 0;
+    }
     const std::string path = requested; // the sender's text may live in a handler that changes
     // A path to show ends tree mode: the list shows it.
     if (m_treeMode)
@@ -217,19 +226,34 @@ LRESULT ZKListerWnd::OpenSite(const SiteRecord& site)
     return 1;
 }
 
-void ZKListerWnd::JobStarted()
+void ZKListerWnd::JobStarted(WPARAM kind)
 {
-    m_busyMark = true;
+    if (kind == kAsDestination)
+        ++m_destinationMarks;
+    else
+        m_busyMark = true;
     m_list->SetBusy(true); // the list takes no input meanwhile
     setCursor(Qt::WaitCursor);
 }
 
-void ZKListerWnd::JobEnded()
+void ZKListerWnd::JobEnded(WPARAM kind)
 {
-    m_busyMark = false;
+    if (kind == kAsDestination)
+        m_destinationMarks = std::max(0, m_destinationMarks - 1);
+    else
+        m_busyMark = false;
+    if (IsBusy())
+        return;
     m_list->SetBusy(false);
     if (cursor().shape() == Qt::WaitCursor)
         unsetCursor();
+    // Posted to ourselves: the worker that sent this notice is still waiting for the answer, and
+    // starting the kept request may wait for that worker.
+    if (m_deferredPath) {
+        auto [path, flags] = std::move(*m_deferredPath);
+        m_deferredPath.reset();
+        PostText(Handle(), UM_GOTOPATH, flags, std::move(path));
+    }
 }
 
 void ZKListerWnd::DriveUpdate(const std::string& mountRoot)

@@ -115,6 +115,21 @@ bool MessageQueue::PushPosted(WindowHandle target, unsigned message, WPARAM wpar
     return true;
 }
 
+bool MessageQueue::PushPostedText(WindowHandle target, unsigned message, WPARAM wparam, LPARAM lparam,
+    std::shared_ptr<const std::string> text, bool inWParam)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_alive)
+            return false;
+        m_posted.push_back({target, message, wparam, lparam, std::move(text), inWParam});
+        ++m_wakes;
+    }
+    m_cv.notify_all();
+    NotifyOwner();
+    return true;
+}
+
 void MessageQueue::NotifyOwner()
 {
     if (m_pump && !m_pumpPending.exchange(true))
@@ -162,6 +177,19 @@ bool MessageQueue::DeliverOneSent()
     return true;
 }
 
+void MessageQueue::DeliverPosted(const Posted& p)
+{
+    WPARAM wparam = p.wparam;
+    LPARAM lparam = p.lparam;
+    if (p.text) {
+        if (p.textInWParam)
+            wparam = reinterpret_cast<WPARAM>(p.text.get());
+        else
+            lparam = reinterpret_cast<LPARAM>(p.text.get());
+    }
+    deliver(p.target, p.message, wparam, lparam);
+}
+
 void MessageQueue::DeliverAll()
 {
     m_pumpPending = false;
@@ -174,9 +202,9 @@ void MessageQueue::DeliverAll()
         batch.swap(m_posted);
     }
     while (!batch.empty()) {
-        Posted p = batch.front();
+        Posted p = std::move(batch.front());
         batch.pop_front();
-        deliver(p.target, p.message, p.wparam, p.lparam);
+        DeliverPosted(p);
         // Sent messages go before posted ones, as they would between any two posts.
         while (DeliverOneSent()) {
         }
@@ -302,6 +330,22 @@ bool Post(WindowHandle target, unsigned message, WPARAM wparam, LPARAM lparam)
 bool Post(Window* target, unsigned message, WPARAM wparam, LPARAM lparam)
 {
     return target && Post(target->Handle(), message, wparam, lparam);
+}
+
+bool PostText(WindowHandle target, unsigned message, WPARAM wparam, std::string text)
+{
+    auto queue = queueOf(target);
+    return queue
+        && queue->PushPostedText(
+            target, message, wparam, 0, std::make_shared<const std::string>(std::move(text)), false);
+}
+
+bool PostTextW(WindowHandle target, unsigned message, std::string text, LPARAM lparam)
+{
+    auto queue = queueOf(target);
+    return queue
+        && queue->PushPostedText(
+            target, message, 0, lparam, std::make_shared<const std::string>(std::move(text)), true);
 }
 
 bool PumpingWait(Event& event, std::chrono::milliseconds limit)

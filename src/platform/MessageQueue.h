@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class QObject;
@@ -40,6 +41,10 @@ public:
     // Any thread. False when the owning thread has ended; the message is then dropped.
     bool PushSent(SentMessage* message);
     bool PushPosted(WindowHandle target, unsigned message, WPARAM wparam, LPARAM lparam);
+    // As PushPosted, with a text the queue owns until the message was handled or dropped: the
+    // receiver gets a const std::string* to it in wparam (`inWParam`) or lparam.
+    bool PushPostedText(WindowHandle target, unsigned message, WPARAM wparam, LPARAM lparam,
+        std::shared_ptr<const std::string> text, bool inWParam);
 
     // Owner thread only. Deliver one sent message; false when none was waiting.
     bool DeliverOneSent();
@@ -71,7 +76,10 @@ private:
         unsigned message;
         WPARAM wparam;
         LPARAM lparam;
+        std::shared_ptr<const std::string> text;  // owned text argument, or null
+        bool textInWParam = false;
     };
+    static void DeliverPosted(const Posted& posted);
 
     const std::thread::id m_owner;
     mutable std::mutex m_mutex;

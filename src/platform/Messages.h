@@ -22,9 +22,9 @@ enum : unsigned {
     UM_SETPATHTEXT = 0x417,       // L: -, path
     UM_SETLABELS = 0x418,         // L: path text, free text
     UM_FOCUSPATH = 0x419,         // L
-    UM_GOTOPATH = 0x41D,          // L: reread flag, path
-    UM_JOB_START = 0x41E,         // L (sent by the worker)
-    UM_JOB_END = 0x41F,           // L (sent by the worker)
+    UM_GOTOPATH = 0x41D,          // L: flags (bit 0 reread), path; jobs post it (RequestGotoPath)
+    UM_JOB_START = 0x41E,         // L (sent by the worker): wparam 1 as the destination of a job
+    UM_JOB_END = 0x41F,           // L (sent by the worker): wparam 1 as the destination of a job
     UM_BUSY = 0x420,              // F: wparam non-zero adds one job, zero removes one
     UM_PLACEFRAME = 0x421,        // F
     UM_FTP_ADDROW = 0x422,        // F: FTP transfer window, add an entry
@@ -38,7 +38,7 @@ enum : unsigned {
     UM_BCAST_DEL = 0x42F,         // F: folder path, entry name
     UM_CACHE_ADD = 0x430,         // V: folder path, entry name
     UM_CACHE_REMOVE = 0x431,      // V: folder path, entry name
-    UM_DRIVECHANGED = 0x432,      // F: the volume whose contents changed
+    UM_DRIVECHANGED = 0x432,      // F (posted, PostTextW): wparam the mount root whose contents changed
     UM_DRIVE_UPDATE = 0x433,      // L: the volume whose contents changed
     UM_BEGINDRAG = 0x434,         // L: allowed effects
     UM_RELOAD_HOTKEYS = 0x435,    // F: rebuild the accelerator table

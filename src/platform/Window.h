@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 
 #include <chrono>
+#include <string>
 
 namespace moraine {
 
@@ -39,6 +40,14 @@ LRESULT Send(Window* target, unsigned message, WPARAM wparam = 0, LPARAM lparam 
 // Posts to one receiver arrive in the order they were made.
 bool Post(WindowHandle target, unsigned message, WPARAM wparam = 0, LPARAM lparam = 0);
 bool Post(Window* target, unsigned message, WPARAM wparam = 0, LPARAM lparam = 0);
+
+// Posts a message that carries text, for requests a worker must not wait for (a path to go to,
+// a volume whose contents changed). The text is copied and owned by the queue: the receiver sees
+// a `const std::string*` in lparam (PostText) or wparam (PostTextW), exactly as for a sent text,
+// valid while it handles the message; the copy is freed after that, or when the message is
+// dropped because the window went first. False when the window no longer exists.
+bool PostText(WindowHandle target, unsigned message, WPARAM wparam, std::string text);
+bool PostTextW(WindowHandle target, unsigned message, std::string text, LPARAM lparam = 0);
 
 // Whether a window with this handle exists.
 bool IsWindow(WindowHandle handle);

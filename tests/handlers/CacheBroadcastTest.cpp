@@ -81,6 +81,7 @@ TEST_F(CacheBroadcast, ADeletedFolderSendsTheListerShowingItToTheDeviceList)
     right.Navigate(Shown());
     std::filesystem::remove_all(Shown());
     left.list.BroadcastRemoveSlot(tree.Path("parent/shown"));
+    ProcessMessages(); // the request to leave is posted
     EXPECT_EQ(right.gotoPaths, std::vector<std::string> { "" });
     EXPECT_TRUE(left.gotoPaths.empty());
     EXPECT_FALSE(cache.FindSlot(Shown()).found);

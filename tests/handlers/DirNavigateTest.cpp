@@ -205,7 +205,7 @@ TEST_F(DirNavigateTest, OpenInOtherSendsThisLocation)
     auto gone = other.Notes(UM_GOTOPATH);
     ASSERT_EQ(gone.size(), 1u);
     EXPECT_EQ(gone[0].text, tree.Root());
-    EXPECT_EQ(gone[0].wparam, 0u);
+    EXPECT_EQ(gone[0].wparam, kGotoFromJob);
 }
 
 TEST_F(DirNavigateTest, LabelsShowTheVolumeAndItsFreeSpace)

@@ -454,3 +454,22 @@ TEST_F(DirReadTest, Container)
 }
 
 } // namespace
+
+// Only a folder of this system, named by an absolute path, receives copies, moves and drops: a
+// server's share list is taken by the folder handler but is no such place.
+TEST_F(DirReadTest, OnlyAbsoluteFoldersAreTargets)
+{
+    struct Case {
+        std::string path;
+        int target;
+    };
+    DirHandler& handler = lister.Handler();
+    for (const Case& c : { Case { tree.Root(), 1 }, Case { "\\\\fileserver\\", 0 }, Case { "\\\\", 0 },
+             Case { "", 0 } }) {
+        ASSERT_EQ(handler.CanHandle(c.path), 1) << c.path;
+        handler.SetPath(c.path);
+        EXPECT_EQ(handler.IsFileSystem(), c.target) << c.path;
+        EXPECT_EQ(handler.AcceptsDrop(), c.target) << c.path;
+        EXPECT_EQ(IsFolderTarget(&handler, c.path), c.target == 1) << c.path;
+    }
+}

@@ -242,8 +242,9 @@ TEST_P(Dispatch, CodeRunsItsOperationOnceInsideTheNotices)
         EXPECT_EQ(source->busySeen.load(), 1);
     }
     EXPECT_EQ(source->Busy(), 0);
+    // Every operation aimed at the other lister keeps that lister busy while it runs.
     std::vector<std::string> notices{"frame:busy+", "A:start", "A:end", "frame:busy-"};
-    if (c.code == JobCode::Synchronize)
+    if (c.argument == Arg::Destination)
         notices = {"frame:busy+", "A:start", "B:start", "B:end", "A:end", "frame:busy-"};
     EXPECT_EQ(log.Sequence({UM_BUSY, UM_JOB_START, UM_JOB_END}), notices);
 }

@@ -58,6 +58,19 @@ public:
         std::lock_guard lock(m_mutex);
         return m_drops;
     }
+    // Run inside Copy and Delete on the job's worker, when set.
+    std::function<void()> duringCopy;
+    std::function<void()> duringDelete;
+    void Copy(Lister*) override
+    {
+        if (duringCopy)
+            duringCopy();
+    }
+    void Delete() override
+    {
+        if (duringDelete)
+            duringDelete();
+    }
     void ItemContextmenu(int row, ScreenPoint) override { menus.push_back(row); }
     void ListerContextmenu(ScreenPoint) override { menus.push_back(-1); }
     std::vector<int> menus; // the lister's thread: the row of each item menu, -1 for the list's
@@ -220,6 +233,105 @@ TEST_F(ListerTest, ActionsAreDroppedWhileBusyAndCopyWaitsForALoadingDestination)
     const std::vector<std::string> texts = trace.Texts("HandlerJob");
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Busy!"), 1);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Spawning handler code"), 1);
+}
+
+// A job aimed at the other lister keeps that lister busy until it ends: the user's path change
+// meets a busy lister, and the destination sees the source's location as it was at the start.
+TEST_F(ListerTest, TheDestinationOfAJobIsBusyUntilTheJobEnds)
+{
+    RecordingDirHandler* a = nullptr;
+    RecordingDirHandler* b = nullptr;
+    auto source = MakeRecordingLister(a, 0);
+    auto destination = MakeRecordingLister(b, 1);
+    Settle(*source);
+    Settle(*destination);
+    destination->List().EndLoading(); // the recording handler reads nothing
+    b->SetPath("/srv/target/");
+    Event inCopy { Event::Reset::Manual };
+    Event release { Event::Reset::Manual };
+    std::string seenPath;
+    bool seenTarget = false;
+    a->duringCopy = [&] {
+        seenPath = a->Destination().path;
+        seenTarget = a->Destination().folderTarget;
+        inCopy.Set();
+        release.Wait();
+    };
+    const LPARAM other = reinterpret_cast<LPARAM>(static_cast<Lister*>(destination.get()));
+    ASSERT_EQ(Send(source.get(), UM_ACTION, JobCode::Copy, other), 1);
+    ASSERT_TRUE(PumpingWait(inCopy, std::chrono::seconds(10)));
+    EXPECT_TRUE(destination->IsBusy());
+    EXPECT_EQ(Goto(*destination, "/tmp/"), 0);
+    release.Set();
+    Settle(*source);
+    EXPECT_EQ(seenPath, "/srv/target/");
+    EXPECT_TRUE(seenTarget);
+    EXPECT_FALSE(destination->IsBusy());
+    EXPECT_FALSE(b->Busy());
+    EXPECT_EQ(Goto(*destination, "/tmp/"), 1);
+    Settle(*destination);
+}
+
+// Path requests from jobs are posted and wait for the job they meet: OpenInOther's destination
+// goes to the source's folder once the job is over, and a job's request to its own lister is
+// taken up when that job has ended (sending it would have waited for the lister, which waits for
+// the job).
+TEST_F(ListerTest, AJobsPathRequestIsTakenUpWhenTheJobEnds)
+{
+    RecordingDirHandler* a = nullptr;
+    RecordingDirHandler* b = nullptr;
+    auto source = MakeRecordingLister(a, 0);
+    auto destination = MakeRecordingLister(b, 1);
+    Settle(*source);
+    Settle(*destination);
+    destination->List().EndLoading(); // the recording handler reads nothing
+    a->SetPath("/srv/source/");
+    const LPARAM other = reinterpret_cast<LPARAM>(static_cast<Lister*>(destination.get()));
+    ASSERT_EQ(Send(source.get(), UM_ACTION, JobCode::OpenInOther, other), 1);
+    Settle(*source);
+    ProcessMessages();
+    Settle(*destination);
+    ASSERT_FALSE(b->Refreshed().empty());
+    EXPECT_EQ(b->Refreshed().back(), "/srv/source/");
+
+    a->duringDelete = [&] { RequestGotoPath(source->Handle(), "/srv/elsewhere/", 1); };
+    ASSERT_EQ(Send(source.get(), UM_ACTION, JobCode::Delete, other), 1);
+    Settle(*source);
+    ProcessMessages();
+    Settle(*source);
+    ASSERT_FALSE(a->Refreshed().empty());
+    EXPECT_EQ(a->Refreshed().back(), "/srv/elsewhere/");
+}
+
+// A cached copy of a folder the lister does not show gains an entry added to that folder.
+TEST_F(ListerTest, AnEntryAddedToACachedFolderGoesIntoItsSlot)
+{
+    test::TempTree tree;
+    tree.Make("shown/");
+    tree.Make("cached/");
+    tree.Make("cached/old", "x");
+    auto lister = MakeLister();
+    Settle(*lister);
+    for (const std::string& folder : { tree.Path("cached/"), tree.Path("shown/") }) {
+        ASSERT_EQ(Goto(*lister, folder), 1);
+        Settle(*lister);
+        ASSERT_TRUE(lister->List().WaitForIdle(std::chrono::seconds(10)));
+    }
+    tree.Make("cached/new", "xy");
+    const std::string folder = tree.Path("cached/");
+    const std::string name = "new";
+    EXPECT_GE(Send(lister.get(), UM_ADD_TO_CACHED, reinterpret_cast<WPARAM>(&folder),
+                  reinterpret_cast<LPARAM>(&name)),
+        0);
+    SlotSearch found = cache.FindSlot(folder);
+    ASSERT_TRUE(found.found);
+    SlotLockRef lock;
+    ASSERT_TRUE(cache.LockSlot(found.index, lock));
+    ItemTable* table = cache.SlotTable(found.index, lock);
+    ASSERT_NE(table, nullptr);
+    EXPECT_GE(table->DisplayIndexOf("new"), 0);
+    EXPECT_GE(table->DisplayIndexOf("old"), 0);
+    cache.UnlockSlot(lock);
 }
 
 TEST_F(ListerTest, StartFolderFollowsRememberFoldersAndTheExitFolderIsStored)

@@ -151,3 +151,40 @@ TEST(Messages, SendToAnEndedThreadAnswersZero)
     owner.Join();
     EXPECT_EQ(Send(handle.load(), UM_RECOUNT), 0);
 }
+
+// A posted text is the poster's copy: the sender's string may be gone before delivery, the text
+// arrives in the argument it was posted in, in order with other posts, and a copy whose window
+// went first is freed with the dropped message (the leak checker would see it otherwise).
+TEST(Messages, PostedTextIsAnOwnedCopy)
+{
+    struct TextRecorder : Window {
+        LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override
+        {
+            const auto* text = reinterpret_cast<const std::string*>(message == UM_DRIVECHANGED ? wparam : lparam);
+            texts.push_back(std::to_string(message) + ":" + (text ? *text : "-"));
+            return 0;
+        }
+        std::vector<std::string> texts;
+    };
+    TextRecorder window;
+    Thread worker;
+    worker.Start([&] {
+        std::string path = "/srv/a/";
+        ASSERT_TRUE(PostText(window.Handle(), UM_GOTOPATH, 1, path));
+        path = "overwritten";
+        ASSERT_TRUE(PostTextW(window.Handle(), UM_DRIVECHANGED, "/mnt/usb/"));
+        ASSERT_TRUE(Post(&window, UM_RECOUNT));
+    });
+    worker.Join();
+    ProcessMessages();
+    EXPECT_EQ(window.texts, (std::vector<std::string>{std::to_string(UM_GOTOPATH) + ":/srv/a/",
+                                std::to_string(UM_DRIVECHANGED) + ":/mnt/usb/",
+                                std::to_string(UM_RECOUNT) + ":-"}));
+
+    auto gone = std::make_unique<TextRecorder>();
+    ASSERT_TRUE(PostText(gone->Handle(), UM_GOTOPATH, 0, std::string(100, 'x')));
+    const WindowHandle handle = gone->Handle();
+    gone.reset();
+    EXPECT_FALSE(PostText(handle, UM_GOTOPATH, 0, "late"));
+    ProcessMessages();
+}
