@@ -52,7 +52,7 @@ namespace {
 constexpr std::string_view kHeader = "; Moraine settings store, format 1";
 constexpr std::string_view kTrailer = "; end";
 // Far beyond any real store; a bigger file is not read into memory.
-constexpr off_t kMaxFileSize = 64 << 20;
+constexpr off_t kMaxFileSize = 16 << 20;
 // Far deeper than any real key; bounds the recursion over a damaged file's tree.
 constexpr size_t kMaxKeyDepth = 256;
 
@@ -243,7 +243,9 @@ std::optional<std::string> TakeQuoted(std::string_view& line)
 
 void AppendKey(std::string& out, const std::string& path, const Key& key)
 {
-    if (!path.empty() || !key.values.empty()) {
+    // A key without values that has subkeys is implied by their lines; writing it anyway would
+    // repeat every long path once per level, and a deep tree would grow past what can be read.
+    if (!key.values.empty() || (!path.empty() && key.subkeys.empty())) {
         out += '[';
         out += path;
         out += "]\n";
@@ -381,7 +383,9 @@ enum class ReadResult { Ok, Missing, Failed };
 
 ReadResult ReadWhole(const std::string& path, std::string& data, std::string& reason)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO or a device in the store's place is refused at once instead of
+    // holding the start until some other program writes to it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT)
             return ReadResult::Missing;
@@ -394,6 +398,7 @@ ReadResult ReadWhole(const std::string& path, std::string& data, std::string& re
         ::close(fd);
         return ReadResult::Failed;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     data.clear();
     char buffer[65536];
     while (true) {
@@ -437,6 +442,47 @@ std::string ParentFolder(const std::string& path)
     return cut == std::string::npos ? std::string(".") : path.substr(0, cut == 0 ? 1 : cut);
 }
 
+// The file a save replaces: the store itself, or where its symbolic link leads (a store kept with
+// the user's other dotfiles elsewhere stays a link, and the file it names is replaced there).
+std::string WriteTarget(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st { };
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size())
+            return current;
+        link.resize(static_cast<size_t>(n));
+        current = link.front() == '/' ? link : ParentFolder(current) + '/' + link;
+    }
+    return current;
+}
+
+// Makes the folders up to `folder` that are missing, each readable by this user only (whatever
+// the umask says): the settings are nobody else's business.
+bool MakePrivateFolders(const std::string& folder, std::string& reason)
+{
+    struct stat st { };
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        reason = folder + " is not a folder";
+        return false;
+    }
+    std::string parent = ParentFolder(folder);
+    if (parent != folder && !MakePrivateFolders(parent, reason))
+        return false;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        reason = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    ::chmod(folder.c_str(), 0700);
+    return true;
+}
+
 // Holds an advisory lock on "<store>.lock" while it lives, so two processes never interleave
 // their read-modify-write of the same store.
 class FileLock {
@@ -460,17 +506,32 @@ private:
     int m_fd = -1;
 };
 
-// Temporary files "<store>.XXXXXX" left by a save that was killed; safe to remove while the lock
-// is held, since no other save can be running.
+// A save writes "<store>.tmp-XXXXXX" (mkostemp's six letters and digits) and renames it over the
+// store. Only names of exactly that form are ours; anything else beside the store (the user's own
+// "Moraine.conf.backup") is left alone.
+constexpr std::string_view kTempInfix = ".tmp-";
+
+bool IsOwnTempName(std::string_view name, std::string_view storeName)
+{
+    if (name.size() != storeName.size() + kTempInfix.size() + 6 || !name.starts_with(storeName)
+        || name.substr(storeName.size(), kTempInfix.size()) != kTempInfix)
+        return false;
+    std::string_view tail = name.substr(storeName.size() + kTempInfix.size());
+    return std::all_of(tail.begin(), tail.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Temporary files left by a save that was killed; safe to remove while the lock is held, since
+// no other save can be running.
 void RemoveStaleTempFiles(const std::string& path)
 {
     namespace fs = std::filesystem;
-    std::string prefix = fs::path(path).filename().string() + '.';
+    std::string storeName = fs::path(path).filename().string();
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(ParentFolder(path), ec)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)
-            && name.substr(prefix.size()) != "lock")
+        if (IsOwnTempName(entry.path().filename().string(), storeName) && entry.is_regular_file(ec)
+            && !entry.is_symlink(ec))
             fs::remove(entry.path(), ec);
     }
 }
@@ -748,40 +809,65 @@ bool Store::SaveLocked()
 {
     if (m_changes.empty())
         return true;
-    std::error_code ec;
-    std::string folder = ParentFolder(m_path);
-    std::filesystem::create_directories(folder, ec);
+    std::string reason;
+    bool saved = WriteFile(reason);
+    if (saved) {
+        m_saveProblem.clear();
+        return true;
+    }
+    m_saveProblem = "The settings cannot be saved to " + m_path + " (" + reason + ").";
+    if (!m_saveFailureShown && m_saveFailureHandler) {
+        m_saveFailureShown = true;
+        m_saveFailureHandler(m_saveProblem);
+    }
+    return false;
+}
+
+bool Store::WriteFile(std::string& reason)
+{
+    const std::string target = WriteTarget(m_path);
+    const std::string folder = ParentFolder(target);
+    if (!MakePrivateFolders(folder, reason))
+        return false;
     FileLock fileLock(m_path);
-    RemoveStaleTempFiles(m_path);
+    RemoveStaleTempFiles(target);
 
     // Start from what is on disk now when another process saved since this one last looked.
     std::unique_ptr<Key> merged;
     std::string stamp = Stamp(m_path);
     if (!stamp.empty() && !(stamp == m_loadedStamp && m_state == FileState::Loaded)) {
-        std::string data, reason;
+        std::string data, readReason;
         std::unique_ptr<Key> onDisk;
-        if (ReadWhole(m_path, data, reason) == ReadResult::Ok)
-            onDisk = Parse(data, reason);
+        if (ReadWhole(m_path, data, readReason) == ReadResult::Ok)
+            onDisk = Parse(data, readReason);
         if (onDisk) {
             for (const Change& change : m_changes)
                 ApplyChange(onDisk.get(), change);
             merged = std::move(onDisk);
         } else {
-            KeepBadFile(m_path);
+            KeepBadFile(target);
         }
     }
     const Key& tree = merged ? *merged : *m_root;
     std::string text = Serialize(tree);
-
-    std::string temp = m_path + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
+    // Never a file the next start would refuse: that would reset every setting.
+    if (text.size() > static_cast<size_t>(kMaxFileSize)) {
+        reason = "the settings would take " + std::to_string(text.size() >> 20) + " MB, more than a store may hold";
         return false;
+    }
+
+    std::string temp = target + std::string(kTempInfix) + "XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
     auto observe = [&](SaveStage stage) {
         if (m_observer)
             m_observer(stage);
     };
     auto fail = [&] {
+        reason = std::strerror(errno ? errno : EIO);
         ::close(fd);
         ::unlink(temp.c_str());
         return false;
@@ -789,17 +875,20 @@ bool Store::SaveLocked()
     ::fchmod(fd, 0600);
     observe(SaveStage::TempFileOpened);
     size_t half = text.size() / 2;
+    errno = 0;
     if (!WriteAll(fd, std::string_view(text).substr(0, half)))
         return fail();
     observe(SaveStage::HalfWritten);
     if (!WriteAll(fd, std::string_view(text).substr(half)) || ::fsync(fd) != 0)
         return fail();
     if (::close(fd) != 0) {
+        reason = std::strerror(errno);
         ::unlink(temp.c_str());
         return false;
     }
     observe(SaveStage::TempFileSynced);
-    if (::rename(temp.c_str(), m_path.c_str()) != 0) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        reason = std::strerror(errno);
         ::unlink(temp.c_str());
         return false;
     }
@@ -817,6 +906,18 @@ bool Store::SaveLocked()
     m_state = FileState::Loaded;
     m_problem.clear();
     return true;
+}
+
+std::string Store::SaveProblem() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_saveProblem;
+}
+
+void Store::SetSaveFailureHandler(std::function<void(const std::string&)> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_saveFailureHandler = std::move(handler);
 }
 
 Store::Batch::Batch(Store& store)

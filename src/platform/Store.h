@@ -65,7 +65,9 @@ public:
     // Removes a value; false when there was none.
     bool DeleteValue(std::string_view key, std::string_view name);
 
-    // Writes the store to its file now if anything changed since the last save. Changes another
+    // Writes the store to its file now if anything changed since the last save. A store that is a
+    // symbolic link stays one: the file it leads to is replaced, atomically, in its own folder.
+    // Missing folders are made readable by this user only. Changes another
     // process saved meanwhile are kept: the file is read again, this store's own changes since
     // its last save are applied to it, and the result is written and becomes this store's tree.
     // A file that had become corrupt is first copied to "<file>.bad". False on failure, with
@@ -84,6 +86,13 @@ public:
         Store& m_store;
     };
 
+    // Why the last save failed (a readable sentence); empty after a successful one.
+    std::string SaveProblem() const;
+    // Called once per store, at the first save that fails, with SaveProblem(); later failures
+    // are only kept in SaveProblem(). Runs on the saving thread with the store's lock held: it
+    // must not block (post the message to the user's thread).
+    void SetSaveFailureHandler(std::function<void(const std::string&)> handler);
+
     // Test seam: called at each stage of a save (a test kills its child process there).
     void SetSaveObserver(std::function<void(SaveStage)> observer);
 
@@ -101,6 +110,7 @@ private:
     Key* Make(std::string_view key);
     bool Changed(Change change);
     bool SaveLocked();
+    bool WriteFile(std::string& reason);
     void ReadFile();
 
     std::string m_path;
@@ -112,6 +122,9 @@ private:
     std::string m_loadedStamp; // identity of the file as last read or written
     int m_batchDepth = 0;
     std::function<void(SaveStage)> m_observer;
+    std::string m_saveProblem;
+    std::function<void(const std::string&)> m_saveFailureHandler;
+    bool m_saveFailureShown = false;
 };
 
 // The store file of this user: $XDG_CONFIG_HOME/Vorlund/Moraine.conf (default ~/.config).

@@ -116,6 +116,9 @@ std::vector<std::string> FromUriList(std::string_view list)
             line.remove_suffix(1);
         if (line.empty() || line.front() == '#')
             continue;
+        // A raw NUL has no place in a URI; the path it would give is cut short by every system call.
+        if (line.find('\0') != std::string_view::npos)
+            continue;
         if (std::optional<std::string> path = LocalPathOf(line))
             paths.push_back(std::move(*path));
     }

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <future>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace moraine;
 using platform::Store;
@@ -265,6 +270,125 @@ TEST_F(StoreTest, SavesOfTwoProgramsMeet)
     EXPECT_EQ(third.ReadInt(kKey, "Both", 0), 2);
     EXPECT_FALSE(third.KeyExists("Software\\Vorlund\\Moraine\\Bookmarks"));
     EXPECT_EQ(second.ReadInt(kKey, "FromFirst", 0), 1);
+}
+
+// A save clears only the temporary files of its own naming; the user's own files beside the store
+// stay, whatever their names look like.
+TEST_F(StoreTest, ASaveRemovesOnlyItsOwnLeftOverTemporaryFiles)
+{
+    for (const char* name : { "Moraine.conf.backup", "Moraine.conf.tmp-Ab12Cd", "Moraine.conf.tmp-x",
+             "Moraine.conf.tmp-Ab12C!", "Moraine.conf.old123" })
+        m_tree.Make(std::string("config/Vorlund/") + name, "mine");
+    Store store(Path());
+    ASSERT_TRUE(store.WriteInt(kKey, "CacheSize", 3));
+    EXPECT_EQ(FolderEntries(),
+        (std::vector<std::string> { "Moraine.conf", "Moraine.conf.backup", "Moraine.conf.lock",
+            "Moraine.conf.old123", "Moraine.conf.tmp-Ab12C!", "Moraine.conf.tmp-x" }));
+    EXPECT_EQ(m_tree.Read("config/Vorlund/Moraine.conf.backup"), "mine");
+}
+
+// Only a regular file is read: a FIFO in the store's place is refused at once instead of holding
+// the start until some other program writes to it.
+TEST_F(StoreTest, AFifoInPlaceOfTheStoreIsRefusedAtOnce)
+{
+    std::filesystem::create_directories(m_tree.Path("config/Vorlund"));
+    ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [&] { return Store(Path()).State(); });
+    if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        int writer = ::open(Path().c_str(), O_WRONLY | O_NONBLOCK); // lets the stuck reader go
+        ::close(writer);
+        FAIL() << "opening a FIFO as the store blocked";
+    }
+    EXPECT_EQ(opened.get(), Store::FileState::Unreadable);
+}
+
+// A store kept elsewhere and linked into place stays a link: the save replaces the file it leads to.
+TEST_F(StoreTest, ALinkedStoreIsWrittenThroughToItsTarget)
+{
+    m_tree.Make("dotfiles/");
+    std::filesystem::create_directories(m_tree.Path("config/Vorlund"));
+    std::filesystem::create_symlink("../../dotfiles/moraine.conf", Path());
+    {
+        Store store(Path());
+        ASSERT_TRUE(store.WriteInt(kKey, "CacheSize", 7));
+        ASSERT_TRUE(store.WriteInt(kKey, "CacheSize", 8)); // and again, onto the file it made there
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(Path()));
+    EXPECT_EQ(Store(m_tree.Path("dotfiles/moraine.conf")).ReadInt(kKey, "CacheSize", 0), 8);
+    EXPECT_EQ(Store(Path()).ReadInt(kKey, "CacheSize", 0), 8);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "Moraine.conf", "Moraine.conf.lock" }));
+}
+
+// The folders a save makes are private whatever the umask.
+TEST_F(StoreTest, TheFoldersASaveMakesAreThisUsersOnly)
+{
+    for (mode_t mask : { 0000, 0022, 0077 }) {
+        SCOPED_TRACE(mask);
+        std::filesystem::remove_all(m_tree.Path("config"));
+        mode_t previous = ::umask(mask);
+        bool saved = Store(Path()).WriteInt(kKey, "CacheSize", 1);
+        ::umask(previous);
+        ASSERT_TRUE(saved);
+        for (const char* folder : { "config", "config/Vorlund" })
+            EXPECT_EQ(std::filesystem::status(m_tree.Path(folder)).permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_all)
+                << folder;
+    }
+}
+
+// The writer's file is about as big as what was read, and never one the reader would refuse.
+TEST_F(StoreTest, TheWrittenFileStaysReadable)
+{
+    // One deep key line: its parents are implied, and writing a line for each would repeat the
+    // long path once per level.
+    std::string deep;
+    for (int level = 0; level < 200; ++level)
+        deep += (level ? "\\" : "") + std::string(200, static_cast<char>('a' + level % 26));
+    const std::string file = "; Moraine settings store, format 1\n[" + deep + "]\n\"v\"=dword:00000001\n; end\n";
+    WriteBytes(file);
+    {
+        Store store(Path());
+        ASSERT_EQ(store.State(), Store::FileState::Loaded);
+        ASSERT_TRUE(store.WriteInt(kKey, "CacheSize", 1));
+    }
+    EXPECT_LT(Bytes().size(), file.size() + 200);
+    EXPECT_EQ(Store(Path()).ReadInt(deep, "v", 0), 1);
+
+    // Values too big to be read back are not written at all: the old file stays.
+    const std::string before = Bytes();
+    Store store(Path());
+    {
+        Store::Batch batch(store);
+        // 5 MB of control bytes, written as "\x01" each.
+        for (int i = 0; i < 5; ++i)
+            store.WriteString(kKey, "Big" + std::to_string(i), std::string(1 << 20, '\x01'));
+    }
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_NE(store.SaveProblem().find("more than a store may hold"), std::string::npos) << store.SaveProblem();
+    EXPECT_EQ(Store(Path()).State(), Store::FileState::Loaded);
+}
+
+// A failed save is put to the handler once, however many saves fail after it; a later success
+// clears the problem.
+TEST_F(StoreTest, AFailedSaveIsReportedOnce)
+{
+    Store store(Path());
+    ASSERT_TRUE(store.WriteInt(kKey, "CacheSize", 1));
+    std::vector<std::string> shown;
+    store.SetSaveFailureHandler([&](const std::string& text) { shown.push_back(text); });
+
+    std::filesystem::remove(Path());
+    std::filesystem::create_directories(Path() + "/"); // a folder where the file should go
+    EXPECT_FALSE(store.WriteInt(kKey, "CacheSize", 2));
+    EXPECT_FALSE(store.WriteInt(kKey, "CacheSize", 3));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(Path()), std::string::npos) << shown[0];
+    EXPECT_EQ(store.SaveProblem(), shown[0]);
+
+    std::filesystem::remove(Path());
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(store.SaveProblem(), "");
+    EXPECT_EQ(Store(Path()).ReadInt(kKey, "CacheSize", 0), 3);
 }
 
 TEST(ProfileName, IsTheExecutableNameWithoutExtensionAndIni)

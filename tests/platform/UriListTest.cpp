@@ -35,6 +35,7 @@ TEST(UriList, OtherProgramsListsAreRead)
         { "bad-escapes-and-nul-skipped", "file:///a%zz\r\nfile:///b%0\r\nfile:///c%00d\r\nfile:///e\r\n",
             { "/e" } },
         { "relative-skipped", "file:relative\r\n\r\n", {} },
+        { "raw-nul-skipped", std::string("file:///a\0b\r\nfile:///c\r\n", 24), { "/c" } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(FromUriList(c.list), c.paths) << c.name;
