@@ -119,15 +119,25 @@ void TraceLog::ConsumeLeftOvers()
 
 void TraceLog::OpenOwnLog()
 {
+    using platform::LockedFile;
+    int retries = 0;
     for (int number = 1; number <= kMaxInstances; ++number) {
         if (std::find(m_kept.begin(), m_kept.end(), number) != m_kept.end())
             continue;
-        platform::LockedFile file;
-        auto result = file.Acquire(m_folder + LogName(number), platform::LockedFile::Open::CreateIfMissing,
-            platform::LockedFile::Wait::No);
-        if (result == platform::LockedFile::Result::HeldElsewhere)
+        const std::string path = m_folder + LogName(number);
+        LockedFile file;
+        // A new log is locked before its name appears, so a second instance starting meanwhile
+        // never takes it for a crashed run's.
+        auto result = file.Create(path);
+        if (result == LockedFile::Result::Exists)
+            result = file.Acquire(path, LockedFile::Open::Existing, LockedFile::Wait::No);
+        if (result == LockedFile::Result::HeldElsewhere)
             continue;
-        if (result != platform::LockedFile::Result::Locked)
+        if (result == LockedFile::Result::Missing && ++retries < 16) {
+            --number;  // the name went away between the two looks: try it again
+            continue;
+        }
+        if (result != LockedFile::Result::Locked)
             return;
         // Non-empty: a run that was alive during our check has died since; its log is a crash log too.
         if (file.Size() > 0 && OfferReport(file) == Outcome::Kept) {

@@ -238,6 +238,54 @@ LockedFile::Result LockedFile::Acquire(const std::string& path, Open open, Wait 
     return Result::Failed;
 }
 
+namespace {
+std::function<void(const std::string&)> g_createObserver;
+}
+
+void LockedFile::SetCreateObserver(std::function<void(const std::string& path)> observer)
+{
+    g_createObserver = std::move(observer);
+}
+
+LockedFile::Result LockedFile::Create(const std::string& path)
+{
+    Close();
+    m_error = 0;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = folder + "." + name + ".new-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = errno;
+        return Result::Failed;
+    }
+    // Nobody else knows the file yet, so the lock is ours at once.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return Result::Failed;
+    }
+    if (g_createObserver)
+        g_createObserver(path);
+    int linked = ::link(temp.c_str(), path.c_str());
+    int error = errno;
+    ::unlink(temp.c_str());
+    if (linked == 0) {
+        m_fd = fd;
+        m_path = path;
+        return Result::Locked;
+    }
+    ::close(fd);
+    if (error == EEXIST)
+        return Result::Exists;
+    if (error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK)
+        return Acquire(path, Open::CreateIfMissing, Wait::No);
+    m_error = error;
+    return Result::Failed;
+}
+
 std::int64_t LockedFile::Size() const
 {
     struct stat st;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,7 @@ class LockedFile {
 public:
     enum class Open { Existing, CreateIfMissing };
     enum class Wait { No, Yes };
-    enum class Result { Locked, HeldElsewhere, Missing, Failed };
+    enum class Result { Locked, HeldElsewhere, Missing, Exists, Failed };
 
     LockedFile() = default;
     ~LockedFile();
@@ -61,6 +62,14 @@ public:
     // was removed or replaced while we waited is not taken: the name is tried again. Missing when
     // there is no such file (Open::Existing); Failed for every other failure (ErrorNumber()).
     Result Acquire(const std::string& path, Open open, Wait wait);
+
+    // Makes a new, empty file `path` (mode 0600) that is already locked when its name appears:
+    // it is made and locked under a temporary name beside it and then linked into place, so no
+    // other process ever sees it unlocked. Exists when the name is taken (nothing is changed
+    // then); on a file system without hard links it falls back to Acquire(CreateIfMissing).
+    Result Create(const std::string& path);
+    // Test seam: called by Create() between making the file and giving it its name.
+    static void SetCreateObserver(std::function<void(const std::string& path)> observer);
 
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }

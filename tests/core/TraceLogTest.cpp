@@ -4,6 +4,7 @@
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "support/ScriptedPrompts.h"
+#include "platform/Files.h"
 #include "support/TempTree.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <utility>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -232,6 +235,34 @@ TEST_F(TraceLogTest, LiveRunIsLeftAloneAndKilledRunIsReported)
         ExpectFreshSession("Moraine.Log");
     }
     EXPECT_EQ(tree.Read("Bugreport.txt"), kReportHeader + "it was killed" + kSeparator + held);
+}
+
+// A second instance that starts while the first is making its log neither offers that new, empty
+// log as a crashed run's nor takes it over: each ends with a log of its own.
+TEST_F(TraceLogTest, AStartWhileAnotherMakesItsLogLeavesThatLogAlone)
+{
+    ScriptedPrompts secondPrompts;
+    secondPrompts.AnswerBugReport(true, "not a crash");
+    prompts.AnswerBugReport(true, "not a crash either");
+    std::unique_ptr<TraceLog> second;
+    bool started = false;
+    platform::LockedFile::SetCreateObserver([&](const std::string&) {
+        if (!std::exchange(started, true))
+            second = std::make_unique<TraceLog>(secondPrompts, tree.Root());
+    });
+    {
+        TraceLog first(prompts, tree.Root());
+        platform::LockedFile::SetCreateObserver(nullptr);
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(secondPrompts.BugReportsOffered().empty());
+        EXPECT_TRUE(prompts.BugReportsOffered().empty());
+        EXPECT_FALSE(tree.Exists("Bugreport.txt"));
+        EXPECT_NE(first.LogPath(), second->LogPath());
+        for (const std::string& path : { first.LogPath(), second->LogPath() })
+            ExpectFreshSession(std::filesystem::path(path).filename().string());
+        second.reset();
+    }
+    EXPECT_EQ(platform::FolderNames(tree.Root()), std::vector<std::string> {});
 }
 
 TEST(TraceLogNames, NumberAndNameAreInverse)
