@@ -48,27 +48,25 @@ bool CacheRelay::Forward(unsigned message, WPARAM wparam, LPARAM lparam, LRESULT
 void CacheRelay::FolderChanged(const std::string& path, bool programIsActive)
 {
     TRACE("FolderChanged()");
+    if (!m_cache.FindSlot(path).found)
+        return;
+    // Decided under both locks (the cache lock first): a lister acquires a slot only under the
+    // cache lock and leaves it only under the slot lock, so RefCount holds still meanwhile.
+    CacheLockHandle cacheLock;
+    m_cache.LockCache(cacheLock);
     SlotSearch found = m_cache.FindSlot(path);
-    if (!found.found)
-        return;
-    CacheSlot* slot = m_cache.Slot(found.index);
-    if (slot->RefCount.load() == 0) {
-        // The cache lock first, so the slot lock below keeps the order.
-        CacheLockHandle cacheLock;
-        m_cache.LockCache(cacheLock);
+    if (found.found) {
+        CacheSlot* slot = m_cache.Slot(found.index);
         SlotLockRef slotLock;
-        m_cache.LockSlot(found.index, slotLock);
-        m_cache.RemoveSlot(path);
+        if (m_cache.LockSlot(found.index, slotLock)) {
+            if (slot->RefCount.load() == 0)
+                m_cache.RemoveSlot(path); // nobody shows it: the stale copy is dropped
+            else if (!programIsActive)
+                slot->DirtyCount = slot->RefCount.load();
+        }
         m_cache.UnlockSlot(slotLock);
-        m_cache.UnlockCache(cacheLock);
-        return;
     }
-    if (programIsActive)
-        return;
-    SlotLockRef slotLock;
-    if (m_cache.LockSlot(found.index, slotLock))
-        slot->DirtyCount = slot->RefCount.load();
-    m_cache.UnlockSlot(slotLock);
+    m_cache.UnlockCache(cacheLock);
 }
 
 void CacheRelay::Activated()

@@ -182,6 +182,21 @@ SlotSearch DirCache::FindSlot(std::string_view path) const
     return {};
 }
 
+std::vector<std::pair<int, std::string>> DirCache::FindSlotsUnder(std::string_view folder) const
+{
+    std::vector<std::pair<int, std::string>> found;
+    if (folder.empty())
+        return found;
+    for (const auto& slot : m_slots) {
+        if (slot->IsEmpty())
+            continue;
+        std::string key = slot->Key();
+        if (key.starts_with(folder))
+            found.emplace_back(slot->Index, std::move(key));
+    }
+    return found;
+}
+
 int DirCache::RemoveSlot(std::string_view path)
 {
     TRACE("RemoveSlot()");

@@ -127,6 +127,9 @@ public:
 
     // The slot whose key is `path`; needs no lock.
     SlotSearch FindSlot(std::string_view path) const;
+    // The slots of the folder `folder` (ending with "/") and of every cached folder below it,
+    // with their keys; needs no lock.
+    std::vector<std::pair<int, std::string>> FindSlotsUnder(std::string_view folder) const;
 
     // Empties the slot keyed by `path` (table cleared, key "0", moved to the most-recently-used
     // end; RefCount and DirtyCount stay). Answers 1 when there was one, else 0. Takes the cache
@@ -144,6 +147,8 @@ public:
     // Hold and release the cache lock, for a walk of the chain (Oldest, then Next).
     void LockCache(CacheLockHandle& handle);
     void UnlockCache(CacheLockHandle& handle);
+    // `event` is set whenever a thread starts waiting for the cache lock (tests; null: none).
+    void SetCacheLockWaitNotice(Event* event) { m_cacheLock.SetWaitNotice(event); }
 
     // The least-recently-used slot; its Prev is the most recently used. Read under the cache lock.
     CacheSlot* Oldest() const { return m_oldest; }

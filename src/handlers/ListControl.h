@@ -25,6 +25,7 @@
 #include "core/ItemTable.h"
 #include "platform/Event.h"
 #include "platform/IconProvider.h"
+#include "platform/PumpingMutex.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
 #include "settings/ListLayoutSettings.h"
@@ -142,6 +143,9 @@ public:
     // Waits until no cache-build thread runs for this list (keeps answering sends meanwhile);
     // false when the limit passed first.
     bool WaitForIdle(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
+    // `event` is set whenever a navigation or a broadcast answer of this list starts waiting for
+    // the other to finish (tests stage the two against each other with it; null: none).
+    void SetBuildGateNotice(Event* event) { m_buildGate.SetWaitNotice(event); }
 
     // The slot the list holds (-1 before the first cached location; kept after leaving it), and
     // whether the current location was read without the cache.
@@ -160,8 +164,8 @@ public:
     // An entry was deleted from the list's own folder / from `folder`.
     LRESULT BroadcastDelete(const std::string& name);
     LRESULT BroadcastDelete(const std::string& name, const std::string& folder);
-    // The folder `path` is gone (deleted or renamed): listers showing it go to the device list and
-    // its slot is emptied.
+    // The folder `path` is gone (deleted or renamed): listers showing it, or a folder below it,
+    // go to the device list, and the slots of it and of every cached folder below it are emptied.
     LRESULT BroadcastRemoveSlot(const std::string& path);
 
     // UM_REDRAW_CELL, UM_SAVEVIEW, UM_RESTOREWIDTHS, UM_RESTOREVIEW, UM_CACHE_ADD, UM_CACHE_REMOVE,
@@ -233,6 +237,9 @@ private:
     void RestoreFromSlot();
     void PrepareFill(const NewCacheRequest& request);
     void IconPass(const std::string& folder);
+    // Held by a broadcast answer for its whole run and by a navigation until its cache-build
+    // thread has started: so an answer never overlaps a cache build of this list.
+    std::unique_lock<PumpingMutex> ExcludeCacheBuild();
     void WaitIdleAndRelease();
     std::string OwnFolder();
 
@@ -272,6 +279,7 @@ private:
     Event m_startedEvent { Event::Reset::Auto };
     Event m_goEvent { Event::Reset::Auto };
     Event m_idleEvent { Event::Reset::Auto, true };
+    PumpingMutex m_buildGate; // see ExcludeCacheBuild
     std::atomic<int> m_slot { -1 };
     SlotLockRef m_slotLock; // the cache-build thread's only
     std::atomic<bool> m_uncached { true };

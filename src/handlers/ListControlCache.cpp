@@ -8,6 +8,8 @@
 #include "handlers/Lister.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
+
 namespace moraine {
 
 namespace {
@@ -25,12 +27,22 @@ std::string ListControl::LocationPath() const
     return m_locationPath;
 }
 
-// Every cache step of this list waits until its cache-build thread is idle; the event is set
-// again at once, so waits of the list's own thread and its worker never exclude each other.
+// A broadcast step waits until the list's cache-build thread is idle; the event is set again at
+// once, so the waits of the list's own thread and its worker never exclude each other.
 void ListControl::WaitIdleAndRelease()
 {
     PumpingWait(m_idleEvent);
     m_idleEvent.Set();
+}
+
+// An answer to a broadcast changes the list's table and its slot's copy: no navigation may start
+// while it runs, or a row of one folder lands in the next folder's table. The gate keeps new
+// navigations out; the idle wait lets the running one finish first.
+std::unique_lock<PumpingMutex> ListControl::ExcludeCacheBuild()
+{
+    std::unique_lock gate(m_buildGate);
+    WaitIdleAndRelease();
+    return gate;
 }
 
 bool ListControl::WaitForIdle(std::chrono::milliseconds limit)
@@ -52,6 +64,7 @@ int ListControl::BeginNewCache(const std::string& path, bool force, bool uncache
 {
     TRACE("BeginNewCache()");
     m_stopEvent.Set();
+    std::unique_lock gate(m_buildGate); // no broadcast answer of this list runs meanwhile
     PumpingWait(m_idleEvent);
     m_stopEvent.ResetEvent();
     m_startedEvent.ResetEvent();
@@ -61,6 +74,7 @@ int ListControl::BeginNewCache(const std::string& path, bool force, bool uncache
     m_buildThread.Start([this, request] { IconThread(request); }, "IconThread");
     TRACE("Thread started");
     PumpingWait(m_startedEvent);
+    gate.unlock();
     TRACE("Returning");
     return m_result.load();
 }
@@ -291,11 +305,14 @@ LRESULT ListControl::BroadcastRemoveSlot(const std::string& path)
     TRACE("Broadcast rem slot");
     WaitIdleAndRelease();
     const std::string folder = platform::WithTrailingSlash(path);
-    SlotSearch found = m_cache.FindSlot(folder);
-    if (!found.found)
-        return 0;
-    LRESULT answer = Send(MainFrame(), UM_BCAST_REMSLOT, static_cast<WPARAM>(found.index), Text(folder));
-    m_cache.RemoveSlot(folder);
+    // The folder's own slot first, then those of the cached folders below it.
+    auto slots = m_cache.FindSlotsUnder(folder);
+    std::stable_partition(slots.begin(), slots.end(), [&](const auto& slot) { return slot.second == folder; });
+    LRESULT answer = 0;
+    for (const auto& [index, key] : slots) {
+        answer = Send(MainFrame(), UM_BCAST_REMSLOT, static_cast<WPARAM>(index), Text(key));
+        m_cache.RemoveSlot(key);
+    }
     return answer;
 }
 
@@ -304,7 +321,7 @@ LRESULT ListControl::BroadcastRemoveSlot(const std::string& path)
 LRESULT ListControl::OnCacheAdd(const std::string& folder, const std::string& name)
 {
     TRACE("on cache add");
-    WaitIdleAndRelease();
+    auto gate = ExcludeCacheBuild();
     CacheClient* handler = m_handler;
     Lister* lister = m_lister;
     if (!handler || folder != handler->CurrentPath()) {
@@ -331,7 +348,7 @@ LRESULT ListControl::OnCacheAdd(const std::string& folder, const std::string& na
 LRESULT ListControl::OnCacheRemove(const std::string& folder, const std::string& name)
 {
     TRACE("on cache remove");
-    WaitIdleAndRelease();
+    auto gate = ExcludeCacheBuild();
     CacheClient* handler = m_handler;
     if (handler && folder == handler->CurrentPath())
         handler->RemoveEntry(name);
@@ -341,7 +358,7 @@ LRESULT ListControl::OnCacheRemove(const std::string& folder, const std::string&
 LRESULT ListControl::OnSlotRemove(int slot, const std::string& path)
 {
     TRACE("on slot remove");
-    WaitIdleAndRelease();
+    auto gate = ExcludeCacheBuild();
     Lister* lister = m_lister;
     // Posted: the lister may be running the very job that removed the folder.
     if (HoldsSlot() && slot == m_slot.load() && lister)

@@ -31,6 +31,8 @@ void PumpingMutex::lock()
         if (TakeIfFree(me))
             return;
         ++m_waiters;
+        if (m_waitNotice)
+            m_waitNotice->Set();
     }
     // Every unlock that finds a waiter sets the event once, and a waiter only takes the mutex
     // after consuming a set; so no release is missed and no set is left over.
@@ -65,6 +67,12 @@ void PumpingMutex::unlock()
     }
     if (wake)
         m_released.Set();
+}
+
+void PumpingMutex::SetWaitNotice(Event* event)
+{
+    std::lock_guard guard(m_mutex);
+    m_waitNotice = event;
 }
 
 bool PumpingMutex::HeldByCaller() const

@@ -31,6 +31,10 @@ public:
     // Whether the calling thread holds the mutex.
     bool HeldByCaller() const;
 
+    // Sets `event` each time a thread starts waiting for the mutex (null: none). Lets a test stage
+    // the order in which two threads reach this lock without sleeping.
+    void SetWaitNotice(Event* event);
+
 private:
     bool TakeIfFree(std::thread::id me); // with m_mutex held
 
@@ -38,6 +42,7 @@ private:
     std::thread::id m_owner; // guarded by m_mutex
     int m_depth = 0; // guarded by m_mutex
     int m_waiters = 0; // guarded by m_mutex
+    Event* m_waitNotice = nullptr; // guarded by m_mutex
     Event m_released { Event::Reset::Auto }; // let one waiter try again
 };
 

@@ -1,5 +1,6 @@
 // The directory cache: slot reuse in least-recently-used order, shared slots, exact keys, the
 // slot locks and their handles, emptying a slot.
+#include "core/CacheRelay.h"
 #include "core/DirCache.h"
 #include "core/Report.h"
 #include "platform/Thread.h"
@@ -239,4 +240,35 @@ TEST(DirCache, RemoveSlotEmptiesTheSlotAndKeepsItsCounts)
     EXPECT_EQ(slot->Table.RowCount(), 0);
     EXPECT_FALSE(cache.FindSlot("/gone/").found);
     EXPECT_EQ(ChainFromOldest(cache).back(), gone);
+}
+
+// A change on disk for a cached folder that nobody shows drops the copy, but a lister that takes
+// the slot while the change is being handled keeps it: the decision is made under the locks.
+TEST(DirCache, AChangeOnDiskSparesASlotAListerTakesMeanwhile)
+{
+    DirCache cache(4);
+    CacheRelay relay(cache);
+    int slot = -1;
+    SlotLockRef handle;
+    cache.Acquire("/srv/a/", slot, handle);
+    cache.UnlockSlot(handle);
+    cache.Release(slot); // cached, shown by nobody
+
+    Event waiting;
+    cache.SetCacheLockWaitNotice(&waiting);
+    CacheLockHandle held;
+    cache.LockCache(held);
+    Thread watcher;
+    watcher.Start([&] { relay.FolderChanged("/srv/a/", false); }, "watch");
+    ASSERT_TRUE(waiting.Wait(std::chrono::seconds(10)));
+    int listerSlot = -1;
+    EXPECT_EQ(cache.Acquire("/srv/a/", listerSlot, handle), 1);
+    cache.UnlockSlot(handle);
+    cache.UnlockCache(held);
+    watcher.Join();
+    cache.SetCacheLockWaitNotice(nullptr);
+
+    EXPECT_EQ(listerSlot, slot);
+    EXPECT_TRUE(cache.FindSlot("/srv/a/").found);
+    EXPECT_EQ(cache.Slot(slot)->DirtyCount.load(), 1); // the lister re-reads it instead
 }

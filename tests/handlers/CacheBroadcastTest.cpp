@@ -145,3 +145,58 @@ TEST_F(CacheBroadcast, ABroadcastWaitsForAnotherListsCacheBuildWhileAnsweringIts
     EXPECT_GE(left.list.Table().DisplayIndexOf("new.txt"), 0);
     EXPECT_EQ(right.list.Table().RowCount(), 1);
 }
+
+// A broadcast from a worker (through the frame to the list views) and a navigation of one of
+// those lists: the answer runs to its end before the navigation's cache build starts, so the new
+// row lands in the folder it belongs to and never in the next folder's table or cached copy.
+TEST_F(CacheBroadcast, ABroadcastAnswerAndANavigationOfThatListDoNotOverlap)
+{
+    left.Navigate(Shown());
+    right.Navigate(Shown());
+    tree.Make("parent/shown/new.txt", "x");
+    Event progress;
+    right.list.SetBuildGateNotice(&progress); // the navigation waits for the answer
+    right.handler.beforeFill = [&] { progress.Set(); }; // the navigation went ahead
+    bool started = false;
+    right.handler.beforeAdd = [&] {
+        if (started)
+            return;
+        started = true;
+        right.Start(Other(), false);
+        ASSERT_TRUE(PumpingWait(progress, kLimit));
+    };
+    Thread worker;
+    worker.Start([&] { left.list.BroadcastAdd("new.txt"); }, "job worker");
+    ASSERT_TRUE(PumpingWait(worker.Finished(), kLimit));
+    worker.Join();
+    right.Finish();
+    right.list.SetBuildGateNotice(nullptr);
+
+    EXPECT_TRUE(started);
+    EXPECT_EQ(right.handler.CurrentPath(), Other());
+    EXPECT_EQ(right.list.Table().DisplayIndexOf("new.txt"), -1);
+    EXPECT_EQ(Names(right.list.Table()), std::vector<std::string> { "c.txt" });
+    EXPECT_EQ(SlotTable(Other()).DisplayIndexOf("new.txt"), -1);
+    EXPECT_GE(SlotTable(Shown()).DisplayIndexOf("new.txt"), 0);
+    EXPECT_GE(left.list.Table().DisplayIndexOf("new.txt"), 0);
+}
+
+// Deleting a folder drops its cached copy and those of the folders below it; a lister showing
+// one of them goes to the device list.
+TEST_F(CacheBroadcast, ARemovedFolderTakesTheCachedFoldersBelowItAlong)
+{
+    left.Navigate(Shown());
+    left.Navigate(Other());
+    left.Navigate(tree.Path("parent/"));
+    right.Navigate(Shown());
+    std::filesystem::remove_all(tree.Path("parent/"));
+    left.list.BroadcastRemoveSlot(tree.Path("parent"));
+    ProcessMessages();
+    for (const std::string& folder : { tree.Path("parent/"), Shown(), Other() })
+        EXPECT_FALSE(cache.FindSlot(folder).found) << folder;
+    EXPECT_EQ(right.gotoPaths, std::vector<std::string> { "" });
+    EXPECT_EQ(left.gotoPaths, std::vector<std::string> { "" });
+    right.Finish();
+    left.Finish();
+    EXPECT_EQ(right.handler.CurrentPath(), "");
+}

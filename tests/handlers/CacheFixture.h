@@ -85,6 +85,8 @@ public:
     // rows are read, and before EndNewCache.
     std::function<void()> beforeFill;
     std::function<void()> beforeEnd;
+    // Run in addSourceEntry once the entry has been read, before its row goes in.
+    std::function<void()> beforeAdd;
 
     // The handler's Refresh, on the job worker. "" is the device list (not cached).
     int Refresh(const std::string& path, bool force)
@@ -123,6 +125,8 @@ public:
         platform::FolderEntry entry;
         if (platform::ReadEntry(folder, name, platform::ReadExtras::None, entry))
             return -1;
+        if (beforeAdd)
+            beforeAdd();
         int result = AddEntryRow(m_list.Table(), entry, IconIndexOf(folder, entry));
         if (show)
             m_list.ShowAddedRow(result);
