@@ -385,7 +385,7 @@ void ItemTable::SetSelected(int index, bool on)
     if (index < 0 || index >= Rows())
         return;
     ItemRow& row = *m_displayOrder[index];
-    if (static_cast<bool>(row.selected) == on)
+    if (static_cast<bool>(row.selected) == on || (on && row.Has(RowFlag::Parent)))
         return;
     int step = on ? 1 : -1;
     (row.Has(RowFlag::Folder) ? m_selectedFolders : m_selectedFiles) += step;
@@ -409,6 +409,12 @@ int ItemTable::FolderCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_folderCount;
+}
+
+bool ItemTable::HasParentRow() const
+{
+    std::lock_guard lock(m_mutex);
+    return Rows() > 0 && m_displayOrder[0]->Has(RowFlag::Parent);
 }
 
 int ItemTable::FileCount() const

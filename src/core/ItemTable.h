@@ -153,6 +153,7 @@ public:
     bool Ascending() const;
 
     // --- Selection ------------------------------------------------------------------------------------
+    // The parent row ".." never takes a selection: it is no entry of the folder it stands in.
     void SetSelected(int index, bool on);
     bool IsSelected(int index) const;
 
@@ -187,7 +188,10 @@ public:
 
     // --- Counters (each read under the lock) -------------------------------------------------------
     int RowCount() const;
+    // Rows of the folder block, the parent row ".." included (the block's size).
     int FolderCount() const;
+    // Whether display row 0 is the parent row "..".
+    bool HasParentRow() const;
     int FileCount() const;
     int SelectedCount() const;
     int SelectedFolders() const;

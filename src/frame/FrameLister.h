@@ -5,6 +5,8 @@
 #include "platform/MessageQueue.h"
 #include "platform/Messages.h"
 
+#include <QtCore/qnamespace.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +56,9 @@ public:
     virtual void ScrollToOffset(int pixels) = 0;
     // A typed character for the list's type-ahead.
     virtual void TypeAhead(char32_t character) = 0;
+    // A key for the list's keyboard cursor (Qt key and modifiers), when the list itself did not
+    // receive it; whether the list used it. A lister without a cursor uses none.
+    virtual bool CursorKey(int /*key*/, Qt::KeyboardModifiers /*modifiers*/) { return false; }
     // The list recomputes its page after a layout change.
     virtual void RecomputePage() = 0;
 

@@ -3,7 +3,7 @@
 
 #include "core/Report.h"
 #include "handlers/ListControl.h"
-#include "lister/TypeAhead.h"
+#include "lister/ZKListView.h"
 #include "lister/ZKListerWnd.h"
 
 namespace moraine {
@@ -108,15 +108,12 @@ void ListerPane::ScrollToOffset(int pixels)
 
 void ListerPane::TypeAhead(char32_t character)
 {
-    if (character > 0x7F)
-        return; // the type-ahead compares ASCII letters
-    const char letter = static_cast<char>(character);
-    if (!((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')))
-        return;
-    ListControl& list = m_lister->List();
-    const int row = FindTypeAheadRow(list.Table(), letter, list.FirstVisibleRow() + 1);
-    if (row >= 0)
-        list.ScrollToRow(row);
+    m_lister->ListWidget()->TypeAhead(QString::fromUcs4(&character, 1));
+}
+
+bool ListerPane::CursorKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    return m_lister->ListWidget()->KeyCommand(key, modifiers);
 }
 
 ListerFactory MakeListerFactory(Preferences& prefs, DirCache& cache, platform::IconProvider& images)

@@ -42,6 +42,7 @@ public:
     int HorizontalOffset() const override;
     void ScrollToOffset(int pixels) override;
     void TypeAhead(char32_t character) override;
+    bool CursorKey(int key, Qt::KeyboardModifiers modifiers) override;
     void RecomputePage() override { }
     void SetInBand(bool) override { }
 

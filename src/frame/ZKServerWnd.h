@@ -163,6 +163,7 @@ private:
 
     // Keys (ZKServerWndKeys.cpp).
     bool FilterKey(QKeyEvent& event);
+    bool ListKey(const QKeyEvent& event);
     bool Navigate(std::uint16_t virtualKey);
     bool MultiWindow() const;
 

@@ -100,6 +100,8 @@ bool ZKServerWnd::FilterKey(QKeyEvent& event)
 
 void ZKServerWnd::keyPressEvent(QKeyEvent* event)
 {
+    if (ListKey(*event))
+        return;
     const std::uint16_t vk = VirtualKeyOf(event->key(), event->modifiers());
     const bool used = OnKeyDown(vk);
     const char32_t character = CharacterOf(*event);
@@ -112,6 +114,21 @@ void ZKServerWnd::keyPressEvent(QKeyEvent* event)
         QMainWindow::keyPressEvent(event);
 }
 
+// A key the source list did not receive itself (the focus is elsewhere in the window): its
+// cursor keys still act on it, and Ctrl+L still reaches its path box.
+bool ZKServerWnd::ListKey(const QKeyEvent& event)
+{
+    if (MultiWindow() || !m_source || !m_source->IsActive() || (m_menuBar && m_menuBar->KeysActive()))
+        return false;
+    if (m_source->CursorKey(event.key(), event.modifiers()))
+        return true;
+    if (event.key() == Qt::Key_L && event.modifiers() == Qt::ControlModifier) {
+        Send(m_source->Handle(), UM_FOCUSPATH);
+        return true;
+    }
+    return false;
+}
+
 bool ZKServerWnd::OnKeyDown(std::uint16_t vk)
 {
     if (MultiWindow() || !m_source)
@@ -119,9 +136,6 @@ bool ZKServerWnd::OnKeyDown(std::uint16_t vk)
     if (m_menuBar && m_menuBar->KeysActive())
         return false; // the bar's own key handling has them
     switch (vk) {
-    case VK_RETURN:
-        Send(m_source->Handle(), UM_FOCUSPATH);
-        return true;
     case VK_ESCAPE:
         m_source->AbortJob();
         return true;
@@ -149,6 +163,9 @@ bool ZKServerWnd::OnKeyDown(std::uint16_t vk)
         if (keys.SlashParent)
             OnCommand(155);
         return keys.SlashParent != 0;
+    case VK_BACK:
+        OnCommand(155);
+        return true;
     case VK_F5:
         if (!keys.F5Refresh)
             return false;

@@ -89,7 +89,7 @@ public:
     // the container: back to the previous location.
     void GoParent() override;
     // Loads `path`; `reread` keeps the user's view of the same location. A folder or server that
-    // cannot be read resets busy and sends UM_GOBACK, nothing else.
+    // cannot be read resets busy and sends UM_GOBACK with the reason, nothing else.
     void Refresh(const std::string& path, int reread) override;
     // A cached folder changed on disk: re-read it into the list (keeping exactly the entries that
     // are there now) / take the slot's rows, while the slot's dirty count is not 0.
@@ -153,7 +153,8 @@ private:
     // true when the cache restored the rows (path, labels and count are then shown too).
     bool ShownFromCache(const std::string& path, int reread);
     void ReleaseWatch();
-    void CannotRead();
+    // Resets busy and sends UM_GOBACK with "Cannot read <path>: <why>" for the status line.
+    void CannotRead(const std::string& why);
     void DefineView(DirView view);
     // The first steps of both cache updates: the slot of a real folder, locked through `lock`, when it
     // is marked dirty; null (and nothing held) otherwise.

@@ -73,7 +73,7 @@ void DirHandler::Refresh(const std::string& path, int reread)
     case LocationKind::NetworkPath:
         // Shares are entered at the folders they are mounted on; nothing else lies below a server.
         TRACE("Loading directory");
-        CannotRead();
+        CannotRead("no share is mounted there");
         break;
     case LocationKind::Folder:
         if (LoadFolder(path, reread) == Outcome::Shown)
@@ -91,10 +91,11 @@ void DirHandler::ReleaseWatch()
         watches->ReleaseNotify(id, false);
 }
 
-void DirHandler::CannotRead()
+void DirHandler::CannotRead(const std::string& why)
 {
     SetBusy(0);
-    Send(ListerWindow(), UM_GOBACK);
+    const std::string notice = "Cannot read " + CurrentPath() + ": " + why;
+    Send(ListerWindow(), UM_GOBACK, 0, TextArg(notice));
 }
 
 void DirHandler::DefineView(DirView view)
@@ -224,7 +225,7 @@ DirHandler::Outcome DirHandler::LoadShares(const std::string& location, int rere
             shares.push_back(std::move(share));
     }
     if (shares.empty()) {
-        CannotRead();
+        CannotRead("no share of that server is mounted");
         return Outcome::Stopped;
     }
     if (ShownFromCache(path, reread))
@@ -254,8 +255,8 @@ DirHandler::Outcome DirHandler::LoadFolder(std::string path, int reread)
     List()->SetSortOnClick(true);
     browseList = 0;
     fileSystem = 1;
-    if (platform::CheckFolderReadable(path)) {
-        CannotRead();
+    if (const platform::SystemError error = platform::CheckFolderReadable(path)) {
+        CannotRead(error.text);
         return Outcome::Stopped;
     }
     if (ShownFromCache(path, reread))

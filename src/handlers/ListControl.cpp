@@ -160,6 +160,22 @@ void ListControl::RestoreOffsets(int top, int left)
     Layout();
 }
 
+// The cursor on `row`, with the view moved as little as it takes to show it.
+void ListControl::PlaceCursor(int row)
+{
+    const int rows = m_table.RowCount();
+    const int old = m_cursor;
+    m_cursor = std::clamp(row, 0, std::max(0, rows - 1));
+    if (m_visibleRows > 0) {
+        if (m_cursor < m_top)
+            m_top = m_cursor;
+        else if (m_cursor >= m_top + m_visibleRows)
+            m_top = m_cursor - m_visibleRows + 1;
+        m_top = std::clamp(m_top, 0, LastPageTop());
+    }
+    RowsDirty(std::min(old, m_cursor), std::max(old, m_cursor));
+}
+
 void ListControl::EnterLoading()
 {
     m_noRedraw = true;
@@ -169,6 +185,17 @@ void ListControl::EnterLoading()
 
 void ListControl::LeaveLoading()
 {
+    // The entry the cursor was on before a re-read keeps it only where the view shows it; the
+    // view stays as the offsets settings put it.
+    const int wanted = m_cursorAfterLoad.empty() ? -1 : m_table.DisplayIndexOf(m_cursorAfterLoad);
+    m_cursorAfterLoad.clear();
+    if (wanted >= 0 && (m_cursorScrolls || RowVisible(wanted)))
+        PlaceCursor(wanted);
+    else if (wanted >= 0)
+        m_cursor = m_top;
+    else
+        m_cursor = std::clamp(m_cursor, 0, std::max(0, m_table.RowCount() - 1));
+    m_cursorScrolls = false;
     Layout();
     m_loading = false;
     m_noRedraw = false;
@@ -249,6 +276,8 @@ void ListControl::ShowAddedRow(int result)
     }
     if (result < m_top)
         ++m_top;
+    if (result <= m_cursor && m_table.RowCount() > 1)
+        ++m_cursor;
     Layout();
     Mark(&Pending::layout);
     RowsDirty(result, std::max(result, m_table.RowCount() - 1));
@@ -261,6 +290,8 @@ int ListControl::RemoveRowAt(int row)
         return 0;
     if (m_top > 0 && m_top + m_visibleRows > m_table.RowCount())
         --m_top;
+    if (row < m_cursor || m_cursor >= m_table.RowCount())
+        m_cursor = std::max(0, m_cursor - 1);
     Layout();
     Mark(&Pending::layout);
     RowsDirty(std::min(row, m_top), std::max(row, m_table.RowCount()));
@@ -323,6 +354,31 @@ void ListControl::ScrollToRow(int row)
     Layout();
     Mark(&Pending::layout);
     AllRowsDirty();
+}
+
+int ListControl::CursorRow() const
+{
+    auto hold = m_table.Hold();
+    const int rows = m_table.RowCount();
+    return rows == 0 ? -1 : std::min(m_cursor, rows - 1);
+}
+
+void ListControl::SetCursorRow(int row)
+{
+    auto hold = m_table.Hold();
+    const int top = m_top;
+    PlaceCursor(row);
+    if (m_top != top) {
+        Mark(&Pending::layout);
+        AllRowsDirty();
+    }
+}
+
+void ListControl::SetCursorAfterLoad(const std::string& name)
+{
+    auto hold = m_table.Hold();
+    m_cursorAfterLoad = name;
+    m_cursorScrolls = true;
 }
 
 void ListControl::ScrollToOffset(int pixels)
@@ -402,6 +458,8 @@ LRESULT ListControl::SaveView()
     m_remembered.ascending = m_table.Ascending();
     m_remembered.left = m_left;
     m_remembered.top = m_top;
+    const int cursor = std::min(m_cursor, m_table.RowCount() - 1);
+    m_remembered.cursor = cursor >= 0 && m_table.Key(cursor) ? m_table.Key(cursor) : "";
     m_remembered.valid = true;
     return 1;
 }
@@ -433,6 +491,8 @@ LRESULT ListControl::RestoreView()
         SortTo(m_remembered.sortColumn, m_remembered.ascending);
     if (m_refreshRememberOffsets)
         RestoreOffsets(m_remembered.top, m_remembered.left);
+    if (!m_remembered.cursor.empty() && m_cursorAfterLoad.empty())
+        m_cursorAfterLoad = m_remembered.cursor;
     Mark(&Pending::layout);
     AllRowsDirty();
     return 1;

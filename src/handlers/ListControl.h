@@ -118,6 +118,15 @@ public:
     ListCounts SelectedCounts() const;
     // Makes `row` the first visible one; -1 or a row past the last page gives the last page.
     void ScrollToRow(int row);
+    // The keyboard cursor: the display row the keys act on, drawn as a focus frame; -1 when the
+    // table has no rows. It follows its row when rows are added or removed above it, starts at
+    // row 0 in a newly shown location, and keeps its entry across a re-read.
+    int CursorRow() const;
+    // Moves the cursor to `row` (clamped to the rows) and scrolls as little as it takes to show it.
+    void SetCursorRow(int row);
+    // The entry the cursor goes to when the location being loaded is shown (the folder a parent
+    // was entered from); "" for the first row.
+    void SetCursorAfterLoad(const std::string& name);
     // Horizontal position, clamped to 0..TotalWidth - visible width.
     void ScrollToOffset(int pixels);
     // A header click: sorts by the named column (the same column again reverses).
@@ -189,6 +198,7 @@ private:
         bool ascending = true;
         int top = 0;
         int left = 0;
+        std::string cursor; // the cursor row's key
     };
     struct Pending {
         bool posted = false;
@@ -210,6 +220,7 @@ private:
     int MaxOffset() const;
     bool RowVisible(int row) const;
     void RestoreOffsets(int top, int left);
+    void PlaceCursor(int row);
     void EnterLoading();
     void LeaveLoading();
     void SortTo(int column, bool ascending);
@@ -256,6 +267,9 @@ private:
     int m_left = 0;
     int m_visibleRows = 0;
     int m_visibleWidth = 0;
+    int m_cursor = 0;
+    std::string m_cursorAfterLoad;
+    bool m_cursorScrolls = false; // the view moves to show m_cursorAfterLoad
     bool m_singleSelect = false;
     bool m_sortOnClick = true;
     bool m_busy = false;

@@ -159,6 +159,7 @@ void ListControl::RestoreFromSlot()
         RestoreOffsets(cached->SavedTop, cached->SavedLeft);
     else
         RestoreOffsets(0, 0);
+    m_cursor = m_top;
     RebuildHeader();
     LeaveLoading();
 }
@@ -174,6 +175,7 @@ void ListControl::PrepareFill(const NewCacheRequest& request)
     auto hold = m_table.Hold();
     m_top = 0;
     m_left = 0;
+    m_cursor = 0;
     AllRowsDirty();
 }
 

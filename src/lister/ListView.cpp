@@ -64,8 +64,8 @@ ListView::ListView(QWidget* parent, DirCache& cache, platform::IconProvider& ima
     QObject::connect(&m_autoScroll, &QTimer::timeout, this, [this] { AutoScrollStep(); });
     m_icons = [this](ItemSlot handle) { return DefaultIcon(handle); };
     SetListFont(DefaultListFont(), kDefaultEntrySpacing);
-    // Created loading: blank and disabled until the first EndLoading.
-    setEnabled(false);
+    // Created loading: blank, and deaf to input until the first EndLoading.
+    m_clock.start();
 }
 
 ListView::~ListView() = default;
@@ -284,13 +284,15 @@ void ListView::LoadingChanged()
         StopTracking();
         m_anchor = m_trackedRow = -1;
     }
-    setEnabled(!IsLoading() && !IsBusy());
     update();
 }
 
+// A busy list takes no input (AcceptsInput) but stays enabled: a disabled widget would hand the
+// keyboard focus on to the path box, where the next keys would edit the path.
 void ListView::BusyChanged()
 {
-    setEnabled(!IsLoading() && !IsBusy());
+    if (IsBusy())
+        StopTracking();
 }
 
 // --- Painting -----------------------------------------------------------------------------------------
@@ -354,8 +356,29 @@ void ListView::paintEvent(QPaintEvent* event)
         const int to = std::min(rows - 1, (dirty.bottom() - kHeaderHeight) / m_rowHeight);
         for (int i = from; i <= to; ++i)
             PaintRow(painter, Table(), top + i, kHeaderHeight + i * m_rowHeight, context);
+        PaintCursor(painter);
     }
     paintFrame(painter);
+}
+
+// The cursor row's focus frame, in the active list only: a dotted line just inside the row
+// strip, in the row's text colour so that it shows on a selected row too.
+void ListView::PaintCursor(QPainter& painter)
+{
+    const int row = CursorRow();
+    const QRect rect = RowRect(row);
+    if (!m_active || rect.isEmpty())
+        return;
+    const ItemRow* shown = Table().RowAt(row);
+    const bool folder = shown && shown->Has(RowFlag::Folder);
+    const bool selected = Table().IsSelected(row);
+    const ColorRef text = folder ? (selected ? m_colors.folderTextHi : m_colors.folderText)
+                                 : (selected ? m_colors.fileTextHi : m_colors.fileText);
+    painter.save();
+    painter.setPen(QPen(ToQColor(text), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(2, rect.top(), VisibleWidth(), m_rowHeight - 1));
+    painter.restore();
 }
 
 QRect ListView::RowRect(int row) const

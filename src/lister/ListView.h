@@ -17,8 +17,10 @@
 #include "lister/ListFormat.h"
 #include "lister/ListGeometry.h"
 #include "lister/RowPainter.h"
+#include "lister/TypeAhead.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QTimer>
 #include <QWidget>
@@ -86,10 +88,26 @@ public:
     // The rectangle of the row at display index `row` (empty when it is not visible).
     QRect RowRect(int row) const;
 
-    // Type-ahead: scrolls to the first file row after the first visible one whose "Name" begins
-    // with the letter (either case). False, and nothing done, for anything but an ASCII letter and
-    // when no row matches: the key is then someone else's.
-    bool TypeAheadLetter(char letter);
+    // Whether the list takes the mouse and the keys now: not while it loads or while a job runs
+    // for its lister. The widget itself stays enabled meanwhile, so it keeps the keyboard focus.
+    bool AcceptsInput() const;
+
+    // The list's keys, whoever received them: Up, Down, PageUp, PageDown, Home and End move the
+    // cursor (with Shift they extend the selection from the anchor); Space toggles the cursor
+    // row and moves down; Ctrl+A selects every row but ".."; Enter opens the cursor row as a
+    // double click does; Ctrl+L puts the caret into the path box; Backspace goes to the parent
+    // (job 155); Left and Right scroll the columns by 2 pixels. False for any other key, and for
+    // every key while the list takes no input.
+    bool KeyCommand(int key, Qt::KeyboardModifiers modifiers);
+
+    // Type-ahead: a typed character (one character of text) joins the text typed within the last
+    // second (and since the last other key or click), and the cursor goes to the next row whose
+    // "Name" begins with that text, round from the top. The same character typed again steps on to the next row that begins with it.
+    // False for what is no character of a name (control characters, space, "/") and while the
+    // list takes no input; a character with no match is still used, and nothing moves.
+    bool TypeAhead(const QString& text);
+    // The text the type-ahead searches for now.
+    const std::string& TypedText() const { return m_typed.Text(); }
 
     // Scroll bar codes, as the bars deliver them; moves that would leave the rows are refused.
     void ScrollVertical(ScrollCode code, int thumb = 0);
@@ -152,6 +170,11 @@ private:
     void ExtendSelectionTo(int row);
     void AutoScrollStep();
     void StopTracking();
+    bool KeyCommandOf(int key, Qt::KeyboardModifiers modifiers);
+    void MoveCursor(int row, bool extend);
+    void ToggleCursorRow();
+    void SelectOnly(int row);
+    void PaintCursor(QPainter& painter);
     void OnHeaderClick(int item);
     void OnHeaderResized(int item, int oldWidth);
 
@@ -179,6 +202,10 @@ private:
     int m_autoScrollDirection = 0; // -1 up, +1 down
     int m_trackedRow = -1; // single-select: the row the drag keeps selected
     bool m_active = false;
+    int m_keyAnchor = -1; // where a Shift selection by keys starts
+    int m_extentEnd = -1; // where the last one ended; -1 when none runs
+    TypeAheadText m_typed;
+    QElapsedTimer m_clock; // the type-ahead's time
     bool m_settingBars = false; // the bars are being set from the view, not by the user
 
     ListColors m_colors;

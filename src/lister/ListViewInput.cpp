@@ -2,6 +2,7 @@
 // right button, Enter, type-ahead, and the header's clicks and divider drags.
 #include "lister/ListView.h"
 
+#include "handlers/HandlerJob.h"
 #include "lister/ListHeader.h"
 #include "lister/TypeAhead.h"
 
@@ -14,8 +15,15 @@ namespace moraine {
 
 // --- Left button -----------------------------------------------------------------------------------
 
+bool ListView::AcceptsInput() const
+{
+    return !IsLoading() && !IsBusy();
+}
+
 void ListView::mousePressEvent(QMouseEvent* event)
 {
+    if (!AcceptsInput())
+        return;
     const QPoint point = event->position().toPoint();
     const int row = RowAtPoint(point);
     if (event->button() == Qt::LeftButton) {
@@ -41,12 +49,19 @@ void ListView::LeftButtonDown(int row)
     m_selectMode = on;
     m_anchor = row;
     m_trackedRow = row;
+    // The keys go on from the clicked row.
+    SetCursorRow(row);
+    m_typed.Clear();
+    m_keyAnchor = row;
+    m_extentEnd = -1;
     m_tracking = true; // the widget holds the mouse while a button is down
 }
 
 void ListView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
+    if (!AcceptsInput())
+        return;
     if (m_tracking && (event->buttons() & Qt::LeftButton))
         TrackTo(point);
     if (event->buttons() & Qt::RightButton)
@@ -133,7 +148,7 @@ void ListView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     const int row = RowAtPoint(event->position().toPoint());
-    if (row < 0)
+    if (row < 0 || !AcceptsInput())
         return;
     // The first click of the pair toggled the row; a double click opens, it does not select.
     SetRowSelected(row, false, true);
@@ -149,25 +164,171 @@ void ListView::rightButtonUp() { }
 
 void ListView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Send(m_notify, UM_FOCUSPATH);
+    if (KeyCommand(event->key(), event->modifiers()))
         return;
-    }
-    const QString text = event->text();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (plain && text.size() == 1 && TypeAheadLetter(text[0].toLatin1()))
+    if (plain && TypeAhead(event->text()))
         return;
+    // Everything else is the main frame's (Tab, Delete, Insert, F5, Escape, the hotkeys).
     event->ignore();
 }
 
-bool ListView::TypeAheadLetter(char letter)
+bool ListView::KeyCommand(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (!((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')))
+    if (!AcceptsInput())
         return false;
-    const int row = FindTypeAheadRow(Table(), letter, FirstVisibleRow() + 1);
+    if (KeyCommandOf(key, modifiers)) {
+        m_typed.Clear(); // the cursor moved on: what is typed next is a new text
+        return true;
+    }
+    return false;
+}
+
+bool ListView::KeyCommandOf(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const int cursor = std::max(0, CursorRow());
+    const int page = std::max(1, VisibleRows() - 1);
+    if (ctrl) {
+        switch (key) {
+        case Qt::Key_A:
+            SelectRange(true, 0, Table().RowCount() - 1);
+            Post(m_notify, UM_RECOUNT);
+            return true;
+        case Qt::Key_L:
+            Send(m_notify, UM_FOCUSPATH);
+            return true;
+        default:
+            return false;
+        }
+    }
+    switch (key) {
+    case Qt::Key_Up:
+        MoveCursor(cursor - 1, shift);
+        return true;
+    case Qt::Key_Down:
+        MoveCursor(cursor + 1, shift);
+        return true;
+    case Qt::Key_PageUp:
+        MoveCursor(cursor - page, shift);
+        return true;
+    case Qt::Key_PageDown:
+        MoveCursor(cursor + page, shift);
+        return true;
+    case Qt::Key_Home:
+        MoveCursor(0, shift);
+        return true;
+    case Qt::Key_End:
+        MoveCursor(Table().RowCount() - 1, shift);
+        return true;
+    case Qt::Key_Left:
+        ScrollToOffset(HorizontalOffset() - 2);
+        return true;
+    case Qt::Key_Right:
+        ScrollToOffset(HorizontalOffset() + 2);
+        return true;
+    default:
+        break;
+    }
+    if (shift)
+        return false;
+    switch (key) {
+    case Qt::Key_Space:
+        ToggleCursorRow();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (CursorRow() >= 0)
+            Send(m_notify, UM_ROWDBLCLK, static_cast<WPARAM>(CursorRow()));
+        return true;
+    case Qt::Key_Backspace:
+        Send(m_notify, UM_ACTION, static_cast<WPARAM>(JobCode::GoParent));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Without Shift the cursor only moves, and the anchor with it. With Shift the rows from the
+// anchor to the cursor are selected; rows the previous extent covered and this one does not lose
+// their selection again, so that moving back shrinks it.
+void ListView::MoveCursor(int row, bool extend)
+{
+    const int rows = Table().RowCount();
+    if (rows == 0)
+        return;
+    row = std::clamp(row, 0, rows - 1);
+    if (!extend || IsSingleSelect()) {
+        m_keyAnchor = row;
+        m_extentEnd = -1;
+        SetCursorRow(row);
+        return;
+    }
+    if (m_keyAnchor < 0 || m_keyAnchor >= rows)
+        m_keyAnchor = std::max(0, CursorRow());
+    const int newLow = std::min(m_keyAnchor, row), newHigh = std::max(m_keyAnchor, row);
+    if (m_extentEnd >= 0 && m_extentEnd < rows) {
+        const int oldLow = std::min(m_keyAnchor, m_extentEnd), oldHigh = std::max(m_keyAnchor, m_extentEnd);
+        if (oldLow < newLow)
+            SelectRange(false, oldLow, newLow - 1);
+        if (oldHigh > newHigh)
+            SelectRange(false, newHigh + 1, oldHigh);
+    }
+    SelectRange(true, newLow, newHigh);
+    m_extentEnd = row;
+    SetCursorRow(row);
+    Post(m_notify, UM_RECOUNT);
+}
+
+void ListView::ToggleCursorRow()
+{
+    const int row = CursorRow();
     if (row < 0)
+        return;
+    const bool on = !Table().IsSelected(row);
+    if (on && IsSingleSelect())
+        SelectOnly(row);
+    else
+        SetRowSelected(row, on, true);
+    MoveCursor(row + 1, false);
+    Post(m_notify, UM_RECOUNT);
+}
+
+// A single-select list keeps one selected row.
+void ListView::SelectOnly(int row)
+{
+    const int rows = Table().RowCount();
+    for (int i = 0; i < rows; ++i) {
+        if (i != row && Table().IsSelected(i))
+            SetRowSelected(i, false, true);
+    }
+    SetRowSelected(row, true, true);
+}
+
+bool ListView::TypeAhead(const QString& text)
+{
+    if (text.isEmpty() || !AcceptsInput())
         return false;
-    ScrollToRow(row);
+    const char32_t first = text.toUcs4().value(0);
+    if (first <= U' ' || first == 0x7F || first == U'/' || (first >= 0x80 && first < 0xA0))
+        return false;
+    if (!m_clock.isValid())
+        m_clock.start();
+    const QByteArray bytes = text.toUtf8();
+    m_typed.Add(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), m_clock.elapsed());
+    const int cursor = std::max(0, CursorRow());
+    const std::string& typed = m_typed.Text();
+    // A new text looks past the cursor row; a longer one may still be the cursor row's.
+    int row = -1;
+    if (m_typed.Repeated())
+        row = FindPrefixRow(Table(), m_typed.First(), cursor + 1);
+    else
+        row = FindPrefixRow(Table(), typed, typed.size() == bytes.size() ? cursor + 1 : cursor);
+    if (row >= 0)
+        MoveCursor(row, false);
     return true;
 }
 

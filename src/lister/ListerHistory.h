@@ -14,6 +14,8 @@ public:
     // Moves `path` to position 0: from where it already stands, else from the oldest position,
     // whose path is dropped. The entries before that position move down by one.
     void Add(const std::string& path);
+    // Drops `path` (a place that could not be shown); the later entries move up by one.
+    void Remove(const std::string& path);
 
     // Position 0 is the newest; an entry never filled is "".
     const std::string& At(int position) const { return m_entries.at(static_cast<std::size_t>(position)); }

@@ -21,7 +21,8 @@ StatusFigures FiguresOf(const ItemTable& table)
     figures.selectedFiles = table.SelectedFiles();
     figures.files = table.FileCount();
     figures.selectedFolders = table.SelectedFolders();
-    figures.folders = table.FolderCount();
+    // ".." is no folder of this one.
+    figures.folders = table.FolderCount() - (table.HasParentRow() ? 1 : 0);
     figures.selectedBytes = table.SelectedBytes();
     figures.bytes = table.TotalBytes();
     return figures;

@@ -317,7 +317,10 @@ void ZKListerWnd::Deactivate()
 
 bool ZKListerWnd::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress)
+        ClearNotice();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
         Activate();
     if (watched == m_tree->viewport())
         TreeMouse(event);
@@ -361,9 +364,12 @@ void ZKListerWnd::Recount()
     BaseHandler* handler = Handler();
     const bool counts
         = handler && !m_list->IsLoading() && (handler->IsFileSystem() || handler->ShowsCounts());
-    m_statusText = counts
-        ? BuildStatusText(FiguresOf(m_list->Table()), m_prefs.StatusNumberAsKB != 0, QLocale::system())
-        : std::string();
+    if (!m_notice.empty())
+        m_statusText = m_notice;
+    else
+        m_statusText = counts
+            ? BuildStatusText(FiguresOf(m_list->Table()), m_prefs.StatusNumberAsKB != 0, QLocale::system())
+            : std::string();
     // The status bar shows the active lister's figures; the other keeps its text for when it is.
     if (m_active)
         PostStatus(1, m_statusText);
@@ -394,6 +400,14 @@ void ZKListerWnd::OnCommand(int id)
     }
 }
 
+void ZKListerWnd::ClearNotice()
+{
+    if (m_notice.empty())
+        return;
+    m_notice.clear();
+    Recount();
+}
+
 void ZKListerWnd::OnPathEnter()
 {
     // The box holds display text; unless the user changed it, go to the path's own bytes.
@@ -402,7 +416,10 @@ void ZKListerWnd::OnPathEnter()
         = shown == QString::fromUtf8(m_pathBoxBytes.data(), static_cast<qsizetype>(m_pathBoxBytes.size()))
         ? m_pathBoxBytes
         : shown.toStdString();
-    Send(this, UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(&path));
+    ClearNotice();
+    bool unknown = false;
+    if (GotoPath(path, kGotoReread, &unknown) == 0 && unknown)
+        ShowNotice("Cannot go to " + path + ": no such location");
     if (!m_options.multiWindow)
         m_list->setFocus();
 }

@@ -131,7 +131,8 @@ public:
     void OnCommand(int id);
 
     const ListerHistory& History() const { return m_history; }
-    // The last status line built ("" when the location shows no counts).
+    // The last status line built ("" when the location shows no counts), or the notice shown in
+    // its place (a place that could not be shown).
     const std::string& StatusText() const { return m_statusText; }
     // The history menu's entries: (5000 + position, path) of the non-empty entries.
     std::vector<std::pair<int, std::string>> HistoryMenuEntries() const;
@@ -171,8 +172,9 @@ private:
     std::string StartPath() const;
 
     // Paths and jobs.
-    // `flags` is UM_GOTOPATH's wparam (kGotoReread, kGotoFromJob).
-    LRESULT GotoPath(const std::string& path, std::uintptr_t flags);
+    // `flags` is UM_GOTOPATH's wparam (kGotoReread, kGotoFromJob); `unknown` (when given)
+    // tells whether no handler takes the path.
+    LRESULT GotoPath(const std::string& path, std::uintptr_t flags, bool* unknown = nullptr);
     LRESULT Action(int code, Lister* destination);
     LRESULT OpenSite(const SiteRecord& site);
     // Claims `handler` for a new job: false when it is busy. A job of this lister that has
@@ -182,6 +184,11 @@ private:
     void StartRefresh(BaseHandler* handler, const std::string& path, int reread);
     void JobStarted(WPARAM kind);
     void JobEnded(WPARAM kind);
+    // UM_GOBACK from a handler that could not show its location.
+    void GoBackFrom(const std::string& notice);
+    void CursorOnThisFolder();
+    // A message for the status line in place of the figures, until the user next acts here.
+    void ShowNotice(const std::string& notice);
 
     // Status, labels, progress.
     void Recount();
@@ -189,6 +196,7 @@ private:
     void SetLabels(const std::string& path, const std::string& free);
     void SetPathText(const std::string& path);
     void OnPathEnter();
+    void ClearNotice();
     void FocusPath();
     void ProgressBegin(int count, const std::string& title);
     void ProgressStep(bool advance, const std::string& item);
@@ -242,6 +250,7 @@ private:
 
     ListerHistory m_history;
     std::string m_statusText;
+    std::string m_notice; // shown instead of the figures; "" when none
     std::string m_progressTitle;
     std::string m_pathBoxBytes; // the path last shown in the box, as bytes
     bool m_treeMode = false;

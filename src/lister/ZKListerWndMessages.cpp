@@ -13,6 +13,7 @@
 #include "lister/ColumnWidths.h"
 #include "lister/FlatButton.h"
 #include "lister/LabelWnd.h"
+#include "platform/Paths.h"
 #include "platform/Volumes.h"
 #include "settings/ListerSettings.h"
 #include "settings/Preferences.h"
@@ -110,7 +111,7 @@ LRESULT ZKListerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
         return 0;
     case UM_GOBACK:
         if (wparam != kGoBackNow) {
-            Post(this, UM_GOBACK, kGoBackNow);
+            GoBackFrom(TextArg(lparam));
             return 0;
         }
         return GotoPath(std::string(m_history.Newest()), 0);
@@ -132,6 +133,8 @@ LRESULT ZKListerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
         LoadWidths(static_cast<int>(wparam));
         return 0;
     case UM_ROWDBLCLK:
+        if (m_list->Table().HasParentRow() && wparam == 0)
+            CursorOnThisFolder();
         return StartJob(JobCode::OpenItem, static_cast<std::intptr_t>(wparam));
     default:
         return 0;
@@ -166,7 +169,7 @@ void ZKListerWnd::StartRefresh(BaseHandler* handler, const std::string& path, in
     StartClaimedJob(m_workers, std::move(job));
 }
 
-LRESULT ZKListerWnd::GotoPath(const std::string& requested, std::uintptr_t flags)
+LRESULT ZKListerWnd::GotoPath(const std::string& requested, std::uintptr_t flags, bool* unknown)
 {
     const int reread = (flags & kGotoReread) ? 1 : 0;
     BaseHandler* current = Handler();
@@ -182,6 +185,8 @@ LRESULT ZKListerWnd::GotoPath(const std::string& requested, std::uintptr_t flags
     if (m_treeMode)
         LeaveTreeMode();
     BaseHandler* chosen = m_handlers->Choose(path);
+    if (unknown)
+        *unknown = chosen == nullptr;
     if (!chosen || !Claim(chosen))
         return 0;
     StartRefresh(chosen, path, reread);
@@ -202,6 +207,8 @@ LRESULT ZKListerWnd::Action(int code, Lister* destination)
     default:
         break;
     }
+    if (code == JobCode::GoParent)
+        CursorOnThisFolder();
     if (const std::string* path = JobGotoPath(code)) {
         Post(this, UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(path));
         return 1;
@@ -224,6 +231,37 @@ LRESULT ZKListerWnd::OpenSite(const SiteRecord& site)
     job.handler = ftp;
     StartClaimedJob(m_workers, std::move(job));
     return 1;
+}
+
+// The place the handler could not show leaves the history first, so that going back never
+// returns to it: each failure shortens the history by one, and the device list (which always
+// shows) ends the walk.
+void ZKListerWnd::GoBackFrom(const std::string& notice)
+{
+    if (BaseHandler* handler = Handler())
+        m_history.Remove(handler->CurrentPath());
+    if (!notice.empty())
+        ShowNotice(notice);
+    Post(this, UM_GOBACK, kGoBackNow);
+}
+
+void ZKListerWnd::ShowNotice(const std::string& notice)
+{
+    TRACE("Notice");
+    m_notice = notice;
+    if (m_active)
+        PostStatus(1, m_notice);
+}
+
+// Going up, the parent's list opens with the cursor on the folder it was entered from.
+void ZKListerWnd::CursorOnThisFolder()
+{
+    BaseHandler* handler = Handler();
+    if (!handler || handler->Busy() || !handler->IsFileSystem())
+        return;
+    const std::string path = handler->CurrentPath();
+    if (platform::IsAbsolutePath(path) && !platform::IsRootPath(path))
+        m_list->SetCursorAfterLoad(std::string(platform::LastComponent(path)));
 }
 
 void ZKListerWnd::JobStarted(WPARAM kind)

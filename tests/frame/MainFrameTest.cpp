@@ -360,6 +360,7 @@ TEST_F(MainFrame, TheKeyTableActsOnTheActiveSource)
         { "Insert", Qt::Key_Insert, Qt::NoModifier, 3, 3, 111 },
         { "Delete", Qt::Key_Delete, Qt::NoModifier, 3, 3, 112 },
         { "KeypadSlash", Qt::Key_Slash, Qt::KeypadModifier, 3, 3, 155 },
+        { "Backspace", Qt::Key_Backspace, Qt::NoModifier, 3, 3, 155 },
     };
     for (const Case& c : cases) {
         source.SetFirstRow(c.firstRowBefore);
@@ -383,8 +384,11 @@ TEST_F(MainFrame, TheKeyTableActsOnTheActiveSource)
     EXPECT_EQ(source.HorizontalOffset(), 4);
     Key(Qt::Key_Escape);
     EXPECT_EQ(source.aborts, 1);
+    // The path box moved from Enter (which opens the list's cursor row) to Ctrl+L.
     source.received.clear();
     Key(Qt::Key_Return);
+    EXPECT_TRUE(source.Of(UM_FOCUSPATH).empty());
+    Key(Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(source.Of(UM_FOCUSPATH).size(), 1u);
     (void)frame;
 }

@@ -72,7 +72,7 @@ using Names = std::vector<std::string>;
 TEST_F(Selection, AllAndNoneCoverEveryRowAndRecount)
 {
     handler->SelectAll();
-    EXPECT_EQ(Selected(), (Names{"..", "a.txt", "B.TXT", "c.doc"}));
+    EXPECT_EQ(Selected(), (Names{"a.txt", "B.TXT", "c.doc"})) << "\"..\" is never selected";
     handler->SelectNone();
     EXPECT_EQ(Selected(), Names{});
     EXPECT_EQ(Recounts(), 2);
@@ -97,7 +97,7 @@ struct PatternCase {
 };
 
 const PatternCase kPatternCases[] = {
-    {"StarSelectsEveryRow", nullptr, "*", {"..", "a.txt", "B.TXT", "c.doc"}, 1},
+    {"StarSelectsEveryRowButTheParent", nullptr, "*", {"a.txt", "B.TXT", "c.doc"}, 1},
     {"CaseIgnored", nullptr, "*.txt", {"a.txt", "B.TXT"}, 1},
     {"StarTakesMoreThanItsFirstChance", nullptr, "*t", {"a.txt", "B.TXT"}, 1},
     {"OnlyAddsToTheSelection", "c.doc", "*.txt", {"a.txt", "B.TXT", "c.doc"}, 1},

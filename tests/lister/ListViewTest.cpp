@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -225,15 +227,37 @@ TEST_F(ListViewTest, TheLoadingStatePaintsBlank)
             image, QRect(0, kHeaderHeight, view.VisibleWidth() + 3, view.VisibleRows() * 18), blank);
     };
     EXPECT_TRUE(rowsAreBlank()); // created loading
-    EXPECT_FALSE(view.isEnabled());
+    EXPECT_FALSE(view.AcceptsInput());
 
     EndLoading();
-    EXPECT_TRUE(view.isEnabled());
+    EXPECT_TRUE(view.AcceptsInput());
     EXPECT_FALSE(rowsAreBlank());
 
-    view.BeginLoading();
-    EXPECT_TRUE(rowsAreBlank());
-    EXPECT_FALSE(view.isEnabled());
+    // Loading or busy, the list takes no clicks and no keys, but it stays enabled: a disabled
+    // widget would give the keyboard focus away.
+    view.setFocus();
+    for (bool busy : { false, true }) {
+        if (busy)
+            view.SetBusy(true);
+        else
+            view.BeginLoading();
+        Settle();
+        if (!busy) {
+            EXPECT_TRUE(rowsAreBlank());
+        }
+        EXPECT_FALSE(view.AcceptsInput());
+        EXPECT_TRUE(view.isEnabled());
+        QTest::mouseClick(&view, Qt::LeftButton, {}, RowPoint(3));
+        QTest::keyClick(&view, Qt::Key_Space);
+        EXPECT_FALSE(view.Table().IsSelected(3));
+        EXPECT_EQ(view.CursorRow(), 0);
+        if (busy)
+            view.SetBusy(false);
+        else
+            view.EndLoading();
+        Settle();
+    }
+    EXPECT_TRUE(view.AcceptsInput());
 }
 
 TEST_F(ListViewTest, AFolderRowShowsNoSizeUntilItHasOne)
@@ -475,46 +499,96 @@ TEST_F(ListViewTest, AHeaderClickSortsUnlessSwitchedOff)
     EXPECT_EQ(view.Table().SortColumn(), 1);
 }
 
-TEST_F(ListViewTest, TypeAheadScrollsToTheNextFileWithTheLetter)
+TEST_F(ListViewTest, TypeAheadMovesTheCursorToThePrefixInFoldersAndFilesRoundFromTheTop)
 {
     view.Table().AddRow(RowFlag::Folder | RowFlag::Parent | RowFlag::NoOp, -1, { { "Name", ".." } });
     view.Table().AddRow(RowFlag::Folder, -1, { { "Name", "mfolder" } });
-    for (const char* prefix : { "a", "M", "m", "z" }) {
+    for (const char* prefix : { "a", "M", "m", "z", "2026-", "_" }) {
         for (int i = 0; i < 20; ++i)
             AddFile(prefix + std::to_string(100 + i));
     }
     EndLoading();
-    QTest::keyClick(&view, 'm');
-    const int first = view.FirstVisibleRow();
-    EXPECT_STREQ(view.Table().Key(first), "M100"); // files only, either case
-    QTest::keyClick(&view, 'm');
-    EXPECT_STREQ(view.Table().Key(view.FirstVisibleRow()), "m100");
-    QTest::keyClick(&view, 'q'); // no match: nothing moves
-    EXPECT_STREQ(view.Table().Key(view.FirstVisibleRow()), "m100");
+    auto cursorName = [&] { return std::string(view.Table().Key(view.CursorRow())); };
+    QTest::keyClicks(&view, "m1");
+    EXPECT_EQ(view.TypedText(), "m1");
+    EXPECT_EQ(cursorName(), "M100"); // "m" found the folder, "m1" the first file, either case
+    QTest::keyClick(&view, 'z'); // "m1z" matches nothing: the key is used, nothing moves
+    EXPECT_EQ(cursorName(), "M100");
+    // The same letter again steps on, round from the top.
+    QTest::keyClick(&view, Qt::Key_Home);
+    QTest::keyClicks(&view, "mmm");
+    EXPECT_EQ(cursorName(), "m100");
+    for (int i = 0; i < 41; ++i)
+        QTest::keyClick(&view, 'm');
+    EXPECT_EQ(cursorName(), "m100") << "round the 41 rows that begin with m";
 
-    // The quick search over the name order agrees with a walk over the rows in every order.
+    // Another key ends the text: digits and other characters begin a new one, and the cursor
+    // is kept on screen.
+    QTest::keyClick(&view, Qt::Key_Home);
+    EXPECT_EQ(view.TypedText(), "");
+    EXPECT_TRUE(view.TypeAhead(QStringLiteral("2")));
+    EXPECT_EQ(cursorName(), "2026-100");
+    Settle();
+    const int cursor = view.CursorRow();
+    EXPECT_TRUE(cursor >= view.FirstVisibleRow() && cursor < view.FirstVisibleRow() + view.VisibleRows());
+    QTest::keyClick(&view, Qt::Key_Home);
+    QTest::keyClicks(&view, "_11");
+    EXPECT_EQ(cursorName(), "_110");
+    EXPECT_FALSE(view.TypeAhead(QStringLiteral(" "))) << "space toggles the selection";
+    EXPECT_FALSE(view.TypeAhead(QStringLiteral("/")));
+
+    // The quick search over the name order agrees with a walk round the rows in every order.
     for (const char* sort : { "Name", "Size", "Name" }) {
         view.SortByHeader(sort);
-        for (char letter : std::string("amqzAMZ")) {
-            for (int from = 0; from <= view.Table().RowCount(); ++from) {
+        const ItemTable& table = view.Table();
+        const int rows = table.RowCount();
+        for (const char* prefix : { "a", "m", "M1", "mf", "q", "z11", "_1", "2026-10", "MFOLDERX", "." }) {
+            for (int from = 0; from <= rows; ++from) {
                 int expected = -1;
-                for (int row = std::max(from, view.Table().FolderCount()); row < view.Table().RowCount();
-                     ++row) {
-                    if (std::tolower(view.Table().Key(row)[0]) == std::tolower(letter)) {
+                for (int step = 0; step < rows && expected < 0; ++step) {
+                    const int row = (from + step) % rows;
+                    const std::string key = table.Key(row);
+                    std::string head = key.substr(0, std::strlen(prefix));
+                    std::string want = prefix;
+                    for (std::string* text : { &head, &want })
+                        std::transform(text->begin(), text->end(), text->begin(), ::tolower);
+                    if (key != ".." && head == want)
                         expected = row;
-                        break;
-                    }
                 }
-                ASSERT_EQ(FindTypeAheadRow(view.Table(), letter, from), expected) << sort << letter << from;
+                ASSERT_EQ(FindPrefixRow(table, prefix, from), expected) << sort << " " << prefix << " " << from;
             }
         }
     }
 }
 
-TEST_F(ListViewTest, EnterAsksForThePathBox)
+TEST(TypeAheadText, APauseOfMoreThanASecondStartsANewTextAndOneCharacterAgainIsARepeat)
 {
-    AddFiles(1);
+    TypeAheadText typed;
+    typed.Add("a", 0);
+    typed.Add("b", 999);
+    EXPECT_EQ(typed.Text(), "ab");
+    EXPECT_FALSE(typed.Repeated());
+    typed.Add("\xc3\xa9", 2000); // a pause: a new text of one character (two bytes)
+    EXPECT_EQ(typed.Text(), "\xc3\xa9");
+    EXPECT_FALSE(typed.Repeated());
+    typed.Add("\xc3\xa9", 2500);
+    typed.Add("\xc3\xa9", 3000);
+    EXPECT_TRUE(typed.Repeated());
+    EXPECT_EQ(typed.First(), "\xc3\xa9");
+    typed.Add("x", 3100);
+    EXPECT_FALSE(typed.Repeated());
+}
+
+TEST_F(ListViewTest, EnterOpensTheCursorRowAndCtrlLAsksForThePathBox)
+{
+    AddFiles(5);
     EndLoading();
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_Down);
     QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(recorder.Count(UM_ROWDBLCLK), 1);
+    EXPECT_EQ(recorder.messages.back().second, 2u);
+    EXPECT_EQ(recorder.Count(UM_FOCUSPATH), 0);
+    QTest::keyClick(&view, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(recorder.Count(UM_FOCUSPATH), 1);
 }
