@@ -1,0 +1,81 @@
+// What the FTP engine and its callers share: result codes, request codes, server kinds and the
+// two callbacks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace moraine {
+
+// Result codes of FTPConnection's requests.
+enum FTPResult : int {
+    kFtpOk = 0,
+    kFtpFailed = 1,          // end of a listing, unknown list id, the wait failed
+    kFtpAborted = 2,         // the user gave up (abort confirmed, resume cancelled) or reply 426
+    kFtpProtocolError = 3,   // the server's replies broke the protocol; the connection was dropped
+    kFtpServerClosed = 4,    // the server closed the control connection
+    kFtpNotLoggedIn = 5,     // reply 530
+    kFtpUnavailable = 6,     // reply 550
+    kFtpNoConnection = 7,    // the request needs a logged-in connection and there is none
+    kFtpShortTransfer = 8,   // the data ended before the whole file had moved
+    kFtpUserAbort = 23,      // the transfer was aborted by the user
+    kFtpSocketErrorBase = 10000,
+    kFtpInvalidArgument = 10022,  // an argument holding CR, LF or NUL, or an overlong command
+    kFtpTimedOut = 10060,         // a time limit of the FTP settings ran out
+    kFtpConnectionRefused = 10061,
+    kFtpHostNotFound = 11001,
+    kFtpLocalErrorBase = 20000,   // 20000 + errno: a local file operation failed
+};
+// Every other result is a reply code of the server (100 to 599) that the request did not expect.
+
+inline bool IsLocalError(int result)
+{
+    return result > kFtpLocalErrorBase;
+}
+inline int LocalErrno(int result)
+{
+    return result - kFtpLocalErrorBase;
+}
+
+// The request messages posted to the engine thread.
+enum FTPRequestCode : int {
+    kFtpConnect = 1025,
+    kFtpDisconnect,
+    kFtpChangeDir,
+    kFtpGetCurrentDir,
+    kFtpParentDir,
+    kFtpDownload,
+    kFtpUpload,
+    kFtpStartList,
+    kFtpNextEntry,
+    kFtpFreeList,
+    kFtpIsConnected,
+    kFtpMakeDir,
+    kFtpDelete,
+    kFtpRemoveDir,
+    kFtpRename,
+    kFtpAbortTransfer,
+};
+
+// Server kinds, set at login from the replies to HELP and SYST.
+enum ServerKind : int {
+    kServerNoHelp = 5,        // HELP answered with 500
+    kServerNcsa = 6,          // HELP names NCSA or CUTCP
+    kServerUnix = 10,         // the default
+    kServerMultiNet = 11,
+    kServerVms = 12,
+    kServerPc = 13,           // HELP names "PC FTP server" or QVT
+    kServerWindowsNt = 14,
+    kServerWindowsNtL8 = 16,
+    kServerPcL8 = 17,
+};
+
+// Every command sent (the password masked) and every reply received, on the engine thread.
+using LogCallback = std::function<void(const std::string& text)>;
+// Progress of the running transfer, on the engine thread: rate in bytes per second or -1 when
+// nothing moved for five seconds; `remaining` is "h:mm:ss", empty when the rate is 0.
+using ProgressCallback = std::function<void(int userValue, int64_t done, int64_t total, int64_t rate,
+                                            const std::string& remaining)>;
+
+}  // namespace moraine

@@ -1,0 +1,177 @@
+// The FTP engine of one connection. It lives on its own thread with its own Qt event loop and
+// owns the control connection, the data connection (or the listener that waits for it), the
+// local file of a running transfer and the progress timers. Everything here runs on that thread;
+// FTPConnection hands it requests and waits for their completion.
+#pragma once
+
+#include "ftp/FTPListParser.h"
+#include "ftp/FTPProtocol.h"
+#include "ftp/FTPReply.h"
+#include "ftp/FTPTypes.h"
+#include "platform/Event.h"
+#include "platform/TransferFile.h"
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace moraine {
+
+// One request and its result. The caller and the engine both hold it; only the first
+// completion counts.
+struct FTPRequest {
+    int code = 0;
+    std::string host, user, password;
+    uint16_t port = 21;
+    std::string local, remote;  // a transfer's two paths; a command's argument(s) in remote/local
+    int64_t size = -1;
+    std::string text;           // GetCurrentDir's path
+    int id = 0;                 // StartList's list id
+
+    int result = kFtpFailed;
+    std::atomic<bool> completed{false};
+    Event done{Event::Reset::Manual};
+};
+
+// A fetched listing: its text and the read position (VFTPFileListData).
+struct VFTPFileListData {
+    VFTPFileListData(int id, std::string text, bool mlsd) : id(id), listing(std::move(text), mlsd) {}
+    int id;
+    ListingText listing;
+    bool reported = false;
+};
+
+// What the proxy and the engine share.
+struct FTPShared {
+    LogCallback log;
+    ProgressCallback progress;
+    std::atomic<int> userValue{0};
+    std::atomic<bool> loggedIn{false};
+    std::atomic<int> kind{0};
+    std::string host;  // of the current connection; set before the engine starts
+
+    bool passive = true;
+    int connectSeconds = 30, replySeconds = 60, dataSeconds = 120;
+    int abortMilliseconds = 2000;
+
+    std::mutex listingsMutex;
+    std::map<int, std::shared_ptr<VFTPFileListData>> listings;
+    int nextListId = 0;
+};
+
+// The result code of a socket error.
+int SocketResult(QAbstractSocket::SocketError error);
+
+class VFTPThread : public QObject {
+public:
+    explicit VFTPThread(std::shared_ptr<FTPShared> shared);
+    ~VFTPThread() override;
+
+    // Starts `request` (any code but Disconnect). Engine thread only.
+    void Start(std::shared_ptr<FTPRequest> request);
+    // Stops the running transfer (the proxy's AbortTransfer).
+    void AbortTransfer();
+    // QUIT with a short limit, close everything, complete `request`, end the event loop.
+    void Shutdown(std::shared_ptr<FTPRequest> request);
+
+private:
+    enum class Phase { Idle, Connecting, Greeting, User, Pass, Feat, Help, Syst, Simple, Pwd, Rnfr, Rnto,
+                       Type, Size, Epsv, Pasv, Eprt, Port, Rest, Transfer };
+    enum class Kind { None, List, Download, Upload };
+    enum class Target { None, New, Replace, Resume };
+
+    // Requests.
+    void StartConnect();
+    void StartCommand(const char* verb, const std::string& argument, Phase phase);
+    void StartTransfer(Kind kind);
+
+    // Control connection.
+    bool Send(const char* verb, const std::string& argument, bool masked = false);
+    void OnControlReadable();
+    void OnReply(const FTPReply& reply);
+    void OnFinal(const FTPReply& reply);
+    void OnLoginReply(const FTPReply& reply);
+    void OnTransferReply(const FTPReply& reply);
+    void OnControlClosed(int result);
+    void ProtocolError(const std::string& why);
+    void DropControl();
+    void Complete(int result);
+    int ResultOf(int code) const;
+
+    // Data connections.
+    void AfterType();
+    bool PrepareDownload();
+    void OpenDataConnection();
+    void ConnectPassive(uint16_t port);
+    bool ListenActive();
+    void OnAccepted();
+    void UseDataSocket(QTcpSocket* socket);
+    void AfterDataReady();
+    void SendTransferCommand();
+    void OnDataReadable();
+    void OnDataEnded(bool reset);
+    void PumpUpload();
+    void TryFinishTransfer();
+    void FailTransfer(int result);
+    void AbortWith(int result, bool resetData);
+    void FinishAbort();
+    void CloseData(bool reset);
+    void ReleaseFile(bool complete);
+    void LocalError(const platform::SystemError& error);
+    void DataMoved(int64_t bytes);
+    void StartProgress();
+    void StopTimers();
+    void OnProgressTick();
+    void OnStallTick();
+
+    std::shared_ptr<FTPShared> m_shared;
+    std::shared_ptr<FTPRequest> m_request;
+    Phase m_phase = Phase::Idle;
+
+    QTcpSocket* m_control = nullptr;
+    FTPReplyReader m_reader;
+    int m_outstanding = 0;  // final replies still owed to commands sent
+    std::string m_user, m_password;
+    std::string m_currentDir;
+    ServerFeatures m_features;
+
+    // The transfer in progress.
+    Kind m_kind = Kind::None;
+    QTcpServer* m_listener = nullptr;
+    QTcpSocket* m_data = nullptr;
+    bool m_dataReady = false;      // connected (passive) or accepted (active)
+    bool m_dataEnded = false;      // the server closed it (or we did, after an upload)
+    bool m_dataReset = false;      // it ended with an error
+    bool m_started = false;        // a 1yz reply to the transfer command came
+    bool m_finalOk = false;        // 226 or 250 came
+    bool m_commandSent = false;
+    bool m_aborting = false;
+    int m_abortResult = 0;
+    Target m_target = Target::None;
+    std::string m_targetPath, m_tempPath;
+    platform::TransferFile m_file;
+    int64_t m_bytes = 0, m_total = -1, m_resumeFrom = 0, m_localSize = 0;
+    int64_t m_expected = -1;   // the size the server gave, -1 unknown
+    int64_t m_readTotal = 0;   // of an upload's local file
+    std::string m_listText;
+    bool m_mlsd = false;
+    std::vector<char> m_buffer;
+    bool m_eof = false;
+
+    bool m_quiet = true;
+    int64_t m_startMs = 0;
+    QTimer m_connectTimer, m_replyTimer, m_dataTimer, m_abortTimer, m_progressTimer, m_stallTimer;
+};
+
+}  // namespace moraine

@@ -1,0 +1,608 @@
+// The engine's data transfers: listings, downloads with resume, uploads, aborts and progress.
+#include "ftp/VFTPThread.h"
+
+#include "core/Report.h"
+#include "core/Trace.h"
+#include "platform/Messages.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+namespace moraine {
+
+namespace {
+
+constexpr const char* kTraceSource = "VFTPTransfer";
+constexpr qint64 kReadBufferCap = 1024 * 1024;  // a slow disk holds the server back
+constexpr qint64 kWriteQueueCap = 1024 * 1024;  // uploads wait for the socket to send
+constexpr std::size_t kMaxListing = 256u * 1024 * 1024;
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+QHostAddress Plain(const QHostAddress& address)
+{
+    bool ok = false;
+    quint32 v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4) : address;
+}
+
+std::string Remaining(int64_t left, int64_t rate)
+{
+    if (rate <= 0 || left < 0)
+        return {};
+    int64_t seconds = left / rate;
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return text;
+}
+
+int LocalResult(const platform::SystemError& error)
+{
+    return kFtpLocalErrorBase + (error.code ? error.code : EIO);
+}
+
+}  // namespace
+
+void VFTPThread::StartTransfer(Kind kind)
+{
+    FTPRequest& r = *m_request;
+    m_kind = kind;
+    m_dataReady = m_dataEnded = m_dataReset = m_started = m_finalOk = m_commandSent = false;
+    m_aborting = false;
+    m_eof = false;
+    m_target = Target::None;
+    m_bytes = m_resumeFrom = m_localSize = 0;
+    m_total = r.size;
+    m_listText.clear();
+    m_mlsd = false;
+    m_readTotal = 0;
+    m_expected = -1;
+    if (kind == Kind::Upload) {
+        TRACE("Upload()");
+        // A folder or a file we cannot read is refused before the server hears of it.
+        platform::SystemError error;
+        m_file = platform::TransferFile::OpenForReading(r.local, error);
+        if (error) {
+            if (m_shared->log)
+                m_shared->log(r.local + ": " + error.text + "\r\n");
+            m_kind = Kind::None;
+            Complete(LocalResult(error));
+            return;
+        }
+        m_localSize = m_file.Size();
+        m_total = m_localSize;
+    } else if (kind == Kind::Download) {
+        TRACE("Download()");
+    } else {
+        TRACE("StartList()");
+        std::lock_guard lock(m_shared->listingsMutex);
+        r.id = m_shared->nextListId++;
+    }
+    m_phase = Phase::Type;
+    if (!Send("TYPE", kind == Kind::List ? "A" : "I"))
+        FailTransfer(kFtpServerClosed);
+}
+
+void VFTPThread::OnTransferReply(const FTPReply& reply)
+{
+    int code = reply.code;
+    FTPRequest& r = *m_request;
+    switch (m_phase) {
+    case Phase::Type:
+        if (code != 200)
+            return FailTransfer(ResultOf(code));
+        if (m_kind == Kind::Download) {
+            m_phase = Phase::Size;
+            Send("SIZE", r.remote);
+            return;
+        }
+        return OpenDataConnection();
+    case Phase::Size:
+        if (code == 213) {
+            std::string digits = reply.text.size() > 4 ? reply.text.substr(4) : std::string();
+            char* end = nullptr;
+            long long size = std::strtoll(digits.c_str(), &end, 10);
+            if (end != digits.c_str() && size >= 0)
+                m_expected = size;
+        }
+        if (m_expected >= 0)
+            m_total = m_expected;
+        if (PrepareDownload())
+            OpenDataConnection();
+        return;
+    case Phase::Epsv:
+        if (code == 229) {
+            if (auto port = ExtendedPassivePort(reply.text))
+                return ConnectPassive(*port);
+            return ProtocolError("a 229 reply without a port");
+        }
+        if (m_control->peerAddress().protocol() == QAbstractSocket::IPv4Protocol ||
+            Plain(m_control->peerAddress()).protocol() == QAbstractSocket::IPv4Protocol) {
+            m_phase = Phase::Pasv;
+            Send("PASV", "");
+            return;
+        }
+        return FailTransfer(ResultOf(code));
+    case Phase::Pasv:
+        if (code != 227)
+            return FailTransfer(ResultOf(code));
+        if (auto port = PassivePort(reply.text))
+            return ConnectPassive(*port);
+        return ProtocolError("a 227 reply without an address");
+    case Phase::Eprt:
+        if (code == 200)
+            return SendTransferCommand();
+        if (Plain(m_control->localAddress()).protocol() == QAbstractSocket::IPv4Protocol && m_listener) {
+            m_phase = Phase::Port;
+            Send("PORT", PortArgument(Plain(m_control->localAddress()).toIPv4Address(), m_listener->serverPort()));
+            return;
+        }
+        return FailTransfer(ResultOf(code));
+    case Phase::Port:
+        if (code != 200)
+            return FailTransfer(ResultOf(code));
+        return SendTransferCommand();
+    case Phase::Rest:
+        if (code != 350)
+            return FailTransfer(ResultOf(code));
+        return SendTransferCommand();
+    case Phase::Transfer:
+        if (code == 226 || code == 250) {
+            m_finalOk = true;
+            return TryFinishTransfer();
+        }
+        return FailTransfer(ResultOf(code));
+    default:
+        return;
+    }
+}
+
+bool VFTPThread::PrepareDownload()
+{
+    FTPRequest& r = *m_request;
+    m_targetPath = r.local;
+    int64_t localSize = 0;
+    platform::LocalKind kind = platform::LocalFileKind(r.local, &localSize);
+    platform::SystemError error;
+    if (kind == platform::LocalKind::Folder) {
+        FailTransfer(kFtpLocalErrorBase + EISDIR);
+        return false;
+    }
+    if (kind == platform::LocalKind::Missing) {
+        m_target = Target::New;
+        m_file = platform::TransferFile::CreateNew(r.local, error);
+    } else {
+        // Resuming only makes sense for a shorter local file, and only where the server restarts.
+        bool offer = kind == platform::LocalKind::File && localSize > 0 && m_expected > localSize &&
+                     m_features.restStream;
+        int answer = offer ? ReportMessage("The file already exists. Resume?", MB_YESNOCANCEL | MB_ICONQUESTION) : IDNO;
+        if (!m_request)
+            return false;  // the connection went away while the user was asked
+        if (answer == IDCANCEL) {
+            FailTransfer(kFtpAborted);
+            return false;
+        }
+        if (answer == IDYES) {
+            m_target = Target::Resume;
+            m_file = platform::TransferFile::OpenForAppend(r.local, error);
+            m_resumeFrom = m_bytes = localSize;
+        } else {
+            // The old file stays whole until the new one is complete.
+            m_target = Target::Replace;
+            m_file = platform::TransferFile::CreateBeside(r.local, m_tempPath, error);
+        }
+    }
+    if (error) {
+        m_target = Target::None;
+        LocalError(error);
+        return false;
+    }
+    StartProgress();
+    return true;
+}
+
+void VFTPThread::OpenDataConnection()
+{
+    if (m_shared->passive) {
+        m_phase = Phase::Epsv;
+        Send("EPSV", "");
+        return;
+    }
+    if (!ListenActive())
+        return;
+    QHostAddress local = Plain(m_control->localAddress());
+    m_phase = Phase::Eprt;
+    Send("EPRT", EprtArgument(local.protocol() == QAbstractSocket::IPv6Protocol, local.toString().toStdString(),
+                              m_listener->serverPort()));
+}
+
+void VFTPThread::ConnectPassive(uint16_t port)
+{
+    // Whatever address the server names, the data goes to the host we are talking to.
+    auto* socket = new QTcpSocket(this);
+    UseDataSocket(socket);
+    connect(socket, &QTcpSocket::connected, this, [this, socket] {
+        if (socket != m_data)
+            return;
+        m_dataReady = true;
+        SendTransferCommand();
+    });
+    m_dataTimer.start(m_shared->dataSeconds * 1000);
+    socket->connectToHost(m_control->peerAddress(), port);
+}
+
+bool VFTPThread::ListenActive()
+{
+    m_listener = new QTcpServer(this);
+    m_listener->setMaxPendingConnections(1);
+    if (!m_listener->listen(Plain(m_control->localAddress()), 0)) {
+        int result = 10048;
+        TRACE("Data listener failed: " + m_listener->errorString().toStdString());
+        FailTransfer(result);
+        return false;
+    }
+    connect(m_listener, &QTcpServer::newConnection, this, &VFTPThread::OnAccepted);
+    return true;
+}
+
+void VFTPThread::OnAccepted()
+{
+    while (m_listener && m_listener->hasPendingConnections()) {
+        QTcpSocket* socket = m_listener->nextPendingConnection();
+        if (!m_control || Plain(socket->peerAddress()) != Plain(m_control->peerAddress()) || m_data) {
+            // Only the server we talk to may bring us data.
+            if (m_shared->log)
+                m_shared->log("Refused a data connection from " + socket->peerAddress().toString().toStdString() + "\r\n");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setParent(this);
+        m_listener->close();
+        m_listener->deleteLater();
+        m_listener = nullptr;
+        UseDataSocket(socket);
+        m_dataReady = true;
+        if (m_kind == Kind::Upload)
+            PumpUpload();
+        // Data may have come with the connection already.
+        OnDataReadable();
+        if (m_data && m_data->state() != QAbstractSocket::ConnectedState)
+            OnDataEnded(false);
+        return;
+    }
+}
+
+void VFTPThread::UseDataSocket(QTcpSocket* socket)
+{
+    m_data = socket;
+    socket->setReadBufferSize(kReadBufferCap);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        if (socket == m_data)
+            OnDataReadable();
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        if (socket == m_data)
+            OnDataEnded(false);
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
+        if (socket != m_data || error == QAbstractSocket::RemoteHostClosedError)
+            return;
+        if (!m_dataReady)
+            return FailTransfer(SocketResult(error));
+        OnDataEnded(true);
+    });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket](qint64 bytes) {
+        if (socket != m_data || m_kind != Kind::Upload)
+            return;
+        DataMoved(bytes);
+        if (m_eof && socket->bytesToWrite() == 0)
+            return;
+        PumpUpload();
+    });
+}
+
+void VFTPThread::SendTransferCommand()
+{
+    if (m_commandSent)
+        return;
+    FTPRequest& r = *m_request;
+    if (m_target == Target::Resume && m_resumeFrom > 0 && m_phase != Phase::Rest) {
+        m_phase = Phase::Rest;
+        Send("REST", std::to_string(m_resumeFrom));
+        return;
+    }
+    m_phase = Phase::Transfer;
+    m_commandSent = true;
+    if (m_kind == Kind::List) {
+        m_mlsd = m_features.mlst;
+        Send(m_mlsd ? "MLSD" : "LIST", "");
+    } else if (m_kind == Kind::Download) {
+        Send("RETR", r.remote);
+    } else {
+        Send("STOR", r.remote);
+    }
+}
+
+void VFTPThread::OnDataReadable()
+{
+    while (m_data && m_data->bytesAvailable() > 0 && !m_aborting) {
+        qint64 n = m_data->read(m_buffer.data(), static_cast<qint64>(m_buffer.size()));
+        if (n <= 0)
+            return;
+        if (m_kind == Kind::List) {
+            if (m_listText.size() + static_cast<std::size_t>(n) > kMaxListing)
+                return AbortWith(kFtpProtocolError, true);
+            m_listText.append(m_buffer.data(), static_cast<std::size_t>(n));
+        } else if (m_kind == Kind::Download) {
+            platform::SystemError error;
+            if (!m_file.Write(m_buffer.data(), static_cast<std::size_t>(n), error))
+                return LocalError(error);
+        } else {
+            continue;  // an upload's server has nothing to say on the data connection
+        }
+        DataMoved(n);
+    }
+}
+
+void VFTPThread::OnDataEnded(bool reset)
+{
+    if (!m_data)
+        return;
+    OnDataReadable();
+    if (!m_data)
+        return;
+    m_dataEnded = true;
+    m_dataReset = reset;
+    CloseData(false);
+    m_dataTimer.stop();
+    if (!m_finalOk && m_outstanding > 0)
+        m_replyTimer.start(m_shared->replySeconds * 1000);
+    TryFinishTransfer();
+}
+
+void VFTPThread::PumpUpload()
+{
+    if (m_kind != Kind::Upload || !m_data || !m_dataReady || !m_started || m_aborting || m_eof)
+        return;
+    while (m_data->bytesToWrite() < kWriteQueueCap) {
+        platform::SystemError error;
+        long n = m_file.Read(m_buffer.data(), m_buffer.size(), error);
+        if (n < 0) {
+            // The server must not take what it has as the whole file: reset, then ABOR.
+            return LocalError(error);
+        }
+        if (n == 0) {
+            if (m_readTotal != m_localSize) {
+                if (m_shared->log)
+                    m_shared->log("The local file changed size while it was sent\r\n");
+                return AbortWith(kFtpShortTransfer, true);
+            }
+            m_eof = true;
+            m_file.Close();
+            m_data->disconnectFromHost();  // after what is queued has gone out
+            return;
+        }
+        m_readTotal += n;
+        m_data->write(m_buffer.data(), n);
+    }
+}
+
+void VFTPThread::TryFinishTransfer()
+{
+    if (!m_finalOk || !m_dataEnded || !m_request)
+        return;
+    FTPRequest& r = *m_request;
+    if (m_dataReset)
+        return FailTransfer(kFtpShortTransfer);
+    if (m_kind == Kind::List) {
+        auto data = std::make_shared<VFTPFileListData>(r.id, std::move(m_listText), m_mlsd);
+        {
+            std::lock_guard lock(m_shared->listingsMutex);
+            m_shared->listings[r.id] = std::move(data);
+        }
+        m_kind = Kind::None;
+        StopTimers();
+        return Complete(kFtpOk);
+    }
+    int64_t expected = m_kind == Kind::Upload ? m_localSize : m_expected;
+    if (expected >= 0 && m_bytes != expected) {
+        TRACE("Short transfer");
+        if (m_shared->log)
+            m_shared->log("Short transfer: " + std::to_string(m_bytes) + " of " + std::to_string(expected) + " bytes\r\n");
+        return FailTransfer(kFtpShortTransfer);
+    }
+    platform::SystemError error;
+    if (!m_file.Close(&error))
+        return LocalError(error);
+    if (m_target == Target::Replace) {
+        error = platform::ReplaceFile(m_tempPath, m_targetPath);
+        if (error) {
+            if (m_shared->log)
+                m_shared->log(m_targetPath + ": " + error.text + "\r\n");
+            return FailTransfer(LocalResult(error));
+        }
+    }
+    m_target = Target::None;
+    StopTimers();
+    OnProgressTick();
+    m_kind = Kind::None;
+    Complete(kFtpOk);
+}
+
+void VFTPThread::FailTransfer(int result)
+{
+    CloseData(true);
+    ReleaseFile(false);
+    StopTimers();
+    m_kind = Kind::None;
+    Complete(result);
+}
+
+void VFTPThread::AbortTransfer()
+{
+    if (m_kind != Kind::None && !m_aborting)
+        AbortWith(kFtpUserAbort, true);
+}
+
+void VFTPThread::AbortWith(int result, bool resetData)
+{
+    if (m_kind == Kind::None || m_aborting)
+        return;
+    TRACE("Abort");
+    CloseData(resetData);
+    ReleaseFile(false);
+    StopTimers();
+    if (m_outstanding == 0) {
+        // The server has answered everything already.
+        m_kind = Kind::None;
+        return Complete(result);
+    }
+    m_aborting = true;
+    m_abortResult = result;
+    if (!Send("ABOR", "")) {
+        DropControl();
+        return FinishAbort();
+    }
+    // Both the transfer's closing reply and ABOR's own may come, in any order; FinishAbort runs
+    // once every command sent has had its answer.
+    m_abortTimer.start(m_shared->abortMilliseconds);
+}
+
+void VFTPThread::FinishAbort()
+{
+    m_abortTimer.stop();
+    m_aborting = false;
+    m_kind = Kind::None;
+    Complete(m_abortResult);
+}
+
+void VFTPThread::CloseData(bool reset)
+{
+    if (m_data) {
+        QTcpSocket* data = m_data;
+        m_data = nullptr;
+        data->disconnect(this);
+        if (reset && data->socketDescriptor() >= 0)
+            platform::ResetOnClose(data->socketDescriptor());
+        data->abort();
+        data->deleteLater();
+    }
+    if (m_listener) {
+        m_listener->disconnect(this);
+        m_listener->close();
+        m_listener->deleteLater();
+        m_listener = nullptr;
+    }
+}
+
+void VFTPThread::ReleaseFile(bool complete)
+{
+    m_file.Close();
+    switch (m_target) {
+    case Target::New:
+        // A refused or empty-handed download leaves no empty file; a partial one stays for resume.
+        if (!complete && m_bytes == 0)
+            platform::RemoveFile(m_targetPath);
+        break;
+    case Target::Replace:
+        if (!complete)
+            platform::RemoveFile(m_tempPath);
+        break;
+    case Target::Resume:
+    case Target::None:
+        break;
+    }
+    m_target = Target::None;
+}
+
+void VFTPThread::LocalError(const platform::SystemError& error)
+{
+    std::string text = error.text.substr(0, 200);
+    TRACE("Local file error: " + text);
+    if (m_shared->log)
+        m_shared->log(text + "\r\n");
+    if (m_kind == Kind::None)
+        return Complete(LocalResult(error));
+    AbortWith(LocalResult(error), true);
+}
+
+void VFTPThread::DataMoved(int64_t bytes)
+{
+    m_bytes += bytes;
+    m_quiet = false;
+    m_dataTimer.start(m_shared->dataSeconds * 1000);
+}
+
+void VFTPThread::StartProgress()
+{
+    m_startMs = NowMs();
+    m_quiet = true;
+    m_progressTimer.start();
+    m_stallTimer.start(5000);
+}
+
+void VFTPThread::StopTimers()
+{
+    m_progressTimer.stop();
+    m_stallTimer.stop();
+    m_dataTimer.stop();
+}
+
+void VFTPThread::OnProgressTick()
+{
+    if (m_quiet || !m_shared->progress)
+        return;
+    int64_t elapsed = (NowMs() - m_startMs) / 1000;
+    int64_t rate = elapsed >= 1 ? (m_bytes - m_resumeFrom) / elapsed : 0;
+    if (rate < 0)
+        rate = 0;
+    m_shared->progress(m_shared->userValue, m_bytes, m_total, rate, Remaining(m_total - m_bytes, rate));
+    m_stallTimer.start(5000);
+    m_quiet = true;
+}
+
+void VFTPThread::OnStallTick()
+{
+    if (m_quiet && m_shared->progress)
+        m_shared->progress(m_shared->userValue, m_bytes, m_total, -1, "");
+    m_stallTimer.start(5000);
+}
+
+void VFTPThread::Shutdown(std::shared_ptr<FTPRequest> request)
+{
+    TRACE("Disconnect()");
+    if (m_kind != Kind::None) {
+        CloseData(true);
+        ReleaseFile(false);
+        StopTimers();
+        m_kind = Kind::None;
+    }
+    Complete(kFtpAborted);
+    if (m_control && m_control->state() == QAbstractSocket::ConnectedState && m_shared->loggedIn) {
+        m_control->disconnect(this);
+        std::string line = CommandLine("QUIT", "");
+        if (m_shared->log)
+            m_shared->log(line);
+        m_control->write(line.data(), static_cast<qint64>(line.size()));
+        // A short farewell: the server's 221, or a second at most.
+        if (m_control->waitForReadyRead(1000) && m_shared->log)
+            m_shared->log(m_control->readAll().toStdString());
+    }
+    DropControl();
+    m_request = std::move(request);
+    Complete(kFtpOk);
+    QThread::currentThread()->quit();
+}
+
+}  // namespace moraine

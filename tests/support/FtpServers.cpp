@@ -1,0 +1,259 @@
+// Starting and stopping the test FTP servers.
+#include "support/FtpServers.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace moraine::test {
+
+namespace {
+
+// A port that was free a moment ago (vsftpd must be told one). The caller retries on a clash.
+uint16_t FreePort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// True once something accepts connections on 127.0.0.1:port (vsftpd prints nothing when ready).
+bool WaitForListener(uint16_t port, QProcess& process)
+{
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (up)
+            return true;
+        if (process.waitForFinished(50))
+            return false;
+    }
+    return false;
+}
+
+void NewSession(QProcess& process)
+{
+    // Its own process group, so that stopping it reaches every process it forked.
+    process.setChildProcessModifier([] { ::setsid(); });
+}
+
+}  // namespace
+
+bool ServersRequired()
+{
+    return std::getenv("CI") != nullptr;
+}
+
+FtpServer::~FtpServer()
+{
+    Kill();
+}
+
+bool FtpServer::Running() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+void FtpServer::Kill()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        qint64 pid = m_process->processId();
+        if (pid > 0)
+            ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_process.reset();
+}
+
+bool PyFtpServer::Start(const std::string& root, const std::vector<std::string>& options)
+{
+    m_process = std::make_unique<QProcess>();
+    NewSession(*m_process);
+    QStringList arguments{QStringLiteral(MORAINE_SOURCE_DIR "/tests/support/pyftpd.py"), QString::fromStdString(root),
+                          kFtpUser, kFtpPassword};
+    for (const std::string& option : options)
+        arguments << QString::fromStdString(option);
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->start("/usr/bin/python3", arguments);
+    if (!m_process->waitForStarted(10000)) {
+        m_error = "cannot start /usr/bin/python3";
+        return false;
+    }
+    QDeadlineTimer deadline(20000);
+    while (!m_process->canReadLine() && !deadline.hasExpired())
+        if (!m_process->waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
+    QByteArray line = m_process->readLine().trimmed();
+    m_port = static_cast<uint16_t>(line.toUInt());
+    if (m_port == 0) {
+        m_error = "pyftpdlib did not start: " + m_process->readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+VsFtpServer::~VsFtpServer()
+{
+    Kill();
+    std::error_code ec;
+    if (!m_folder.empty())
+        fs::remove_all(m_folder, ec);
+}
+
+bool VsFtpServer::Start(const std::string& root, const std::vector<std::string>& extra)
+{
+    if (!fs::exists("/usr/sbin/vsftpd")) {
+        m_error = "vsftpd is not installed";
+        return false;
+    }
+    std::string pattern = (fs::temp_directory_path() / "moraine-vsftpd-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        m_error = "no folder for the configuration";
+        return false;
+    }
+    m_folder = pattern;
+    fs::create_directory(m_folder + "/empty");
+    // The anonymous root must not be writable by the server's user; its "upload" folder is.
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    bool root_user = ::geteuid() == 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_port = FreePort();
+        std::ofstream config(m_folder + "/vsftpd.conf");
+        config << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << m_port << "\n"
+               << "background=NO\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+               << "secure_chroot_dir=" << m_folder << "/empty\n"
+               << "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=NO\nanon_root=" << root << "\n"
+               << "write_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
+               << "anon_other_write_enable=YES\nanon_umask=022\n"
+               << "connect_from_port_20=NO\npasv_enable=YES\nport_enable=YES\n"
+               << "xferlog_enable=NO\nsyslog_enable=NO\ndual_log_enable=NO\nvsftpd_log_file=/dev/null\n"
+               << "hide_ids=NO\nuse_localtime=NO\nmax_per_ip=0\nmax_clients=0\n"
+               << (root_user ? "" : "run_as_launching_user=YES\n");
+        for (const std::string& line : extra)
+            config << line << "\n";
+        config.close();
+        m_process = std::make_unique<QProcess>();
+        NewSession(*m_process);
+        m_process->start("/usr/sbin/vsftpd", {QString::fromStdString(m_folder + "/vsftpd.conf")});
+        if (!m_process->waitForStarted(10000)) {
+            m_error = "cannot start vsftpd";
+            return false;
+        }
+        if (WaitForListener(m_port, *m_process))
+            return true;
+        m_error = "vsftpd did not start: " + m_process->readAll().toStdString();
+        Kill();
+    }
+    return false;
+}
+
+// --- Scripted server
+
+ScriptedFtpServer::ScriptedFtpServer(std::vector<std::string> greeting, std::vector<Step> steps)
+{
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listenFd, 1) != 0 ||
+        ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        std::abort();
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this, greeting = std::move(greeting), steps = std::move(steps)]() mutable {
+        Serve(std::move(greeting), std::move(steps));
+    });
+}
+
+ScriptedFtpServer::~ScriptedFtpServer()
+{
+    ::shutdown(m_listenFd, SHUT_RDWR);
+    if (m_clientFd >= 0)
+        ::shutdown(m_clientFd, SHUT_RDWR);
+    m_thread.join();
+    ::close(m_listenFd);
+}
+
+std::vector<std::string> ScriptedFtpServer::Received() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+void ScriptedFtpServer::Serve(std::vector<std::string> greeting, std::vector<Step> steps)
+{
+    int fd = ::accept(m_listenFd, nullptr, nullptr);
+    if (fd < 0)
+        return;
+    m_clientFd = fd;
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto sendPieces = [fd](const std::vector<std::string>& pieces) {
+        for (const std::string& piece : pieces) {
+            ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+        }
+    };
+    sendPieces(greeting);
+    std::string input;
+    std::size_t next = 0;
+    char buffer[4096];
+    for (;;) {
+        std::size_t end = input.find('\n');
+        if (end == std::string::npos) {
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            input.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        std::string line = input.substr(0, end + 1);
+        input.erase(0, end + 1);
+        {
+            std::lock_guard lock(m_mutex);
+            m_received.push_back(line);
+        }
+        if (next >= steps.size())
+            continue;
+        const Step& step = steps[next];
+        if (!step.expect.empty() && line.compare(0, step.expect.size(), step.expect) != 0)
+            continue;
+        ++next;
+        sendPieces(step.pieces);
+        if (step.close)
+            break;
+    }
+    ::close(fd);
+}
+
+}  // namespace moraine::test

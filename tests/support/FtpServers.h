@@ -1,0 +1,83 @@
+// Real FTP servers for the FTP tests, each on a free loopback port and serving a folder the test
+// owns: pyftpdlib (run by /usr/bin/python3) and vsftpd with a private configuration. Plus a
+// scripted server that answers byte-exact replies from a script. Each stops when it is destroyed
+// and leaves nothing behind.
+#pragma once
+
+#include <QProcess>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace moraine::test {
+
+inline constexpr const char* kFtpUser = "tester";
+inline constexpr const char* kFtpPassword = "s3cret-Pa55";
+
+// A server process. Start() answers false (with the reason in Error()) when it could not start.
+class FtpServer {
+public:
+    virtual ~FtpServer();
+    uint16_t Port() const { return m_port; }
+    const std::string& Error() const { return m_error; }
+    // Kills the server at once (SIGKILL) and waits for it to be gone.
+    void Kill();
+    bool Running() const;
+
+protected:
+    std::unique_ptr<QProcess> m_process;
+    uint16_t m_port = 0;
+    std::string m_error;
+};
+
+class PyFtpServer : public FtpServer {
+public:
+    // Serves `root` to kFtpUser; `options` as tests/support/pyftpd.py takes them.
+    bool Start(const std::string& root, const std::vector<std::string>& options = {});
+};
+
+class VsFtpServer : public FtpServer {
+public:
+    ~VsFtpServer() override;
+    // Serves `root` to kFtpUser through vsftpd's anonymous login mapped... (see the .cpp).
+    // `extra` lines go into its configuration.
+    bool Start(const std::string& root, const std::vector<std::string>& extra = {});
+
+private:
+    std::string m_folder;
+};
+
+// True when the test must fail rather than skip for a missing server (the CI variable is set).
+bool ServersRequired();
+
+// A server on 127.0.0.1 that talks to one client from a script: it sends the greeting, then for
+// each line it receives sends the next scripted answer (written in the pieces given, each its
+// own write). It records every line received. Runs on its own thread.
+class ScriptedFtpServer {
+public:
+    struct Step {
+        std::string expect;               // the command's first word; "" takes any line
+        std::vector<std::string> pieces;  // written one by one
+        bool close = false;               // close the connection after answering
+    };
+    ScriptedFtpServer(std::vector<std::string> greeting, std::vector<Step> steps);
+    ~ScriptedFtpServer();
+    uint16_t Port() const { return m_port; }
+    std::vector<std::string> Received() const;
+
+private:
+    void Serve(std::vector<std::string> greeting, std::vector<Step> steps);
+    uint16_t m_port = 0;
+    int m_listenFd = -1;
+    std::atomic<int> m_clientFd{-1};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_received;
+};
+
+}  // namespace moraine::test

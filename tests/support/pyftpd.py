@@ -1,0 +1,44 @@
+# A pyftpdlib server for the FTP tests: binds 127.0.0.1 (or ::1) on a free port, prints the port
+# on its first line, and serves one folder to one user until it is killed.
+#   pyftpd.py ROOT USER PASSWORD [--no-mlst] [--rate BYTES] [--no-help] [--v6] [--masquerade ADDR]
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+import logging
+
+
+def main():
+    root, user, password = sys.argv[1:4]
+    options = sys.argv[4:]
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elradfmwMT")
+
+    class Handler(FTPHandler):
+        pass
+
+    Handler.authorizer = authorizer
+    Handler.banner = "pyftpdlib ready."
+    if "--no-mlst" in options:
+        Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLST", "MLSD")}
+    if "--no-help" in options:
+        Handler.proto_cmds = {k: v for k, v in Handler.proto_cmds.items() if k != "HELP"}
+    if "--rate" in options:
+        rate = int(options[options.index("--rate") + 1])
+
+        class Throttled(ThrottledDTPHandler):
+            read_limit = rate
+            write_limit = rate
+
+        Handler.dtp_handler = Throttled
+    if "--masquerade" in options:
+        Handler.masquerade_address = options[options.index("--masquerade") + 1]
+    host = "::1" if "--v6" in options else "127.0.0.1"
+    logging.basicConfig(level=logging.WARNING)
+    server = FTPServer((host, 0), Handler)
+    print(server.socket.getsockname()[1], flush=True)
+    server.serve_forever()
+
+
+main()
