@@ -10,6 +10,7 @@
 #include "frame/Accelerators.h"
 #include "frame/FrameLister.h"
 #include "frame/Menu.h"
+#include "frame/PrefsPickers.h"
 #include "platform/Prompts.h"
 #include "platform/Window.h"
 
@@ -18,6 +19,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +34,7 @@ class DirCache;
 class LabelWnd;
 class MainView;
 class Preferences;
+class PrefsDialog;
 class ProgressStrip;
 
 class ZKServerWnd : public QMainWindow, public Window {
@@ -93,6 +96,21 @@ public:
     void UpdateBookmarksMenu();
     void DoMenuBookmark(int id);
     void OnAddBookmark();
+
+    // --- Preferences (ZKServerWndPrefs.cpp) --------------------------------------------------------
+    // Command 40042: the preferences dialog on the live settings. OK applies them all
+    // (ApplyPreferences); Cancel keeps the hotkey, label and bookmark edits the dialog made at once,
+    // so the hotkeys and the Bookmarks menu are rebuilt from them.
+    void OnPrefs();
+    // Saves the settings and brings every window in line with them: hotkeys, the Bookmarks menu,
+    // the FTP connect defaults, the status bar's and the panel's fonts and colours with the band
+    // heights in either layout, the caption, the listers' fonts, colours and list layout.
+    void ApplyPreferences();
+    // What the dialog opens its colour, font and folder choices with (the real dialogs unless
+    // replaced), and how it is run (exec unless replaced); both for tests.
+    void SetPrefsPickers(PrefsPickers pickers) { m_pickers = std::move(pickers); }
+    using PrefsRunner = std::function<bool(PrefsDialog&)>;
+    void SetPrefsRunner(PrefsRunner run) { m_runPrefs = std::move(run); }
 
     // --- What the pieces are ---------------------------------------------------------------------
     FrameLister* SourceLister() const { return m_source; }
@@ -161,6 +179,12 @@ private:
     void SendToListers(unsigned message, WPARAM wparam, LPARAM lparam);
     void ApplicationActivated();
 
+    // Preferences (ZKServerWndPrefs.cpp).
+    void ApplyFrameFonts();
+    void ApplyBandHeights();
+    void SetBandHeight(CReBar& bar, int id, int height);
+    int StatusBarHeight() const;
+
     // Keys (ZKServerWndKeys.cpp).
     bool FilterKey(QKeyEvent& event);
     bool ListKey(const QKeyEvent& event);
@@ -189,6 +213,8 @@ private:
     QFont m_panelFont;
     std::shared_ptr<Menu> m_menu;
     AcceleratorTable m_accelerators;
+    PrefsPickers m_pickers; // empty until the dialog first opens: then the real ones
+    PrefsRunner m_runPrefs;
 
     FrameLister* m_source = nullptr; // the listers belong to MainView
     FrameLister* m_destination = nullptr;

@@ -108,7 +108,7 @@ void ZKServerWnd::CreateStatusBar()
     m_statusBar->setObjectName("Statusbar");
     m_statusBar->SetFont(m_statusFont, false);
     m_statusBar->SetColors(m_prefs.appearance.StatusForeground, m_prefs.appearance.StatusBackground);
-    m_statusBar->resize(m_statusBar->width(), kStatusBarHeight);
+    m_statusBar->resize(m_statusBar->width(), StatusBarHeight());
 }
 
 void ZKServerWnd::CreateButtonPanel()

@@ -125,6 +125,9 @@ bool ZKServerWnd::OnMenuCommand(int id)
     case ID_ADD_BOOKMARK:
         OnAddBookmark();
         return true;
+    case ID_PREFERENCES:
+        OnPrefs();
+        return true;
     case ID_SAVE_PLACEMENT:
         SaveFramePlacement();
         return true;

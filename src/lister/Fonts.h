@@ -12,4 +12,9 @@ namespace moraine {
 // substitution; an empty face keeps the application font's family.
 QFont FontFromDescription(const FontDescription& description);
 
+// The description of a font chosen by the user, on a screen of `dpi`: its face, its character
+// height in pixels (negative; a point size is converted at `dpi`), weight (normal as 0) and
+// italic; the other members as in `base`.
+FontDescription DescriptionFromFont(const QFont& font, const FontDescription& base, int dpi);
+
 } // namespace moraine

@@ -111,9 +111,16 @@ void ZKListerWnd::CreateList()
     m_list = new ZKListView(this, m_cache, m_images, Handle());
     m_list->setObjectName(QStringLiteral("ListView"));
     m_list->SetLister(this);
+    ApplyListLayout();
+}
+
+void ZKListerWnd::ApplyListLayout()
+{
     m_list->SetLayoutSettings(m_prefs.listLayout);
     m_list->SetFormats(ListFormatsFrom(m_prefs.listLayout));
     m_list->Table().SetCopySelection(m_prefs.listLayout.CacheRememberSel != 0);
+    Recount();
+    m_list->update();
 }
 
 void ZKListerWnd::CreateTree()
@@ -274,6 +281,9 @@ void ZKListerWnd::ApplyFonts()
 void ZKListerWnd::ApplyColors()
 {
     m_list->SetColors(ListColorsFrom(m_prefs.appearance));
+    QPalette box = m_pathBox->palette();
+    box.setColor(QPalette::Text, ToQColor(m_prefs.appearance.Pathbox));
+    m_pathBox->setPalette(box);
     if (!m_pathLabel)
         return;
     m_pathLabel->SetGradientStyle(m_prefs.appearance.LabelGradientStyle);

@@ -207,6 +207,9 @@ private:
     // Settings.
     void ApplyColors();
     void ApplyFonts();
+    // UM_APPLYLAYOUT: the list takes the "Listview Layout" settings again (formats, what a refresh
+    // and the cache keep), recounts its status line and redraws.
+    void ApplyListLayout();
     void ApplyLabelColors();
     LRESULT SaveWidths();
     void LoadWidths(int viewKind);

@@ -121,6 +121,9 @@ LRESULT ZKListerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
     case UM_APPLYFONTS:
         ApplyFonts();
         return 0;
+    case UM_APPLYLAYOUT:
+        ApplyListLayout();
+        return 0;
     case UM_UPDATETREE:
         UpdateTree(TextArg(lparam));
         return 0;

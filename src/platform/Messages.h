@@ -72,6 +72,7 @@ enum : unsigned {
     UM_PROGRESSBAR_SETSTEP = 0x46A, // F: wparam bar, lparam step
     UM_PROGRESSBAR_STEPIT = 0x46B, // F: wparam bar; advances by the step
     UM_PROGRESSBAR_POS = 0x46C,   // F: wparam bar, lparam position
+    UM_APPLYLAYOUT = 0x4A4,       // L: the "Listview Layout" settings changed (preferences OK)
     UM_VIEW_CHANGED = 0x4C0,      // V (posted by a list control to itself): repaint what its operations changed
     UM_THREAD_CALL = 0x4D0,       // a handler's own window (sent): lparam = std::function<void()>* to run there
     UM_SPLITTER = 0x4C8,          // splitter to owner: lparam left width or -1; popup to parent: outside?
