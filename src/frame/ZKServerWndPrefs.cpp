@@ -12,6 +12,8 @@
 #include "lister/LabelWnd.h"
 #include "settings/Preferences.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <string>
 
@@ -53,8 +55,11 @@ void ZKServerWnd::OnPrefs()
 
 int ZKServerWnd::StatusBarHeight() const
 {
-    // A larger status font makes the bar taller; it never shrinks below its usual height.
-    return std::max(kStatusBarHeight, m_statusBar ? m_statusBar->Height() : 0);
+    // A larger status font makes the bar taller (its characters and 2 pixels above and below); it
+    // never shrinks below its usual height.
+    const int pixels
+        = m_statusFont.pixelSize() > 0 ? m_statusFont.pixelSize() : QFontMetrics(m_statusFont).height();
+    return std::max(kStatusBarHeight, pixels + 4);
 }
 
 void ZKServerWnd::ApplyPreferences()
