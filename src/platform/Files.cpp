@@ -81,6 +81,12 @@ std::string StateFolder()
     return MakePrivateFolder(folder) ? folder : std::string();
 }
 
+std::string DataHomeFolder()
+{
+    std::string base = xdgFolder("XDG_DATA_HOME", "/.local/share");
+    return base.empty() ? base : withSlash(base);
+}
+
 std::string TempFolderPath()
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {

@@ -22,6 +22,10 @@ bool WriteAll(int fd, std::string_view data);
 // missing. Ends with "/"; empty when it cannot be made.
 std::string StateFolder();
 
+// The user's data folder: $XDG_DATA_HOME/, default ~/.local/share/. Ends with "/"; not made here;
+// empty without a home.
+std::string DataHomeFolder();
+
 // The scratch folder: $XDG_RUNTIME_DIR/Moraine/VexTemp/, or $XDG_CACHE_HOME/Moraine/VexTemp/
 // (default ~/.cache) when there is no usable runtime folder. Ends with "/"; not made here.
 std::string TempFolderPath();

@@ -1,0 +1,634 @@
+// Opened folders and their entry operations (openat and friends, never following a link).
+#include "platform/Folder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace moraine::platform {
+
+namespace {
+
+SystemError Errno()
+{
+    return SystemError::FromErrno(errno);
+}
+
+SystemError Ok()
+{
+    return {};
+}
+
+EntryKind KindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return EntryKind::File;
+    if (S_ISDIR(mode))
+        return EntryKind::Folder;
+    if (S_ISLNK(mode))
+        return EntryKind::Link;
+    if (S_ISFIFO(mode))
+        return EntryKind::Fifo;
+    if (S_ISSOCK(mode))
+        return EntryKind::Socket;
+    return EntryKind::Device;
+}
+
+EntryInfo InfoOf(const struct stat& st)
+{
+    EntryInfo info;
+    info.kind = KindOf(st.st_mode);
+    info.size = static_cast<std::uint64_t>(st.st_size);
+    info.mode = st.st_mode & 07777;
+    info.device = st.st_dev;
+    info.inode = st.st_ino;
+    info.owner = st.st_uid;
+    return info;
+}
+
+void CloseQuietly(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// A name no one else uses, for a temporary entry: hidden, and short enough for any folder.
+std::string HiddenName()
+{
+    static thread_local std::mt19937_64 random{ std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()) };
+    char name[40];
+    std::snprintf(name, sizeof name, ".moraine-%016llx.part", static_cast<unsigned long long>(random()));
+    return name;
+}
+
+// Extended attributes of `from` onto `to` (descriptors, or a path of a link with the l-calls).
+void CopyXattrs(int from, int to)
+{
+    ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size <= 0)
+        return;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = ::flistxattr(from, names.data(), names.size());
+    if (size <= 0)
+        return;
+    names.resize(static_cast<std::size_t>(size));
+    std::string value;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.c_str() + at;
+        at += std::strlen(name) + 1;
+        ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+        if (length < 0)
+            continue;
+        value.resize(static_cast<std::size_t>(length));
+        length = ::fgetxattr(from, name, value.data(), value.size());
+        if (length >= 0)
+            ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0);
+    }
+}
+
+void CopyTimes(const struct stat& st, int fd)
+{
+    const timespec times[2] = { st.st_atim, st.st_mtim };
+    ::futimens(fd, times);
+}
+
+// The bytes of a regular file: a clone where the file system offers one, else copy_file_range,
+// else read and write; the holes of a sparse source are skipped and stay holes.
+class DataCopy {
+public:
+    DataCopy(int in, int out, std::uint64_t size, const CopyHooks& hooks)
+        : m_in(in), m_out(out), m_size(size), m_hooks(hooks)
+    {
+    }
+
+    SystemError Run(bool sparse)
+    {
+        if (m_size > 0 && ::ioctl(m_out, FICLONE, m_in) == 0) {
+            Report(m_size);
+            return Ok();
+        }
+        if (!sparse)
+            return CopyRange(0, m_size);
+        // Data segments one by one; what lies between is a hole and is not written.
+        off_t at = 0;
+        const off_t end = static_cast<off_t>(m_size);
+        while (at < end) {
+            off_t data = ::lseek(m_in, at, SEEK_DATA);
+            if (data < 0) {
+                if (errno == ENXIO)
+                    break;  // only a hole is left
+                return CopyRange(static_cast<std::uint64_t>(at), m_size);  // no SEEK_DATA here
+            }
+            off_t hole = ::lseek(m_in, data, SEEK_HOLE);
+            if (hole < 0 || hole > end)
+                hole = end;
+            if (SystemError e = CopyRange(static_cast<std::uint64_t>(data), static_cast<std::uint64_t>(hole)))
+                return e;
+            at = hole;
+        }
+        if (::ftruncate(m_out, end) != 0)
+            return Errno();
+        Report(m_size);
+        return Ok();
+    }
+
+private:
+    static constexpr std::size_t kChunk = 4u << 20;
+
+    void Report(std::uint64_t done)
+    {
+        if (m_hooks.progress)
+            m_hooks.progress(done, m_size);
+    }
+    bool Aborted() const { return m_hooks.aborted && m_hooks.aborted(); }
+
+    // Bytes from..to at the same offsets in both files.
+    SystemError CopyRange(std::uint64_t from, std::uint64_t to)
+    {
+        loff_t inAt = static_cast<loff_t>(from);
+        loff_t outAt = static_cast<loff_t>(from);
+        while (m_kernelCopy && static_cast<std::uint64_t>(inAt) < to) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to - inAt));
+            const ssize_t n = ::copy_file_range(m_in, &inAt, m_out, &outAt, want, 0);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
+                    m_kernelCopy = false;
+                    break;
+                }
+                return Errno();
+            }
+            if (n == 0)
+                return SystemError::FromErrno(kErrorSourceChanged);  // shorter than it was
+            Report(static_cast<std::uint64_t>(inAt));
+            if (Aborted())
+                return SystemError::FromErrno(kErrorAborted);
+        }
+        return ReadWrite(static_cast<std::uint64_t>(inAt), to);
+    }
+
+    SystemError ReadWrite(std::uint64_t from, std::uint64_t to)
+    {
+        static thread_local std::vector<char> buffer(1u << 20);
+        std::uint64_t at = from;
+        while (at < to) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - at));
+            const ssize_t n = ::pread(m_in, buffer.data(), want, static_cast<off_t>(at));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return Errno();
+            }
+            if (n == 0)
+                return SystemError::FromErrno(kErrorSourceChanged);
+            for (ssize_t written = 0; written < n;) {
+                const ssize_t w = ::pwrite(m_out, buffer.data() + written, static_cast<std::size_t>(n - written),
+                                           static_cast<off_t>(at + written));
+                if (w < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    return Errno();
+                }
+                written += w;
+            }
+            at += static_cast<std::uint64_t>(n);
+            Report(at);
+            if (Aborted())
+                return SystemError::FromErrno(kErrorAborted);
+        }
+        return Ok();
+    }
+
+    int m_in;
+    int m_out;
+    std::uint64_t m_size;
+    const CopyHooks& m_hooks;
+    bool m_kernelCopy = true;
+};
+
+// The file a copy is written into before it takes the target's name.
+class TempTarget {
+public:
+    TempTarget(int folder, const std::string& target) : m_folder(folder), m_target(target) {}
+    ~TempTarget() { Discard(); }
+
+    SystemError Create()
+    {
+        m_fd = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            return Ok();
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            return Errno();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_name = HiddenName();
+            m_fd = ::openat(m_folder, m_name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (m_fd >= 0)
+                return Ok();
+            if (errno != EEXIST)
+                break;
+        }
+        m_name.clear();
+        return Errno();
+    }
+
+    int Descriptor() const { return m_fd; }
+
+    // Gives the finished file the target's name; afterwards nothing is discarded.
+    SystemError Place(Replace replace)
+    {
+        SystemError result = m_name.empty() ? PlaceUnnamed(replace) : PlaceNamed(replace);
+        if (!result) {
+            ::close(m_fd);
+            m_fd = -1;
+            m_name.clear();
+        }
+        return result;
+    }
+
+    void Discard()
+    {
+        CloseQuietly(m_fd);
+        m_fd = -1;
+        if (!m_name.empty())
+            ::unlinkat(m_folder, m_name.c_str(), 0);
+        m_name.clear();
+    }
+
+private:
+    int LinkUnnamed(const std::string& name)
+    {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", m_fd);
+        if (::linkat(AT_FDCWD, path, m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return -1;
+        return ::linkat(m_fd, "", m_folder, name.c_str(), AT_EMPTY_PATH);  // without /proc
+    }
+
+    SystemError PlaceUnnamed(Replace replace)
+    {
+        if (replace == Replace::No)
+            return LinkUnnamed(m_target) == 0 ? Ok() : Errno();
+        // Linked under a hidden name first, then renamed over the old file in one step.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string hidden = HiddenName();
+            if (LinkUnnamed(hidden) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                return Errno();
+            }
+            if (::renameat(m_folder, hidden.c_str(), m_folder, m_target.c_str()) == 0)
+                return Ok();
+            SystemError e = Errno();
+            ::unlinkat(m_folder, hidden.c_str(), 0);
+            return e;
+        }
+        return SystemError::FromErrno(EEXIST);
+    }
+
+    SystemError PlaceNamed(Replace replace)
+    {
+        if (replace == Replace::Yes)
+            return ::renameat(m_folder, m_name.c_str(), m_folder, m_target.c_str()) == 0 ? Ok() : Errno();
+        if (::renameat2(m_folder, m_name.c_str(), m_folder, m_target.c_str(), RENAME_NOREPLACE) == 0)
+            return Ok();
+        if (errno != EINVAL && errno != ENOSYS)
+            return Errno();
+        // A file system without the flag: a hard link refuses an existing name just as well.
+        if (::linkat(m_folder, m_name.c_str(), m_folder, m_target.c_str(), 0) != 0)
+            return Errno();
+        ::unlinkat(m_folder, m_name.c_str(), 0);
+        return Ok();
+    }
+
+    int m_folder;
+    const std::string& m_target;
+    int m_fd = -1;
+    std::string m_name;  // empty for an unnamed file
+};
+
+// A link or FIFO made under a hidden name and renamed over an old target (Replace::Yes), or made
+// under the target's name itself (Replace::No: the system refuses an existing one).
+template <typename Make>
+SystemError MakeInPlace(int folder, const std::string& target, Replace replace, Make make)
+{
+    if (replace == Replace::No)
+        return make(target) == 0 ? Ok() : Errno();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string hidden = HiddenName();
+        if (make(hidden) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return Errno();
+        }
+        if (::renameat(folder, hidden.c_str(), folder, target.c_str()) == 0)
+            return Ok();
+        SystemError e = Errno();
+        ::unlinkat(folder, hidden.c_str(), 0);
+        return e;
+    }
+    return SystemError::FromErrno(EEXIST);
+}
+
+}  // namespace
+
+Folder::~Folder()
+{
+    CloseQuietly(m_fd);
+}
+
+Folder::Folder(Folder&& other) noexcept : m_fd(other.m_fd)
+{
+    other.m_fd = -1;
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept
+{
+    if (this != &other) {
+        CloseQuietly(m_fd);
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+Folder Folder::Open(const std::string& path, SystemError* error)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && error)
+        *error = Errno();
+    return Folder(fd);
+}
+
+Folder Folder::OpenChild(const std::string& name, SystemError* error) const
+{
+    int fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && error)
+        *error = Errno();
+    return Folder(fd);
+}
+
+EntryInfo Folder::Self() const
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        return {};
+    return InfoOf(st);
+}
+
+EntryInfo Folder::Info(const std::string& name, SystemError* error) const
+{
+    struct stat st;
+    if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (error)
+            *error = Errno();
+        return {};
+    }
+    return InfoOf(st);
+}
+
+std::vector<std::string> Folder::Names(SystemError* error) const
+{
+    std::vector<std::string> names;
+    // The listing gets a descriptor of its own: closedir closes it, and its position is its own.
+    int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (error)
+            *error = Errno();
+        CloseQuietly(fd);
+        return names;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+        errno = 0;
+    }
+    if (errno != 0 && error)
+        *error = Errno();
+    ::closedir(dir);
+    return names;
+}
+
+SystemError Folder::MakeFolder(const std::string& name) const
+{
+    return ::mkdirat(m_fd, name.c_str(), 0700) == 0 ? Ok() : Errno();
+}
+
+SystemError Folder::RemoveFolder(const std::string& name) const
+{
+    return ::unlinkat(m_fd, name.c_str(), AT_REMOVEDIR) == 0 ? Ok() : Errno();
+}
+
+SystemError Folder::RemoveFile(const std::string& name) const
+{
+    return ::unlinkat(m_fd, name.c_str(), 0) == 0 ? Ok() : Errno();
+}
+
+SystemError Folder::Rename(const std::string& name, const Folder& to, const std::string& toName, Replace replace) const
+{
+    if (replace == Replace::Yes)
+        return ::renameat(m_fd, name.c_str(), to.m_fd, toName.c_str()) == 0 ? Ok() : Errno();
+    if (::renameat2(m_fd, name.c_str(), to.m_fd, toName.c_str(), RENAME_NOREPLACE) == 0)
+        return Ok();
+    if (errno != EINVAL && errno != ENOSYS)
+        return Errno();
+    // Without the flag: a file by a hard link (which refuses an existing name), a folder only
+    // after looking (the one window where another program could make the name in between).
+    if (::linkat(m_fd, name.c_str(), to.m_fd, toName.c_str(), 0) == 0)
+        return ::unlinkat(m_fd, name.c_str(), 0) == 0 ? Ok() : Errno();
+    if (errno == EEXIST || errno == EXDEV)
+        return Errno();
+    struct stat st;
+    if (::fstatat(to.m_fd, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return SystemError::FromErrno(EEXIST);
+    return ::renameat(m_fd, name.c_str(), to.m_fd, toName.c_str()) == 0 ? Ok() : Errno();
+}
+
+SystemError Folder::CopyFile(const std::string& name, const Folder& to, const std::string& toName, Replace replace,
+                             const CopyHooks& hooks) const
+{
+    struct stat st;
+    if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Errno();
+    if (S_ISDIR(st.st_mode))
+        return SystemError::FromErrno(EISDIR);
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode))
+        return SystemError::FromErrno(kErrorSpecialFile);
+
+    struct stat old;
+    if (::fstatat(to.m_fd, toName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (old.st_dev == st.st_dev && old.st_ino == st.st_ino)
+            return SystemError::FromErrno(kErrorSameFile);
+        if (replace == Replace::No)
+            return SystemError::FromErrno(EEXIST);
+        if (S_ISDIR(old.st_mode))
+            return SystemError::FromErrno(EISDIR);
+    }
+
+    if (S_ISLNK(st.st_mode)) {
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlinkat(m_fd, name.c_str(), target.data(), target.size());
+        if (n < 0)
+            return Errno();
+        target.resize(static_cast<std::size_t>(n));
+        SystemError e = MakeInPlace(to.m_fd, toName, replace,
+                                    [&](const std::string& as) { return ::symlinkat(target.c_str(), to.m_fd, as.c_str()); });
+        if (!e) {
+            const timespec times[2] = { st.st_atim, st.st_mtim };
+            ::utimensat(to.m_fd, toName.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }
+        return e;
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        SystemError e = MakeInPlace(to.m_fd, toName, replace, [&](const std::string& as) {
+            return ::mkfifoat(to.m_fd, as.c_str(), st.st_mode & 0777);
+        });
+        if (!e) {
+            const timespec times[2] = { st.st_atim, st.st_mtim };
+            ::utimensat(to.m_fd, toName.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }
+        return e;
+    }
+
+    // O_NONBLOCK: should a FIFO take the file's place after the look above, opening it does not
+    // wait for a writer; the check below then refuses it.
+    int in = ::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0)
+        return Errno();
+    struct stat opened;
+    if (::fstat(in, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(in);
+        return SystemError::FromErrno(kErrorSourceChanged);
+    }
+    TempTarget temp(to.m_fd, toName);
+    SystemError e = temp.Create();
+    if (!e) {
+        const bool sparse = static_cast<std::uint64_t>(opened.st_blocks) * 512 < static_cast<std::uint64_t>(opened.st_size);
+        e = DataCopy(in, temp.Descriptor(), static_cast<std::uint64_t>(opened.st_size), hooks).Run(sparse);
+    }
+    if (!e) {
+        // The copy is complete only when it has every byte the source had when it was opened,
+        // and the source did not grow or shrink meanwhile.
+        struct stat now, copied;
+        if (::fstat(in, &now) != 0 || now.st_size != opened.st_size || ::fstat(temp.Descriptor(), &copied) != 0
+            || copied.st_size != opened.st_size)
+            e = SystemError::FromErrno(kErrorSourceChanged);
+    }
+    if (!e) {
+        const int out = temp.Descriptor();
+        mode_t mode = opened.st_mode & 07777;
+        if (::fchown(out, opened.st_uid, opened.st_gid) != 0)
+            mode &= 0777;  // set-id bits only for the owner they were meant for
+        ::fchmod(out, mode);
+        CopyXattrs(in, out);
+        CopyTimes(opened, out);
+        if (hooks.durable && ::fsync(out) != 0)
+            e = Errno();
+    }
+    ::close(in);
+    if (!e)
+        e = temp.Place(replace);
+    if (!e && hooks.durable)
+        e = to.Sync();
+    return e;
+}
+
+void Folder::CopyAttributesTo(const Folder& target) const
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        return;
+    mode_t mode = st.st_mode & 07777;
+    if (::fchown(target.m_fd, st.st_uid, st.st_gid) != 0)
+        mode &= 01777;
+    CopyXattrs(m_fd, target.m_fd);
+    ::fchmod(target.m_fd, mode);
+    CopyTimes(st, target.m_fd);
+}
+
+void Folder::MakeWritable() const
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0 || st.st_uid != ::geteuid())
+        return;
+    if ((st.st_mode & 0300) != 0300)
+        ::fchmod(m_fd, (st.st_mode & 07777) | 0300);
+}
+
+SystemError Folder::WriteNewFile(const std::string& name, const std::string& contents) const
+{
+    int fd = ::openat(m_fd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Errno();
+    SystemError e;
+    for (std::size_t at = 0; at < contents.size() && !e;) {
+        const ssize_t n = ::write(fd, contents.data() + at, contents.size() - at);
+        if (n < 0 && errno != EINTR)
+            e = Errno();
+        else if (n > 0)
+            at += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && !e)
+        e = Errno();
+    if (e)
+        ::unlinkat(m_fd, name.c_str(), 0);
+    return e;
+}
+
+SystemError Folder::SetMode(const std::string& name, unsigned mode) const
+{
+    return ::fchmodat(m_fd, name.c_str(), mode & 07777, 0) == 0 ? Ok() : Errno();
+}
+
+bool Folder::IsSameOrBelow(const EntryInfo& top) const
+{
+    int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int depth = 0; fd >= 0 && depth < 4096; ++depth) {
+        struct stat here;
+        if (::fstat(fd, &here) != 0)
+            break;
+        if (here.st_dev == top.device && here.st_ino == top.inode) {
+            ::close(fd);
+            return true;
+        }
+        int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat parent;
+        if (up < 0 || ::fstat(up, &parent) != 0 || (parent.st_dev == here.st_dev && parent.st_ino == here.st_ino)) {
+            CloseQuietly(up);
+            break;  // the root
+        }
+        ::close(fd);
+        fd = up;
+    }
+    CloseQuietly(fd);
+    return false;
+}
+
+SystemError Folder::Sync() const
+{
+    return ::fsync(m_fd) == 0 ? Ok() : Errno();
+}
+
+SystemError Folder::SyncFileSystem() const
+{
+    return ::syncfs(m_fd) == 0 ? Ok() : Errno();
+}
+
+}  // namespace moraine::platform

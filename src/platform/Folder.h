@@ -1,0 +1,125 @@
+// An opened folder, and the entry operations the file-operation engine builds on. Every operation
+// names an entry relative to an opened folder and never follows a symbolic link in that entry's
+// place, so a walk that goes from folder to sub-folder through these objects cannot be led out of
+// the tree by a folder swapped for a link while it runs.
+//
+// Names are bytes: one entry of the folder, never a path ("a/b" is refused by the system as an
+// entry that does not exist or by IsPlainName before). Any thread; one object is used by one
+// thread at a time.
+#pragma once
+
+#include "platform/SystemError.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace moraine::platform {
+
+enum class EntryKind { Missing, File, Folder, Link, Fifo, Device, Socket };
+
+// What lstat tells of an entry (a link is described itself, not what it points to).
+struct EntryInfo {
+    EntryKind kind = EntryKind::Missing;
+    std::uint64_t size = 0;
+    unsigned mode = 0;  // the permission bits, with set-id and sticky bits
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    unsigned owner = 0;
+
+    bool Exists() const { return kind != EntryKind::Missing; }
+    // The same file system object (a hard link, a link followed elsewhere, the same name).
+    bool SameAs(const EntryInfo& other) const
+    {
+        return Exists() && other.Exists() && device == other.device && inode == other.inode;
+    }
+    // The "R" attribute: the owner may not write.
+    bool ReadOnly() const { return (mode & 0200) == 0; }
+};
+
+// Whether an existing target may be replaced.
+enum class Replace { No, Yes };
+
+// Hooks of one file copy, called on the copying thread.
+struct CopyHooks {
+    // Read after each chunk; true stops the copy (nothing is left behind).
+    std::function<bool()> aborted;
+    // After each chunk: bytes copied so far and the file's size.
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    // Flush the copy and its folder to the disk before answering success (a move deletes the
+    // source next, so the copy must survive a crash).
+    bool durable = false;
+};
+
+class Folder {
+public:
+    Folder() = default;
+    ~Folder();
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    // Opens the folder `path` (absolute), following links on the way as a path the user gave is
+    // meant: the starting point of a walk. Entries below it are reached with OpenChild.
+    static Folder Open(const std::string& path, SystemError* error = nullptr);
+    // Opens the sub-folder `name`; a link in its place is not followed.
+    Folder OpenChild(const std::string& name, SystemError* error = nullptr) const;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    EntryInfo Self() const;
+    // Entry `name` (kind Missing with ENOENT in `error` when there is none).
+    EntryInfo Info(const std::string& name, SystemError* error = nullptr) const;
+    // Every entry but "." and "..", in the system's order.
+    std::vector<std::string> Names(SystemError* error = nullptr) const;
+
+    // Makes sub-folder `name` with mode 0700 (the source's mode is given with CopyAttributesTo once
+    // it is filled, so that a read-only source folder can be copied). EEXIST when anything of that
+    // name exists.
+    SystemError MakeFolder(const std::string& name) const;
+    // Removes the empty sub-folder `name` / the non-folder entry `name` (a link itself).
+    SystemError RemoveFolder(const std::string& name) const;
+    SystemError RemoveFile(const std::string& name) const;
+    // Renames entry `name` to `toName` in `to` (the same volume; EXDEV otherwise). With Replace::No
+    // an existing target is never replaced (EEXIST); with Replace::Yes a file replaces the old
+    // target in one step, as the system's rename does.
+    SystemError Rename(const std::string& name, const Folder& to, const std::string& toName, Replace replace) const;
+
+    // Copies entry `name` (a regular file, a link as a link, a FIFO as a new FIFO) to `toName` in
+    // `to`. The copy is written into a temporary file in `to` (unnamed where the file system
+    // allows, else a hidden name made exclusively), given the mode, owner where allowed, extended
+    // attributes and times, and only then put in place: with Replace::No the system refuses an
+    // existing target (EEXIST, also found before any byte is copied), with Replace::Yes the old
+    // file is replaced in one step. On any failure or abort the old target is untouched and no
+    // partial file is left. A target that is the source itself is refused (kErrorSameFile); a
+    // device or socket is refused unopened (kErrorSpecialFile); a folder target is EISDIR.
+    // Data goes by the fastest way the system has: a reflink clone, else copy_file_range in
+    // chunks of 4 MiB, else reads and writes; holes of sparse files stay holes.
+    SystemError CopyFile(const std::string& name, const Folder& to, const std::string& toName, Replace replace,
+                         const CopyHooks& hooks) const;
+
+    // Gives `target` (a folder copied from this one) this folder's mode, extended attributes and
+    // times. Failures of single attributes are ignored, as a copy onto another file system loses
+    // what it cannot hold.
+    void CopyAttributesTo(const Folder& target) const;
+    // Adds owner write and search to this folder's mode when they are missing and the folder is
+    // ours (emptying a read-only folder for good).
+    void MakeWritable() const;
+    // Makes the file `name` (mode 0600, EEXIST when anything of that name exists) holding
+    // `contents`; a file that could not be written whole is removed again.
+    SystemError WriteNewFile(const std::string& name, const std::string& contents) const;
+    // Sets the mode bits of entry `name` (a link is never changed).
+    SystemError SetMode(const std::string& name, unsigned mode) const;
+    // True when this folder is `top` or lies below it (found by walking up through "..").
+    bool IsSameOrBelow(const EntryInfo& top) const;
+    // Flushes the folder's entries to the disk / everything written to this folder's file system.
+    SystemError Sync() const;
+    SystemError SyncFileSystem() const;
+
+private:
+    explicit Folder(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};
+
+}  // namespace moraine::platform
