@@ -5,8 +5,10 @@
 #include "core/Trace.h"
 #include "handlers/DirLocation.h"
 #include "handlers/DirValues.h"
+#include "handlers/InfoZip.h"
 #include "handlers/ListControl.h"
 #include "handlers/SiteRecord.h"
+#include "platform/Files.h"
 #include "platform/Opener.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
@@ -112,9 +114,17 @@ std::string DirHandler::ChildPath(const std::string& name) const
 
 void DirHandler::OpenFile(const std::string& path)
 {
+    if (!platform::IsAbsolutePath(path))
+        return;
+    // A zip archive is shown as a folder: the lister hands it to the handler that takes it. This
+    // job ends here, so the lister is free for the next.
+    if (infozip::IsZipName(path) && platform::IsReadableFile(path)) {
+        SetBusy(0);
+        Send(ListerWindow(), UM_GOTOPATH, 0, reinterpret_cast<LPARAM>(&path));
+        return;
+    }
     // A file the desktop cannot open is its to report; nothing is said here.
-    if (platform::IsAbsolutePath(path))
-        platform::OpenWithDefaultProgram(path);
+    platform::OpenWithDefaultProgram(path);
 }
 
 void DirHandler::OpenBookmark(std::uint16_t flags, const void* node)

@@ -160,6 +160,16 @@ std::string FindProgram(std::string_view name)
     }
 }
 
+std::size_t ArgumentSpace()
+{
+    const long max = ::sysconf(_SC_ARG_MAX);
+    std::size_t environment = 0;
+    for (char** e = environ; e && *e; ++e)
+        environment += std::strlen(*e) + 1 + sizeof(char*);
+    const std::size_t half = max > 0 ? static_cast<std::size_t>(max) / 2 : 65536;
+    return std::max<std::size_t>(half > environment ? half - environment : 0, 32768);
+}
+
 ChildProcess::~ChildProcess()
 {
     if (m_pid > 0 && m_status.kind == ExitStatus::Kind::NotStarted) {

@@ -13,6 +13,7 @@
 #include "platform/SystemError.h"
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,10 @@ namespace moraine::platform {
 // folder we happen to stand in); without PATH the system's default folders are searched. A name
 // holding "/" is never looked up.
 std::string FindProgram(std::string_view name);
+
+// Bytes of arguments a child can be given safely: about half of what the system allows for
+// arguments and environment together, less our environment, and never below 32 KiB.
+std::size_t ArgumentSpace();
 
 struct ChildSpec {
     std::string program;                 // an absolute path (FindProgram)

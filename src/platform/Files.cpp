@@ -124,6 +124,53 @@ bool MakePrivateFolder(const std::string& folder)
     return true;
 }
 
+namespace {
+
+// Removes the folder `name` inside the open folder `parentFd` with everything below it. Every step
+// is relative to an opened folder and opens nothing through a link.
+void RemoveTreeAt(int parentFd, const char* name, int depth)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::pair<std::string, bool>> entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view entryName = entry->d_name;
+        if (entryName == "." || entryName == "..")
+            continue;
+        struct stat st;
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            entries.emplace_back(std::string(entryName), S_ISDIR(st.st_mode));
+    }
+    for (const auto& [entryName, isFolder] : entries) {
+        if (isFolder && depth < 256)
+            RemoveTreeAt(fd, entryName.c_str(), depth + 1);
+        else if (!isFolder)
+            ::unlinkat(fd, entryName.c_str(), 0);
+    }
+    ::closedir(dir);
+    ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+} // namespace
+
+std::string MakeScratchFolder(const std::string& parent)
+{
+    std::string pattern = parent;
+    if (pattern.empty() || pattern.back() != '/')
+        pattern += '/';
+    pattern += kScratchFolderPrefix;
+    pattern += "XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    return pattern + "/";
+}
+
 bool EraseFilesAndFolder(const std::string& path)
 {
     // A trailing "/" would make the system follow a link that stands in the folder's place.
@@ -139,20 +186,51 @@ bool EraseFilesAndFolder(const std::string& path)
         return false;
     }
     std::vector<std::string> files;
+    std::vector<std::string> scratch;
     while (const dirent* entry = ::readdir(dir)) {
         std::string_view name = entry->d_name;
         if (name == "." || name == "..")
             continue;
         struct stat st;
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(st.st_mode))
             files.emplace_back(name);
+        else if (name.starts_with(kScratchFolderPrefix))
+            scratch.emplace_back(name);
     }
     // Relative to the opened folder: a name swapped for a link meanwhile cannot lead elsewhere.
     for (const std::string& name : files)
         ::unlinkat(fd, name.c_str(), 0);
+    for (const std::string& name : scratch)
+        RemoveTreeAt(fd, name.c_str(), 0);
     ::closedir(dir);
     // Fails, as it should, while subfolders remain.
     return ::rmdir(folder.c_str()) == 0 || errno == ENOENT;
+}
+
+bool EntryExists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsReadableFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
+bool RemoveRegularFile(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0;
 }
 
 std::vector<std::string> FolderNames(const std::string& folder)

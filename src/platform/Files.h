@@ -34,11 +34,29 @@ std::string TempFolderPath();
 // is narrowed to 0700. True when it is a folder afterwards.
 bool MakePrivateFolder(const std::string& folder);
 
+// Folders for single opened files inside the scratch folder: MakeScratchFolder makes a new one
+// (mode 0700) named kScratchFolderPrefix and six random characters inside `parent`, answering its
+// path with a trailing "/", or "" when it cannot be made.
+inline constexpr std::string_view kScratchFolderPrefix = "open-";
+std::string MakeScratchFolder(const std::string& parent);
+
 // Deletes every entry of `folder` that is not a folder (a symbolic link is removed, never
-// followed), then removes `folder` itself when that left it empty. Does nothing when `folder` is
+// followed) and every folder made by MakeScratchFolder with all it holds (links inside are
+// removed, never followed), then removes `folder` itself when that left it empty. Does nothing when `folder` is
 // not a folder that can be opened (a link to a folder included). True when `folder` is gone.
 // Never changes the process's current folder.
 bool EraseFilesAndFolder(const std::string& folder);
+
+// Whether something (a link too, dangling or not) stands at `path`; whether a regular file does
+// (not a link to one).
+bool EntryExists(const std::string& path);
+bool IsRegularFile(const std::string& path);
+// A regular file (a link to one counts) that this process may read.
+bool IsReadableFile(const std::string& path);
+
+// Removes `path` when it is a regular file (a link or a folder in its place stays). True when it
+// was removed.
+bool RemoveRegularFile(const std::string& path);
 
 // Names of the entries of `folder`, "." and ".." left out; empty when it cannot be read.
 std::vector<std::string> FolderNames(const std::string& folder);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 using namespace moraine;
@@ -72,6 +73,31 @@ TEST(EraseFilesAndFolder, NeverFollowsALink)
     EXPECT_TRUE(platform::EraseFilesAndFolder(tree.Path("temp/")));
     EXPECT_FALSE(tree.Exists("temp"));
     EXPECT_EQ(tree.Read("outside/keep.txt"), "mine");
+}
+
+// Folders of opened files go whole, links inside them removed and never followed; other folders
+// stay as they are.
+TEST(EraseFilesAndFolder, RemovesScratchFoldersWithoutFollowingLinks)
+{
+    TempTree tree;
+    tree.Make("outside/keep.txt", "mine");
+    tree.Make("temp/");
+    tree.Make("temp/other/kept.txt", "kept");
+    const std::string first = platform::MakeScratchFolder(tree.Path("temp"));
+    const std::string second = platform::MakeScratchFolder(tree.Path("temp/"));
+    ASSERT_FALSE(first.empty());
+    ASSERT_NE(first, second);
+    EXPECT_EQ(std::filesystem::status(first).permissions(), std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(first + "deep/er");
+    std::ofstream(first + "deep/er/member.txt") << "x";
+    std::filesystem::create_directory_symlink(tree.Path("outside"), first + "deep/link");
+    std::filesystem::create_directory_symlink(tree.Path("outside"), second + "link");
+
+    EXPECT_FALSE(platform::EraseFilesAndFolder(tree.Path("temp/")));  // "other" keeps it
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_EQ(tree.Read("outside/keep.txt"), "mine");
+    EXPECT_EQ(tree.Read("temp/other/kept.txt"), "kept");
 }
 
 TEST(ProgramFolders, FollowTheXdgVariablesWithTheirDefaults)

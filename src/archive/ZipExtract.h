@@ -1,0 +1,50 @@
+// Extracting members of a zip archive with unzip: the conversation with it (its replace and
+// disk-full questions answered, its result lines reported), split into runs that fit the system's
+// argument limit, and what it left to tell the user.
+#pragma once
+
+#include "platform/ChildProcess.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace moraine {
+
+struct ExtractRequest {
+    std::string archive;                // absolute path of the archive
+    std::string destination;            // absolute path of the folder to extract into
+    std::vector<std::string> members;   // names as the listing shows them; empty: every member
+    bool neverOverwrite = false;        // existing files are kept without asking (-n)
+    std::size_t argumentLimit = 0;      // bytes of member arguments per run; 0: the system's
+};
+
+struct ExtractCallbacks {
+    // unzip asks whether to replace `name` (relative to the destination): answers an ErrorAnswer
+    // (kAnswerOk, kAnswerAll, kAnswerNone, kAnswerSkip or kAnswerAbort). Without it, nothing is
+    // replaced.
+    std::function<int(const std::string& name)> askReplace;
+    // A member is done: unzip's result line, its blanks trimmed.
+    std::function<void(const std::string& line)> progress;
+    // Read between unzip's lines: true stops the extraction (unzip is killed while it waits).
+    std::function<bool()> aborted;
+};
+
+struct ExtractResult {
+    bool started = false;
+    std::string startFailure;         // the message when unzip could not be started
+    int exitCode = 0;                 // the worst of the runs (0 when all went well)
+    bool aborted = false;             // stopped by Abort or by the abort flag
+    bool diskFull = false;            // a write failed; the partial file was removed
+    std::vector<std::string> lines;   // unzip's lines other than results and questions
+    std::vector<std::string> encrypted;  // members skipped because they need a password
+};
+
+// Extracts on the calling thread, blocking until unzip has ended. Member names go to unzip as
+// literal patterns; members of a long selection go in several runs, each under the argument limit.
+ExtractResult ExtractMembers(const ExtractRequest& request, const ExtractCallbacks& callbacks);
+
+// The text of a result line for the user: "inflating: a.txt" and the like.
+std::string TrimmedLine(const std::string& line);
+
+}  // namespace moraine
