@@ -1,7 +1,7 @@
 // The zip handler: listing, leaving the archive, opening a member, extracting, adding.
 #include "archive/ZipHandler.h"
 
-#include "archive/ZipExtract.h"
+#include "handlers/ZipExtract.h"
 #include "archive/ZipListing.h"
 #include "core/IconCache.h"
 #include "core/Report.h"
@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <set>
 
 namespace moraine {
@@ -43,13 +42,6 @@ constexpr int kTracedSkips = 10;
 LPARAM TextArg(const std::string& text)
 {
     return reinterpret_cast<LPARAM>(&text);
-}
-
-std::string ErrorCodeText(const char* program, int code, const std::string& lines)
-{
-    char head[64];
-    std::snprintf(head, sizeof head, "%s returned errorcode %d.\n\n", program, code);
-    return head + lines;
 }
 
 std::string Joined(const std::vector<std::string>& lines)
@@ -229,9 +221,8 @@ void ZipHandler::OpenItem(int row)
 
 void ZipHandler::LeaveArchive()
 {
-    const std::string folder = platform::ParentPath(CurrentPath());
-    SetBusy(0);
-    Send(ListerWindow(), UM_GOTOPATH, 0, TextArg(folder));
+    // The lister takes the request up once this job has ended.
+    RequestGotoPath(ListerWindow(), platform::ParentPath(CurrentPath()), 0);
 }
 
 void ZipHandler::OpenMember(const std::string& name, std::uint16_t flags)
@@ -266,7 +257,7 @@ void ZipHandler::OpenMember(const std::string& name, std::uint16_t flags)
         ReportMessage(result.startFailure, MB_OK | MB_ICONSTOP);
         return;
     }
-    const std::string report = Report(result);
+    const std::string report = ExtractReport(result);
     if (!platform::IsRegularFile(target)) {
         // A link, a folder, a device: nothing of that kind is handed to another program.
         ReportMessage(report.empty() ? "\"" + name + "\" is not a file and is not opened." : report,
@@ -306,29 +297,21 @@ ZipHandler::Selection ZipHandler::SelectedMembers() const
     return selection;
 }
 
-std::string ZipHandler::Report(const ExtractResult& result)
-{
-    std::string text;
-    if (result.exitCode >= 2 && !result.aborted)
-        text = ErrorCodeText("Unzip.exe", result.exitCode, Joined(result.lines));
-    else if (result.exitCode == 1 || (result.diskFull && !result.lines.empty()))
-        text = ErrorCodeText("Unzip.exe", result.exitCode, Joined(result.lines));
-    if (!result.encrypted.empty()) {
-        if (!text.empty())
-            text += "\n";
-        text += "Skipped, as they need a password:\n" + Joined(result.encrypted);
-    }
-    return text;
-}
-
 void ZipHandler::Copy(Lister* otherLister)
 {
     TRACE("ZipHandler::Copy()");
-    BaseHandler* other = CurrentBaseHandler(otherLister);
-    if (!List() || !other || !other->IsFileSystem())
+    // The other lister's folder as the job read it when it claimed that lister.
+    JobDestination target = Destination();
+    if (!target.handler && otherLister) {
+        target.lister = otherLister;
+        target.handler = CurrentBaseHandler(otherLister);
+        target.path = target.handler ? target.handler->CurrentPath() : std::string();
+        target.folderTarget = IsFolderTarget(target.handler, target.path);
+    }
+    if (!List() || !target.handler || !target.folderTarget)
         return;
-    // The other lister's folder, read once: it must not change under the extraction.
-    const std::string destination = platform::WithTrailingSlash(other->CurrentPath());
+    otherLister = target.lister;
+    const std::string destination = platform::WithTrailingSlash(target.path);
     AbortEvent().TryConsume();
     Selection selection = SelectedMembers();
     const int count = static_cast<int>(selection.members.size() + selection.refused.size());
@@ -381,7 +364,7 @@ void ZipHandler::Copy(Lister* otherLister)
     Send(MainFrame(), UM_DRIVECHANGED, static_cast<WPARAM>(TextArg(destination)));
     if (!result.startFailure.empty())
         ReportMessage(result.startFailure, MB_OK | MB_ICONSTOP);
-    else if (const std::string report = Report(result); !report.empty())
+    else if (const std::string report = ExtractReport(result); !report.empty())
         ReportMessage(report, result.exitCode >= 2 || result.diskFull ? MB_OK | MB_ICONSTOP : MB_OK | MB_ICONEXCLAMATION);
     TRACE("ZipHandler::Copy() done");
 }

@@ -17,8 +17,6 @@
 
 namespace moraine {
 
-struct ExtractResult;
-
 // The row flag of a member whose name unzip showed escaped (a control character).
 namespace ZipRowFlag {
 inline constexpr std::uint16_t Escaped = 0x4000;
@@ -61,8 +59,6 @@ private:
     void OpenMember(const std::string& name, std::uint16_t flags);
     void LeaveArchive();
     int Add(const std::vector<std::string>& paths, bool move);
-    // The message for what unzip left to say; empty when there is nothing to tell.
-    static std::string Report(const ExtractResult& result);
 
     std::string m_tempFolder;
 };

@@ -77,6 +77,10 @@ public:
     // extensions (Cancel only recounts), renames the matching selected files with the list in its
     // loading state, announcing each rename to every list, then posts UM_RECOUNT.
     void GroupRename() override;
+    // In a folder or the container: unpacks each selected file with unzip into the other lister's
+    // folder (when that is a folder), never replacing what is there, then has that lister read
+    // its folder again. unzip's errors are shown.
+    void Unarchive(Lister* otherLister) override;
     // Sends UM_GOTOPATH (reread 0, this location) to the other lister.
     void OpenInOther(Lister* otherLister) override;
     // By the row's kind: nothing for a separator; a bookmark (FTP sites are posted to the lister,

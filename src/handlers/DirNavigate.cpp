@@ -5,6 +5,7 @@
 #include "core/Trace.h"
 #include "handlers/DirLocation.h"
 #include "handlers/DirValues.h"
+#include "handlers/HandlerJob.h"
 #include "handlers/InfoZip.h"
 #include "handlers/ListControl.h"
 #include "handlers/SiteRecord.h"
@@ -116,11 +117,10 @@ void DirHandler::OpenFile(const std::string& path)
 {
     if (!platform::IsAbsolutePath(path))
         return;
-    // A zip archive is shown as a folder: the lister hands it to the handler that takes it. This
-    // job ends here, so the lister is free for the next.
+    // A zip archive is shown as a folder: the lister hands it to the handler that takes it once
+    // this job has ended.
     if (infozip::IsZipName(path) && platform::IsReadableFile(path)) {
-        SetBusy(0);
-        Send(ListerWindow(), UM_GOTOPATH, 0, reinterpret_cast<LPARAM>(&path));
+        RequestGotoPath(ListerWindow(), path, 0);
         return;
     }
     // A file the desktop cannot open is its to report; nothing is said here.

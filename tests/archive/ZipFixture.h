@@ -6,6 +6,8 @@
 
 #include "archive/ZipHandler.h"
 #include "handlers/DirFixture.h"
+#include "platform/ChildProcess.h"
+#include "platform/Files.h"
 #include "support/TempTree.h"
 #include "support/ZipWriter.h"
 
@@ -169,7 +171,7 @@ inline std::set<std::string> TreeEntries(const std::string& root)
 {
     std::set<std::string> out;
     for (auto it = std::filesystem::recursive_directory_iterator(root); it != decltype(it)(); ++it) {
-        std::string rel = std::filesystem::relative(it->path(), root).string();
+        std::string rel = it->path().lexically_relative(root).string();
         if (it->is_directory() && !it->is_symlink())
             rel += "/";
         out.insert(rel);

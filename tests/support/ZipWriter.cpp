@@ -56,7 +56,7 @@ bool WriteZip(const std::string& path, const std::vector<ZipMember>& members, co
         const std::uint32_t crc = Crc32(m.data);
         const std::uint64_t size = m.claimedSize ? m.claimedSize : m.data.size();
         const bool zip64 = size > 0xFFFFFFFFu;
-        const std::uint32_t offset = static_cast<std::uint32_t>(stub.size() + local.size());
+        const std::uint32_t offset = static_cast<std::uint32_t>(local.size());
         std::string extra;
         if (zip64) {
             Put16(extra, 0x0001);
@@ -105,7 +105,7 @@ bool WriteZip(const std::string& path, const std::vector<ZipMember>& members, co
     Put16(end, static_cast<std::uint32_t>(members.size()));
     Put16(end, static_cast<std::uint32_t>(members.size()));
     Put32(end, static_cast<std::uint32_t>(central.size()));
-    Put32(end, static_cast<std::uint32_t>(stub.size() + local.size()));
+    Put32(end, static_cast<std::uint32_t>(local.size()));
     Put16(end, 0);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << stub << local << central << end;

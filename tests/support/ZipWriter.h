@@ -20,8 +20,9 @@ struct ZipMember {
     std::uint64_t claimedSize = 0;
 };
 
-// Writes the archive to `path`; `stub` goes before it (a self-extractor's program, say). False
-// when the file cannot be written.
+// Writes the archive to `path`; `stub` goes in front of the finished archive, its offsets left as
+// they were (as when a program is put before an archive without adjusting it). False when the
+// file cannot be written.
 bool WriteZip(const std::string& path, const std::vector<ZipMember>& members, const std::string& stub = {});
 
 }  // namespace moraine::test

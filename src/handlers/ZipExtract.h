@@ -44,6 +44,13 @@ struct ExtractResult {
 // literal patterns; members of a long selection go in several runs, each under the argument limit.
 ExtractResult ExtractMembers(const ExtractRequest& request, const ExtractCallbacks& callbacks);
 
+// The message for what unzip left to say (errors, warnings, members skipped for a password);
+// empty when there is nothing to tell.
+std::string ExtractReport(const ExtractResult& result);
+
+// "<program> returned errorcode <code>.\n\n" and `lines`.
+std::string ErrorCodeText(const char* program, int code, const std::string& lines);
+
 // The text of a result line for the user: "inflating: a.txt" and the like.
 std::string TrimmedLine(const std::string& line);
 

@@ -1,5 +1,5 @@
 // The extraction conversation with unzip.
-#include "archive/ZipExtract.h"
+#include "handlers/ZipExtract.h"
 
 #include "core/Trace.h"
 #include "handlers/InfoZip.h"
@@ -283,6 +283,33 @@ private:
 };
 
 }  // namespace
+
+std::string ErrorCodeText(const char* program, int code, const std::string& lines)
+{
+    return std::string(program) + " returned errorcode " + std::to_string(code) + ".\n\n" + lines;
+}
+
+std::string ExtractReport(const ExtractResult& result)
+{
+    auto joined = [](const std::vector<std::string>& lines) {
+        std::string out;
+        for (const std::string& line : lines)
+            out += line + "\n";
+        return out;
+    };
+    std::string text;
+    if (!result.startFailure.empty())
+        return result.startFailure;
+    const bool onlyPasswords = result.lines.empty() && !result.encrypted.empty();
+    if (((result.exitCode >= 1 && !result.aborted) || result.diskFull) && !onlyPasswords)
+        text = ErrorCodeText("Unzip.exe", result.exitCode, joined(result.lines));
+    if (!result.encrypted.empty()) {
+        if (!text.empty())
+            text += "\n";
+        text += "Skipped, as they need a password:\n" + joined(result.encrypted);
+    }
+    return text;
+}
 
 std::string TrimmedLine(const std::string& line)
 {
