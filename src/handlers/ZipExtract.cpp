@@ -141,6 +141,7 @@ public:
             return false;
         }
         m_result.started = true;
+        TRACE("unzip run");
         const bool goOn = Talk(child);
         const platform::ExitStatus status = child.Wait();
         Handle(child);
