@@ -59,6 +59,7 @@ ZKServerWnd::ZKServerWnd(Prompts& prompts, const ProductInfo& product, Preferenc
         UpdateBookmarksMenu();
         UpdateToolsMenu();
     }
+    ApplyTitleMode();
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)

@@ -36,6 +36,7 @@ class MainView;
 class Preferences;
 class PrefsDialog;
 class ProgressStrip;
+class TitleBar;
 
 class ZKServerWnd : public QMainWindow, public Window {
     Q_OBJECT
@@ -112,6 +113,17 @@ public:
     using PrefsRunner = std::function<bool(PrefsDialog&)>;
     void SetPrefsRunner(PrefsRunner run) { m_runPrefs = std::move(run); }
 
+    // --- Caption (ZKServerWndCaption.cpp) -----------------------------------------------------------
+    // "TitleAuto98" 1 leaves the title bar to the desktop; 0 makes the window frameless with the
+    // caption and sizing frame painted here. Switching keeps the geometry and the maximised state.
+    void ApplyTitleMode();
+    bool PaintsCaption() const { return m_paintedCaption; }
+    TitleBar* Caption() const { return m_titleBar; } // null until the caption was first painted
+    // The window edges a point of the sizing frame lies on (none outside it, or while maximised).
+    Qt::Edges SizingEdgesAt(QPoint point) const;
+    static constexpr int kSizingFrame = 4;
+    static constexpr int kSizingCorner = 16;
+
     // --- What the pieces are ---------------------------------------------------------------------
     FrameLister* SourceLister() const { return m_source; }
     FrameLister* DestinationLister() const { return m_destination; }
@@ -134,6 +146,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -185,6 +203,10 @@ private:
     void SetBandHeight(CReBar& bar, int id, int height);
     int StatusBarHeight() const;
 
+    // Caption (ZKServerWndCaption.cpp).
+    void PlaceCaption();
+    void ResizeBy(QPoint global);
+
     // Keys (ZKServerWndKeys.cpp).
     bool FilterKey(QKeyEvent& event);
     bool ListKey(const QKeyEvent& event);
@@ -215,6 +237,11 @@ private:
     AcceleratorTable m_accelerators;
     PrefsPickers m_pickers; // empty until the dialog first opens: then the real ones
     PrefsRunner m_runPrefs;
+    TitleBar* m_titleBar = nullptr; // a child of the frame, shown while the caption is painted
+    bool m_paintedCaption = false;
+    Qt::Edges m_resizing; // our own resize where the window manager does none
+    QPoint m_resizeFrom;
+    QRect m_resizeStart;
 
     FrameLister* m_source = nullptr; // the listers belong to MainView
     FrameLister* m_destination = nullptr;

@@ -80,6 +80,7 @@ void ZKServerWnd::ApplyPreferences()
     SendToListers(UM_APPLYCOLORS, 0, 0);
     m_view->Arrange();
     SendToListers(UM_APPLYLAYOUT, 0, 0);
+    ApplyTitleMode();
     setUpdatesEnabled(true);
     update();
     TRACE("Update done");
