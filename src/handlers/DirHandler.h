@@ -99,6 +99,21 @@ public:
     // are there now) / take the slot's rows, while the slot's dirty count is not 0.
     void UpdateDir(int slot) override;
     void UpdateDirFromCache(int slot) override;
+    // --- The commands on the whole selection (DirBulk.cpp) -------------------------------------------
+    // In a folder, with another folder in `otherLister`: asks for the conditions ("Synchronize
+    // folders"), then selects exactly the entries whose namesake there the conditions pick. A
+    // destination that is not a folder only gets "Target lister must be a directory" into the
+    // status line.
+    void Synchronize(Lister* otherLister) override;
+    // In a folder: each selected folder gets the total size of the files below it (links not
+    // followed, virtual file systems not entered) in "Size", shown, and is deselected; other
+    // selected rows are only deselected. Abort leaves the rest as it was.
+    void CalculateSizes() override;
+    // In a folder or the device list: asks for the criteria ("Find"), searches the selected files
+    // and folders, shows the hits (see DirBulk.cpp for where they go) and "Found %d files" in the
+    // status line.
+    void Find(Lister* otherLister) override;
+
     // 4 container, 3 shares, 1 device list, 5 network, 2 folder.
     std::uint8_t GetViewKind() const override;
     // The labels: "Container", the computer's or the network's name, or the volume's label (FAT

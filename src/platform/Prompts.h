@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Messages.h"
+#include "platform/SearchForms.h"
 
 #include <string>
 
@@ -65,6 +66,17 @@ public:
     // does a press of All or None while they are disabled (they cannot be pressed). Main thread
     // only; other threads ask through core/Report.h. The default answers kAnswerSkip.
     virtual int ErrorPrompt(const ErrorQuestion& question) { return kAnswerSkip; }
+
+    // --- Find and Synchronize -------------------------------------------------------------------
+    // The "Find" dialog, opened with `form` as it is: true on OK with the accepted fields in
+    // `form`; false on Cancel, `form` untouched. Main thread only; other threads ask through
+    // core/Report.h. The default answers Cancel.
+    virtual bool FindDialog(FindForm& form) { return false; }
+
+    // The "Synchronize folders" dialog: true on OK (at least one of the two comparisons chosen)
+    // with the modes in `modes`; false on Cancel. Main thread only. The default answers Cancel.
+    virtual bool SynchronizeDialog(SynchronizeModes& modes) { return false; }
+    // --- end of Find and Synchronize -----------------------------------------------------------
 
     // The bug-report dialog, offered at start-up for a trace log that a run which did not end
     // cleanly left behind. `reportPath` is where the report will be appended. True when the user

@@ -81,6 +81,62 @@ bool ScriptedPrompts::PatternRename(std::string& from, std::string& to)
     return true;
 }
 
+// --- Find and Synchronize ---------------------------------------------------------------------
+
+void ScriptedPrompts::AnswerFind(std::optional<FindForm> form)
+{
+    std::lock_guard lock(m_mutex);
+    m_findAnswers.push_back(std::move(form));
+}
+
+bool ScriptedPrompts::FindDialog(FindForm& form)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_findShown;
+    if (m_findAnswers.empty())
+        return false;
+    std::optional<FindForm> answer = std::move(m_findAnswers.front());
+    m_findAnswers.pop_front();
+    if (!answer)
+        return false;
+    form = std::move(*answer);
+    return true;
+}
+
+void ScriptedPrompts::AnswerSynchronize(std::optional<SynchronizeModes> modes)
+{
+    std::lock_guard lock(m_mutex);
+    m_syncAnswers.push_back(modes);
+}
+
+bool ScriptedPrompts::SynchronizeDialog(SynchronizeModes& modes)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_syncShown;
+    if (m_syncAnswers.empty())
+        return false;
+    std::optional<SynchronizeModes> answer = m_syncAnswers.front();
+    m_syncAnswers.pop_front();
+    if (!answer)
+        return false;
+    modes = *answer;
+    return true;
+}
+
+int ScriptedPrompts::FindDialogsShown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_findShown;
+}
+
+int ScriptedPrompts::SynchronizeDialogsShown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_syncShown;
+}
+
+// --- end of Find and Synchronize -------------------------------------------------------------
+
 void ScriptedPrompts::AnswerErrorPrompt(int answer)
 {
     std::lock_guard lock(m_mutex);

@@ -52,6 +52,20 @@ public:
     // Every error prompt shown, in order.
     std::vector<ErrorQuestion> ErrorQuestions() const;
 
+    // --- Find and Synchronize -------------------------------------------------------------------
+    // Queues the next Find dialog's answer: the form as left on OK, or nothing for Cancel. With
+    // none queued the dialog is cancelled.
+    void AnswerFind(std::optional<FindForm> form);
+    bool FindDialog(FindForm& form) override;
+    // Queues the next "Synchronize folders" answer: the modes on OK, or nothing for Cancel. With
+    // none queued the dialog is cancelled.
+    void AnswerSynchronize(std::optional<SynchronizeModes> modes);
+    bool SynchronizeDialog(SynchronizeModes& modes) override;
+    // How many Find and Synchronize dialogs were shown.
+    int FindDialogsShown() const;
+    int SynchronizeDialogsShown() const;
+    // --- end of Find and Synchronize -----------------------------------------------------------
+
     std::vector<Asked> Questions() const;
     std::vector<NameAsked> NameQuestions() const;
 
@@ -79,6 +93,12 @@ private:
     std::vector<NameAsked> m_nameAsked;
     std::deque<int> m_errorAnswers;
     std::vector<ErrorQuestion> m_errorAsked;
+
+    // Find and Synchronize.
+    std::deque<std::optional<FindForm>> m_findAnswers;
+    std::deque<std::optional<SynchronizeModes>> m_syncAnswers;
+    int m_findShown = 0;
+    int m_syncShown = 0;
 
     std::deque<std::pair<bool, std::string>> m_bugAnswers;
     std::vector<std::string> m_bugOffered;
