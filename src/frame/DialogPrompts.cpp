@@ -2,9 +2,11 @@
 #include "frame/DialogPrompts.h"
 
 #include "frame/ErrorPromptDialog.h"
+#include "frame/FindDialog.h"
 #include "frame/InputBoxDialog.h"
 #include "frame/PatternRenameDialog.h"
 #include "frame/RenamePromptDialog.h"
+#include "frame/SynchronizeDialog.h"
 
 namespace moraine {
 
@@ -27,6 +29,18 @@ bool DialogPrompts::PatternRename(std::string& from, std::string& to)
 int DialogPrompts::ErrorPrompt(const ErrorQuestion& question)
 {
     return ShowErrorPrompt(m_parent, question);
+}
+
+// --- Find and Synchronize ---------------------------------------------------------------------
+
+bool DialogPrompts::FindDialog(FindForm& form)
+{
+    return ShowFindDialog(m_parent, form);
+}
+
+bool DialogPrompts::SynchronizeDialog(SynchronizeModes& modes)
+{
+    return ShowSynchronizeDialog(m_parent, modes);
 }
 
 }  // namespace moraine

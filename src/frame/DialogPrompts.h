@@ -21,6 +21,10 @@ public:
     bool PatternRename(std::string& from, std::string& to) override;
     int ErrorPrompt(const ErrorQuestion& question) override;
 
+    // Find and Synchronize.
+    bool FindDialog(FindForm& form) override;
+    bool SynchronizeDialog(SynchronizeModes& modes) override;
+
 private:
     QWidget* m_parent;  // not owned
 };

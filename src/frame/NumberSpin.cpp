@@ -1,0 +1,44 @@
+// NumberSpin: a spin box over the text itself, so that it can be empty and hold 64-bit numbers.
+#include "frame/NumberSpin.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace moraine {
+
+NumberSpin::NumberSpin(long long low, long long high, QWidget* parent)
+    : QAbstractSpinBox(parent), m_low(low), m_high(high)
+{
+}
+
+QString NumberSpin::Text() const
+{
+    return lineEdit()->text();
+}
+
+void NumberSpin::stepBy(int steps)
+{
+    bool ok = false;
+    const long long now = lineEdit()->text().toLongLong(&ok);
+    const long long next = ok ? std::clamp(now + steps, m_low, m_high) : m_low;
+    lineEdit()->setText(QString::number(next));
+}
+
+QValidator::State NumberSpin::validate(QString& input, int&) const
+{
+    for (QChar c : input) {
+        if (!c.isDigit() || c.unicode() > 127)
+            return QValidator::Invalid;
+    }
+    return QValidator::Acceptable;
+}
+
+QAbstractSpinBox::StepEnabled NumberSpin::stepEnabled() const
+{
+    if (!isEnabled())
+        return StepNone;
+    return StepUpEnabled | StepDownEnabled;
+}
+
+}  // namespace moraine
