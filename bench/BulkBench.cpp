@@ -263,6 +263,12 @@ void BM_Synchronize(benchmark::State& state)
     FillRows(other.list.Table(), 3);
     source.handler.SetPath(g_root);
     other.handler.fileSystem = 1;
+    JobDestination destination;
+    destination.lister = &other;
+    destination.handler = &other.handler;
+    destination.path = g_root;
+    destination.folderTarget = true;
+    source.handler.SetDestination(destination); // as the job's worker does
     for (auto _ : state)
         source.handler.Synchronize(&other);
     if (source.list.Table().SelectedCount() == 0)

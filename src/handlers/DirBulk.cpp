@@ -228,13 +228,14 @@ private:
 
 // --- Synchronize ------------------------------------------------------------------------------------------
 
-void DirHandler::Synchronize(Lister* otherLister)
+void DirHandler::Synchronize(Lister*)
 {
     if (!List() || ClassifyLocation(CurrentPath()) != LocationKind::Folder)
         return;
     TRACE("Synchronize()");
-    BaseHandler* other = CurrentBaseHandler(otherLister);
-    if (!other || !other->IsFileSystem()) {
+    // The job has claimed the other lister (busy, its location read once) before we run.
+    const JobDestination& destination = Destination();
+    if (!destination.lister || !destination.folderTarget) {
         StatusLine("Target lister must be a directory");
         return;
     }
@@ -249,7 +250,7 @@ void DirHandler::Synchronize(Lister* otherLister)
         // Our own table stays held while the picked rows are selected, so none moves meanwhile;
         // the other table was read (and let go) before.
         auto hold = list.Table().Hold();
-        const std::vector<int> picked = SynchronizeRows(list.Table(), otherLister->List().Table(), modes,
+        const std::vector<int> picked = SynchronizeRows(list.Table(), destination.lister->List().Table(), modes,
             [this] { return abort.load() != 0; });
         for (int row : picked)
             list.SetRowSelected(row, true, false);

@@ -295,16 +295,23 @@ protected:
         lister.Refresh(tree.Root());
     }
 
+    void RunFind() { lister.Run(JobCode::Find, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&other))); }
     void Find(const char* pattern)
     {
         FindForm form;
         form.pattern = pattern;
         frame.prompts.AnswerFind(form);
-        lister.Run(JobCode::Find);
+        RunFind();
+    }
+    std::string LastStatus() const
+    {
+        const Names texts = frame.StatusTexts();
+        return texts.empty() ? "(none)" : texts.back();
     }
 
     TempTree tree;
     DirLister lister;
+    DirLister other; // the destination the frame always gives; Find does not use it
     BulkFrame frame;
 };
 
@@ -315,7 +322,7 @@ TEST_F(FindInLister, HitsAmongSelectedFilesOnlyStayWhereTheyAre)
 
     EXPECT_EQ(lister.Handler().CurrentPath(), tree.Root());
     EXPECT_EQ(SelectedKeys(lister), (Names { "x.txt", "y.txt" }));
-    EXPECT_EQ(frame.StatusTexts().back(), "Found 2 files");
+    EXPECT_EQ(LastStatus(), "Found 2 files");
 }
 
 TEST_F(FindInLister, FirstHitInAFolderShowsEveryHitInTheContainer)
@@ -329,7 +336,7 @@ TEST_F(FindInLister, FirstHitInAFolderShowsEveryHitInTheContainer)
     std::sort(keys.begin() + 1, keys.end());
     EXPECT_EQ(keys, (Names { "..", tree.Path("texts/deep/t.txt"), tree.Path("texts/s.txt"), tree.Path("x.txt") }));
     EXPECT_EQ(SelectedKeys(lister), Names {});
-    EXPECT_EQ(frame.StatusTexts().back(), "Found 3 files");
+    EXPECT_EQ(LastStatus(), "Found 3 files");
     // The folder's table went into the cache as it was before the switch, every row deselected.
 }
 
@@ -337,21 +344,21 @@ TEST_F(FindInLister, NoHitDeselectsEverythingAndCancelDoesNothing)
 {
     SelectRows(lister, { "docs", "x.txt" });
     frame.prompts.AnswerFind(std::nullopt);
-    lister.Run(JobCode::Find);
+    RunFind();
     EXPECT_EQ(SelectedKeys(lister), (Names { "docs", "x.txt" }));
     EXPECT_TRUE(frame.StatusTexts().empty());
 
     Find("*.none");
     EXPECT_EQ(lister.Handler().CurrentPath(), tree.Root());
     EXPECT_EQ(SelectedKeys(lister), Names {});
-    EXPECT_EQ(frame.StatusTexts().back(), "Found 0 files");
+    EXPECT_EQ(LastStatus(), "Found 0 files");
 }
 
 TEST_F(FindInLister, AFormTheDialogShouldHaveRefusedIsRefusedAgain)
 {
     SelectRows(lister, { "x.txt" });
     frame.prompts.AnswerFind(DateForm("31.2.1998", "1.3.1998"));
-    lister.Run(JobCode::Find);
+    RunFind();
     ASSERT_EQ(frame.prompts.Questions().size(), 1u);
     EXPECT_EQ(frame.prompts.Questions()[0].text, kFindBadDate);
     EXPECT_EQ(SelectedKeys(lister), Names { "x.txt" });
@@ -363,7 +370,7 @@ TEST_F(FindInLister, VirtualFileSystemsAreNotSearched)
     SelectRows(lister, { "proc", "sys" });
     Find("*");
     EXPECT_EQ(lister.Handler().CurrentPath(), "/");
-    EXPECT_EQ(frame.StatusTexts().back(), "Found 0 files");
+    EXPECT_EQ(LastStatus(), "Found 0 files");
 }
 
 } // namespace
