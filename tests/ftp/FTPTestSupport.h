@@ -90,6 +90,7 @@ inline std::unique_ptr<FtpSite> StartSite(const std::string& kind, const std::st
         site->server = std::move(server);
         site->user = kFtpUser;
         site->password = kFtpPassword;
+        site->writable = "upload/";
     } else {
         auto server = std::make_unique<VsFtpServer>();
         if (!server->Start(root, options)) {

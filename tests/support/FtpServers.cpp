@@ -80,6 +80,12 @@ bool FtpServer::Running() const
     return m_process && m_process->state() == QProcess::Running;
 }
 
+void FtpServer::KillFromAnyThread() const
+{
+    if (m_pid > 0)
+        ::kill(-static_cast<pid_t>(m_pid), SIGKILL);
+}
+
 void FtpServer::Kill()
 {
     if (!m_process)
@@ -92,6 +98,7 @@ void FtpServer::Kill()
         m_process->waitForFinished(5000);
     }
     m_process.reset();
+    m_pid = 0;
 }
 
 bool PyFtpServer::Start(const std::string& root, const std::vector<std::string>& options)
@@ -108,6 +115,7 @@ bool PyFtpServer::Start(const std::string& root, const std::vector<std::string>&
         m_error = "cannot start /usr/bin/python3";
         return false;
     }
+    m_pid = m_process->processId();
     QDeadlineTimer deadline(20000);
     while (!m_process->canReadLine() && !deadline.hasExpired())
         if (!m_process->waitForReadyRead(static_cast<int>(deadline.remainingTime())))
@@ -169,6 +177,7 @@ bool VsFtpServer::Start(const std::string& root, const std::vector<std::string>&
             m_error = "cannot start vsftpd";
             return false;
         }
+        m_pid = m_process->processId();
         if (WaitForListener(m_port, *m_process))
             return true;
         m_error = "vsftpd did not start: " + m_process->readAll().toStdString();

@@ -28,11 +28,14 @@ public:
     // Kills the server at once (SIGKILL) and waits for it to be gone.
     void Kill();
     bool Running() const;
+    // The server's process id, for a kill from another thread (SIGKILL to its process group).
+    void KillFromAnyThread() const;
 
 protected:
     std::unique_ptr<QProcess> m_process;
     uint16_t m_port = 0;
     std::string m_error;
+    qint64 m_pid = 0;
 };
 
 class PyFtpServer : public FtpServer {

@@ -1,6 +1,7 @@
 # A pyftpdlib server for the FTP tests: binds 127.0.0.1 (or ::1) on a free port, prints the port
 # on its first line, and serves one folder to one user until it is killed.
-#   pyftpd.py ROOT USER PASSWORD [--no-mlst] [--rate BYTES] [--no-help] [--v6] [--masquerade ADDR]
+#   pyftpd.py ROOT USER PASSWORD [--no-mlst] [--no-epsv] [--no-help] [--rate BYTES] [--v6]
+#             [--masquerade ADDR]
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -24,6 +25,8 @@ def main():
         Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLST", "MLSD")}
     if "--no-help" in options:
         Handler.proto_cmds = {k: v for k, v in Handler.proto_cmds.items() if k != "HELP"}
+    if "--no-epsv" in options:
+        Handler.proto_cmds = {k: v for k, v in Handler.proto_cmds.items() if k != "EPSV"}
     if "--rate" in options:
         rate = int(options[options.index("--rate") + 1])
 
