@@ -1,6 +1,8 @@
 // Band values with their defaults.
 #include "settings/BandSettings.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace moraine {
@@ -9,6 +11,7 @@ namespace {
 constexpr int kIds[kModularBandCount] = { 21, 20, 50, 51, 12, 22 };
 constexpr int kWidths[kModularBandCount] = { 0, 0, 290, 290, 0, 0 };
 constexpr int kUnbrokenId = 51;
+constexpr int kMaxBandWidth = 16384;
 } // namespace
 
 const char* BandSection(bool modularView)
@@ -34,8 +37,13 @@ BandSetting ReadBand(const Profile& profile, bool modularView, int index)
     BandSetting fallback = DefaultBand(index);
     BandSetting band;
     band.id = profile.ReadInt(section, "ID" + n, fallback.id);
-    band.brk = profile.ReadInt(section, "Break" + n, band.id == kUnbrokenId ? 0 : 1);
+    // Only the frame's own pieces make bands; a width beyond any screen is a damaged store.
+    if (std::find(std::begin(kIds), std::end(kIds), band.id) == std::end(kIds))
+        band.id = fallback.id;
+    band.brk = profile.ReadInt(section, "Break" + n, band.id == kUnbrokenId ? 0 : 1) != 0 ? 1 : 0;
     band.width = profile.ReadInt(section, "Width" + n, fallback.width);
+    if (band.width < 0 || band.width > kMaxBandWidth)
+        band.width = fallback.width;
     return band;
 }
 

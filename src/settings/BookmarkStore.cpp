@@ -15,6 +15,17 @@ namespace {
 constexpr const char* kTraceSource = "Bookmarks";
 // Far deeper than any menu; bounds the recursion on a damaged store.
 constexpr int kMaxDepth = 64;
+// Far more than any menu shows; bounds the tree (and the menu ids) a damaged store can make.
+constexpr int kMaxNodes = 10000;
+// What is read back of each stored string.
+constexpr size_t kMaxText = 299;
+
+std::string Cut(std::string text)
+{
+    if (text.size() > kMaxText)
+        text.resize(kMaxText);
+    return text;
+}
 
 bool KeepsPasswordInKeyring(const BookmarkNode& node)
 {
@@ -22,6 +33,40 @@ bool KeepsPasswordInKeyring(const BookmarkNode& node)
 }
 
 } // namespace
+
+bool SplitPathPassword(std::string& path, std::string& user, std::string& password)
+{
+    std::string lower = path;
+    std::transform(
+        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const size_t start = lower.starts_with("ftp://") ? 6 : 0;
+    const size_t slash = path.find('/', start);
+    const size_t end = slash == std::string::npos ? path.size() : slash;
+    const size_t at = path.rfind('@', end);
+    if (at == std::string::npos || at < start)
+        return false;
+    const size_t colon = path.find(':', start);
+    if (colon == std::string::npos || colon > at)
+        return false;
+    user = path.substr(start, colon - start);
+    password = path.substr(colon + 1, at - colon - 1);
+    path.erase(colon, at - colon); // keeps "user@host/..."
+    return true;
+}
+
+void BookmarkStore::MovePathPasswords(BookmarkNode& node)
+{
+    std::string user, password;
+    if (node.isFTP && SplitPathPassword(node.path, user, password)) {
+        TRACE("A password in a bookmark's address was moved to the keyring");
+        if (node.userName.empty())
+            node.userName = user;
+        if (node.password.empty() && node.userName == user)
+            node.password = password;
+    }
+    for (int i = 0; i < node.ChildCount(); ++i)
+        MovePathPasswords(*node.Child(i));
+}
 
 std::string FtpSiteHost(std::string_view address)
 {
@@ -59,6 +104,7 @@ std::unique_ptr<BookmarkNode> BookmarkStore::Load()
     }
     int nextId = kFirstBookmarkId;
     LoadNode(*root, kBookmarkKey, nextId, 0);
+    MovePathPasswords(*root);
     root->id = nextId;
     return root;
 }
@@ -66,17 +112,19 @@ std::unique_ptr<BookmarkNode> BookmarkStore::Load()
 void BookmarkStore::LoadNode(BookmarkNode& node, const std::string& key, int& nextId, int depth)
 {
     const platform::Store& store = *m_store;
-    node.name = store.ReadString(key, "Name", "");
-    node.path = store.ReadString(key, "Path", "");
-    node.isFolder = store.ReadInt(key, "IsFolder", node.isFolder);
-    node.isFTP = store.ReadInt(key, "IsFTP", node.isFTP);
-    node.userName = store.ReadString(key, "Username", "");
+    node.name = Cut(store.ReadString(key, "Name", ""));
+    node.path = Cut(store.ReadString(key, "Path", ""));
+    node.isFolder = store.ReadInt(key, "IsFolder", node.isFolder) != 0 ? 1 : 0;
+    node.isFTP = store.ReadInt(key, "IsFTP", node.isFTP) != 0 ? 1 : 0;
+    node.userName = Cut(store.ReadString(key, "Username", ""));
     node.port = store.ReadInt(key, "Port", node.port);
+    if (node.port < 1 || node.port > 65535)
+        node.port = 21;
     node.useProxy = 0;
-    node.useProxy = store.ReadInt(key, "UseProxy", node.useProxy);
+    node.useProxy = store.ReadInt(key, "UseProxy", node.useProxy) != 0 ? 1 : 0;
     // A stored password of a named login can only come from an edited store; it is used this
     // session and moves to the keyring at the next save.
-    node.password = store.ReadString(key, "Password", "");
+    node.password = Cut(store.ReadString(key, "Password", ""));
     if (node.isFTP && KeepsPasswordInKeyring(node) && !m_keyringUnavailable) {
         std::string host = FtpSiteHost(node.path), secret;
         switch (platform::LookupFtpPassword(host, node.userName, secret)) {
@@ -95,7 +143,7 @@ void BookmarkStore::LoadNode(BookmarkNode& node, const std::string& key, int& ne
     node.id = nextId++;
     if (depth >= kMaxDepth)
         return;
-    for (int i = 0;; ++i) {
+    for (int i = 0; nextId - kFirstBookmarkId < kMaxNodes; ++i) {
         std::string childKey = key + '\\' + std::to_string(i);
         if (!m_store->KeyExists(childKey))
             break;
@@ -104,8 +152,9 @@ void BookmarkStore::LoadNode(BookmarkNode& node, const std::string& key, int& ne
     }
 }
 
-bool BookmarkStore::Save(const BookmarkNode& root)
+bool BookmarkStore::Save(BookmarkNode& root)
 {
+    MovePathPasswords(root);
     bool written;
     {
         platform::Store::Batch batch(*m_store);

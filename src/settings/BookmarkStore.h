@@ -20,6 +20,11 @@ inline constexpr const char* kBookmarkKey = "Software\\Vorlund\\Moraine\\Bookmar
 inline constexpr int kFirstBookmarkId = 2000;
 inline constexpr const char* kAnonymousUser = "anonymous";
 
+// Takes a password written into an FTP address ("ftp://user:secret@host/path") out of it:
+// `path` becomes "ftp://user@host/path", and the user and password are answered. False (and
+// nothing changed) when the address holds no password.
+bool SplitPathPassword(std::string& path, std::string& user, std::string& password);
+
 // The host (with a ":port" the address names) under which a site's password is kept in the
 // keyring: the address without "ftp://", any "user@" and any path, in lower case.
 std::string FtpSiteHost(std::string_view address);
@@ -35,13 +40,16 @@ public:
 
     // Replaces the stored tree with `root` as a whole and brings the keyring in line: passwords
     // of the tree's sites are stored, and those this object put in or found in the keyring for
-    // sites no longer in the tree are removed. False when the key could not be written.
-    bool Save(const BookmarkNode& root);
+    // sites no longer in the tree are removed. A password written into a site's address moves
+    // to the node's password (and so to the keyring), as it does at Load. False when the key
+    // could not be written.
+    bool Save(BookmarkNode& root);
 
 private:
     void LoadNode(BookmarkNode& node, const std::string& key, int& nextId, int depth);
     bool WriteNode(const BookmarkNode& node, const std::string& key);
     void SyncKeyring(const BookmarkNode& root);
+    void MovePathPasswords(BookmarkNode& node);
 
     platform::Store* m_store; // not owned
     // (host, user) -> password, for the entries known to be in the keyring.

@@ -3,6 +3,8 @@
 
 #include "settings/InternalFunctions.h"
 
+#include <algorithm>
+
 namespace moraine {
 
 std::vector<DropEntry> BuiltInDropList(int button)
@@ -26,7 +28,7 @@ std::vector<DropEntry> BuiltInDropList(int button)
 
 void ButtonPanelLayout::SetCount(uint16_t count)
 {
-    m_buttons.resize(count);
+    m_buttons.resize(std::min(count, kMaxButtons));
 }
 
 bool ButtonPanelLayout::ValidIndex(int index) const

@@ -10,11 +10,22 @@ std::string Indexed(const char* prefix, int n)
 {
     return prefix + std::to_string(n);
 }
+
+// A stored folder longer than any location path is a damaged store: the device list instead.
+std::string BoundedPath(std::string path)
+{
+    return path.size() > kMaxLocationPath ? std::string() : path;
+}
+
+int BoundedPercentage(int percent)
+{
+    return percent < kMinListerPercentage || percent > kMaxListerPercentage ? 50 : percent;
+}
 } // namespace
 
 std::string ExitFolder(const Profile& profile, int lister)
 {
-    return profile.ReadString("Cache", Indexed("ExitFolder", lister), "");
+    return BoundedPath(profile.ReadString("Cache", Indexed("ExitFolder", lister), ""));
 }
 
 void SetExitFolder(Profile& profile, int lister, std::string_view path)
@@ -24,7 +35,7 @@ void SetExitFolder(Profile& profile, int lister, std::string_view path)
 
 std::string StartupDir(const Profile& profile, int lister)
 {
-    return profile.ReadString("Listview Layout", Indexed("StartupDir", lister), "");
+    return BoundedPath(profile.ReadString("Listview Layout", Indexed("StartupDir", lister), ""));
 }
 
 void SetStartupDir(Profile& profile, int lister, std::string_view path)
@@ -43,7 +54,8 @@ std::string WidthName(int lister, int viewKind, int column)
 
 int ColumnWidth(const Profile& profile, int lister, int viewKind, int column)
 {
-    return profile.ReadInt("Listview Columns", WidthName(lister, viewKind, column), kBuiltInWidth);
+    const int width = profile.ReadInt("Listview Columns", WidthName(lister, viewKind, column), kBuiltInWidth);
+    return width < 1 || width > kMaxColumnWidth ? kBuiltInWidth : width;
 }
 
 void SetColumnWidth(Profile& profile, int lister, int viewKind, int column, int width)
@@ -53,7 +65,7 @@ void SetColumnWidth(Profile& profile, int lister, int viewKind, int column, int 
 
 int LeftModListPercentage(const Profile& profile)
 {
-    return profile.ReadInt("Listview Layout", "LeftModListPercentage", 50);
+    return BoundedPercentage(profile.ReadInt("Listview Layout", "LeftModListPercentage", 50));
 }
 
 void SetLeftModListPercentage(Profile& profile, int percent)
@@ -63,7 +75,7 @@ void SetLeftModListPercentage(Profile& profile, int percent)
 
 int LeftListviewPercentage(const Profile& profile)
 {
-    return profile.ReadInt("Listview Layout", "LeftListviewPercentage", 50);
+    return BoundedPercentage(profile.ReadInt("Listview Layout", "LeftListviewPercentage", 50));
 }
 
 void SetLeftListviewPercentage(Profile& profile, int percent)

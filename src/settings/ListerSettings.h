@@ -10,7 +10,14 @@
 
 namespace moraine {
 
-// "Cache" "ExitFolder%d"; empty (the device list) when missing.
+// Stored values are outside input: each reader gives its default for a value out of bounds.
+inline constexpr size_t kMaxLocationPath = 4096;
+inline constexpr int kMaxColumnWidth = 10000;
+// Either lister keeps at least this share of the width.
+inline constexpr int kMinListerPercentage = 5;
+inline constexpr int kMaxListerPercentage = 95;
+
+// "Cache" "ExitFolder%d"; empty (the device list) when missing or longer than kMaxLocationPath.
 std::string ExitFolder(const Profile& profile, int lister);
 void SetExitFolder(Profile& profile, int lister, std::string_view path);
 
@@ -18,12 +25,14 @@ void SetExitFolder(Profile& profile, int lister, std::string_view path);
 std::string StartupDir(const Profile& profile, int lister);
 void SetStartupDir(Profile& profile, int lister, std::string_view path);
 
-// "Listview Columns" "Width%d_%d_%d" (lister, view kind, column); -1 = keep the built-in width.
+// "Listview Columns" "Width%d_%d_%d" (lister, view kind, column); -1 = keep the built-in width
+// (also for a stored width outside 1 to kMaxColumnWidth).
 inline constexpr int kBuiltInWidth = -1;
 int ColumnWidth(const Profile& profile, int lister, int viewKind, int column);
 void SetColumnWidth(Profile& profile, int lister, int viewKind, int column, int width);
 
-// "Listview Layout" "LeftModListPercentage" and "LeftListviewPercentage", percent, default 50.
+// "Listview Layout" "LeftModListPercentage" and "LeftListviewPercentage", percent, default 50
+// (also for a stored value outside kMinListerPercentage to kMaxListerPercentage).
 int LeftModListPercentage(const Profile& profile);
 void SetLeftModListPercentage(Profile& profile, int percent);
 int LeftListviewPercentage(const Profile& profile);

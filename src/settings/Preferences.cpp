@@ -73,6 +73,26 @@ Appearance ColorDefaults()
     return a;
 }
 
+// Every stored value is outside input: a number outside what the program can show gives the
+// value's default (or its nearest bound), so a damaged store never breaks a start.
+int Bounded(int value, int low, int high, int fallback)
+{
+    return value < low || value > high ? fallback : value;
+}
+
+// A command id the program knows, or 0 (an empty button or a separator).
+int KnownFunction(int id)
+{
+    return InternalFunctionName(id).empty() ? 0 : id;
+}
+
+constexpr int kMinFontSize = 10; // tenths of a point
+constexpr int kMaxFontSize = 1000;
+constexpr int kMaxFontWeight = 1000;
+constexpr int kMaxEntrySpacing = 100;
+constexpr int kMaxRetryCount = 1000;
+constexpr int kMaxRetryDelay = 3600; // seconds
+
 std::string FunctionName(int position)
 {
     return std::string(InternalFunctionNames[static_cast<size_t>(position)]);
@@ -155,8 +175,8 @@ void Preferences::LoadFtp()
 {
     ftp.SetEmail(m_profile.ReadString("FTP", "Email", ""));
     ftp.SetBrowseOffline(m_profile.ReadInt("FTP", "BrowseOffline", 0));
-    ftp.SetRetryCount(m_profile.ReadInt("FTP", "RetryCount", 15));
-    ftp.SetRetryDelay(m_profile.ReadInt("FTP", "RetryDelay", 30));
+    ftp.SetRetryCount(Bounded(m_profile.ReadInt("FTP", "RetryCount", 15), 0, kMaxRetryCount, 15));
+    ftp.SetRetryDelay(Bounded(m_profile.ReadInt("FTP", "RetryDelay", 30), 0, kMaxRetryDelay, 30));
     ftp.SetProxyHost(m_profile.ReadString("FTP", "ProxyHost", ""));
     ftp.SetProxyPort(static_cast<uint16_t>(m_profile.ReadInt("FTP", "ProxyPort", 21)));
     ftp.SetUseProxy(m_profile.ReadInt("FTP", "UseProxy", 0));
@@ -207,7 +227,7 @@ void Preferences::LoadListLayout()
     listLayout.RefreshRememberOffsets = m_profile.ReadInt(s, "RefreshRememberOffsets", 0);
     listLayout.CacheRememberOffsets = m_profile.ReadInt(s, "CacheRememberOffsets", 1);
     listLayout.CacheRememberSel = m_profile.ReadInt(s, "CacheRememberSel", 1);
-    listLayout.EntrySpacing = m_profile.ReadInt(s, "EntrySpacing", 7);
+    listLayout.EntrySpacing = Bounded(m_profile.ReadInt(s, "EntrySpacing", 7), 0, kMaxEntrySpacing, 7);
     listLayout.ExplorerMode = 0;
 }
 
@@ -225,7 +245,8 @@ void Preferences::LoadColors()
     Appearance defaults = ColorDefaults();
     for (const ColorValue& c : kColorValues)
         appearance.*c.member = static_cast<uint32_t>(
-            m_profile.ReadInt("Colors", c.name, static_cast<int>(defaults.*c.member)));
+                                   m_profile.ReadInt("Colors", c.name, static_cast<int>(defaults.*c.member)))
+            & 0x00FFFFFFu;
 }
 
 void Preferences::LoadFonts()
@@ -234,10 +255,10 @@ void Preferences::LoadFonts()
     for (const FontElement& e : kFontElements) {
         std::string name = e.name;
         std::string face = m_profile.ReadString("Fonts", name + "Face", e.face);
-        int size = m_profile.ReadInt("Fonts", name + "Size", e.size);
+        int size = Bounded(m_profile.ReadInt("Fonts", name + "Size", e.size), kMinFontSize, kMaxFontSize, e.size);
         FontDescription font = MakeFontDescription(face, size, dpi);
-        font.weight = m_profile.ReadInt("Fonts", name + "Weight", 0);
-        font.italic = static_cast<uint8_t>(m_profile.ReadInt("Fonts", name + "Italic", 0));
+        font.weight = Bounded(m_profile.ReadInt("Fonts", name + "Weight", 0), 0, kMaxFontWeight, 0);
+        font.italic = m_profile.ReadInt("Fonts", name + "Italic", 0) != 0 ? 1 : 0;
         appearance.*e.member = font;
     }
 }
@@ -245,13 +266,13 @@ void Preferences::LoadFonts()
 void Preferences::LoadButtonPanel()
 {
     const char* s = "ButtonPanel1";
-    buttonPanel.Columns = static_cast<uint16_t>(m_profile.ReadInt(s, "Columns", 6));
-    buttonPanel.SetCount(static_cast<uint16_t>(m_profile.ReadInt(s, "Count", 18)));
+    buttonPanel.Columns = static_cast<uint16_t>(Bounded(m_profile.ReadInt(s, "Columns", 6), 1, kMaxButtons, 6));
+    buttonPanel.SetCount(static_cast<uint16_t>(Bounded(m_profile.ReadInt(s, "Count", 18), 0, kMaxButtons, 18)));
     for (int i = 0; i < buttonPanel.Count(); ++i) {
         int fallback = i < static_cast<int>(defaultButtonActions.size())
             ? defaultButtonActions[static_cast<size_t>(i)]
             : 0;
-        int action = m_profile.ReadInt(s, Numbered("%02d_Action", i), fallback);
+        int action = KnownFunction(m_profile.ReadInt(s, Numbered("%02d_Action", i), fallback));
         buttonPanel.SetButton(i, InternalFunctionName(action), action);
         int dropCount = m_profile.ReadInt(s, Numbered("%02d_DropCount", i), -1);
         std::vector<DropEntry> drops;
@@ -281,7 +302,7 @@ void Preferences::LoadToolsMenu()
     toolsMenu.commands.clear();
     for (int i = 0; i < toolsMenu.Count; ++i)
         toolsMenu.commands.push_back(
-            m_profile.ReadInt("ToolsMenu", Numbered("%02d_Command", i), i < 8 ? defaults[i] : 0));
+            KnownFunction(m_profile.ReadInt("ToolsMenu", Numbered("%02d_Command", i), i < 8 ? defaults[i] : 0)));
 }
 
 void Preferences::FillConnectDefaults()

@@ -3,9 +3,28 @@
 
 namespace moraine {
 
+namespace {
+// Beyond any desktop: a stored coordinate past it is a damaged store.
+constexpr int kMaxCoordinate = 32768;
+constexpr int kMinWindowSide = 50;
+constexpr int kMaxShowCmd = 11;
+
+bool Plausible(int coordinate)
+{
+    return coordinate >= -kMaxCoordinate && coordinate <= kMaxCoordinate;
+}
+
+bool Plausible(const PlacementRect& r)
+{
+    return Plausible(r.left) && Plausible(r.top) && Plausible(r.right) && Plausible(r.bottom)
+        && r.right - r.left >= kMinWindowSide && r.bottom - r.top >= kMinWindowSide;
+}
+} // namespace
+
 void RestorePlacement(const Profile& profile, WindowPlacement& placement, std::string_view section,
     const PlacementRect& defaultNormal)
 {
+    const WindowPlacement current = placement;
     placement.showCmd = profile.ReadInt(section, "ShowCmd", kShowNormal);
     placement.maxPosition.x = profile.ReadInt(section, "PosMaxX", placement.maxPosition.x);
     placement.maxPosition.y = profile.ReadInt(section, "PosMaxY", placement.maxPosition.y);
@@ -15,6 +34,14 @@ void RestorePlacement(const Profile& profile, WindowPlacement& placement, std::s
     placement.normal.top = profile.ReadInt(section, "PosNorY", defaultNormal.top);
     placement.normal.right = profile.ReadInt(section, "PosNorCX", defaultNormal.right);
     placement.normal.bottom = profile.ReadInt(section, "PosNorCY", defaultNormal.bottom);
+    if (placement.showCmd < 0 || placement.showCmd > kMaxShowCmd)
+        placement.showCmd = kShowNormal;
+    if (!Plausible(placement.maxPosition.x) || !Plausible(placement.maxPosition.y))
+        placement.maxPosition = current.maxPosition;
+    if (!Plausible(placement.minPosition.x) || !Plausible(placement.minPosition.y))
+        placement.minPosition = current.minPosition;
+    if (!Plausible(placement.normal))
+        placement.normal = defaultNormal;
 }
 
 void SavePlacement(Profile& profile, const WindowPlacement& placement, std::string_view section)

@@ -39,7 +39,9 @@ inline constexpr PlacementRect kFtpWindowDefaultRect = { 61, 28, 594, 211 };
 
 // Fills `placement` (the window's current one) from `section`: "ShowCmd" (default 1), the
 // maximised and minimised positions with the current values as defaults, the normal rectangle
-// with `defaultNormal`. The caller applies the result to its window.
+// with `defaultNormal`. A value out of bounds (a show state that is none, a coordinate past
+// +-32768, a normal rectangle less than 50 pixels wide or high) gives its default. The caller
+// applies the result to its window.
 void RestorePlacement(const Profile& profile, WindowPlacement& placement, std::string_view section,
     const PlacementRect& defaultNormal);
 

@@ -126,6 +126,51 @@ TEST_F(BookmarkStoreTest, APasswordFoundInAnEditedStoreLeavesItAtTheNextSave)
     EXPECT_EQ(m_tree.Read("Moraine.conf").find("typed-in"), std::string::npos);
 }
 
+// A password typed into a site's address ("ftp://user:secret@host/") is a password like the
+// site's own: it leaves the address, at the save and when an edited store is read.
+TEST_F(BookmarkStoreTest, APasswordInsideTheAddressLeavesTheStore)
+{
+    Store store(Path());
+    BookmarkStore bookmarks(store);
+    auto root = Node("Bookmarks", "", 1);
+    Site(*root, "Typed", "ftp://bob:hunter2@files.example.org/pub/", "", "");
+    Site(*root, "Other user", "ftp://carol:t0ps3cret@files.example.org/", "dave", "");
+    Site(*root, "Plain", "ftp://files.example.org/a:b@c/", "erin", "");
+    bookmarks.Save(*root);
+    EXPECT_EQ(m_tree.Read("Moraine.conf").find("hunter2"), std::string::npos);
+    EXPECT_EQ(m_tree.Read("Moraine.conf").find("t0ps3cret"), std::string::npos);
+    EXPECT_EQ(root->Child(0)->path, "ftp://bob@files.example.org/pub/");
+    EXPECT_EQ(root->Child(0)->userName, "bob");
+    EXPECT_EQ(root->Child(0)->password, "hunter2") << "the session keeps it in memory";
+    EXPECT_EQ(root->Child(1)->path, "ftp://carol@files.example.org/");
+    EXPECT_EQ(root->Child(1)->password, "") << "another login's password is not dave's";
+    EXPECT_EQ(root->Child(2)->path, "ftp://files.example.org/a:b@c/") << "a path is no login";
+
+    store.WriteString(std::string(kBookmarkKey) + "\\0", "Path", "ftp://bob:edited-in@files.example.org/");
+    auto loaded = bookmarks.Load();
+    EXPECT_EQ(loaded->Child(0)->path, "ftp://bob@files.example.org/");
+    EXPECT_EQ(loaded->Child(0)->password, "edited-in");
+    bookmarks.Save(*loaded);
+    EXPECT_EQ(m_tree.Read("Moraine.conf").find("edited-in"), std::string::npos);
+}
+
+// Values of an edited store are bounded where they are read.
+TEST_F(BookmarkStoreTest, StoredValuesAreBounded)
+{
+    Store store(Path());
+    const std::string key = std::string(kBookmarkKey) + "\\0";
+    store.WriteString(key, "Name", std::string(5000, 'n'));
+    store.WriteInt(key, "Port", 70000);
+    store.WriteInt(key, "IsFTP", 7);
+    store.WriteString(key, "Path", "ftp://example.org/");
+    BookmarkStore bookmarks(store);
+    auto root = bookmarks.Load();
+    ASSERT_EQ(root->ChildCount(), 1);
+    EXPECT_EQ(root->Child(0)->name.size(), 299u);
+    EXPECT_EQ(root->Child(0)->port, 21);
+    EXPECT_EQ(root->Child(0)->isFTP, 1);
+}
+
 TEST_F(BookmarkStoreTest, DeletingAMiddleChildRenumbersTheSubkeys)
 {
     Store store(Path());

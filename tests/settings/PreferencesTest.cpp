@@ -4,7 +4,9 @@
 
 #include "core/Trace.h"
 #include "platform/Display.h"
+#include "settings/BandSettings.h"
 #include "settings/InternalFunctions.h"
+#include "settings/ListerSettings.h"
 #include "settings/WindowPlacement.h"
 #include "support/TempTree.h"
 
@@ -466,6 +468,79 @@ TEST_F(PreferencesTest, PlacementsKeepTheCurrentPositionsWhereNothingIsStored)
     WindowPlacement back;
     RestorePlacement(Profile(*OpenStore()), back, "FTPWindow", kFtpWindowDefaultRect);
     EXPECT_EQ(back, saved);
+}
+
+// Every stored value is outside input: a value past what the program can show gives its default,
+// so an edited or damaged store never breaks a start (a button count of 32769 left null buttons
+// that the panel dereferenced; a divider at 0 or 100 % looped the layout).
+TEST_F(PreferencesTest, StoredValuesOutOfBoundsGiveTheirDefaults)
+{
+    struct Case {
+        const char* section;
+        const char* name;
+        int value;
+    };
+    const Case cases[] = {
+        { "ButtonPanel1", "Count", 32769 },
+        { "ButtonPanel1", "Columns", 0 },
+        { "ButtonPanel1", "00_Action", 5000 },
+        { "ToolsMenu", "00_Command", 999 },
+        { "Listview Layout", "EntrySpacing", -40 },
+        { "Listview Layout", "LeftListviewPercentage", 0 },
+        { "Listview Layout", "LeftModListPercentage", 100 },
+        { "Listview Columns", "Width0_0_0", 0 },
+        { "Listview Columns", "Width0_0_1", 1 << 30 },
+        { "Fonts", "ListerSize", 2147483647 },
+        { "Fonts", "ListerWeight", -1 },
+        { "FTP", "RetryCount", -1 },
+        { "FTP", "RetryDelay", 1 << 30 },
+        { "Colors", "FileForeground", -1 },
+        { "StdBars", "ID0", 4242 },
+        { "StdBars", "Width0", -5 },
+        { "Main", "ShowCmd", 99 },
+        { "Main", "PosNorX", -2000000000 },
+        { "Main", "PosNorCX", 2000000000 },
+        { "Main", "PosMaxX", 1 << 30 },
+    };
+    auto store = OpenStore();
+    for (const Case& c : cases)
+        store->WriteInt(Key(c.section), c.name, c.value);
+    store->WriteString(Key("Cache"), "ExitFolder0", "/" + std::string(5000, 'x'));
+    Preferences prefs(*store);
+    prefs.LoadPreferences();
+    Profile& profile = prefs.profile();
+
+    EXPECT_EQ(prefs.buttonPanel.Count(), 18);
+    for (int i = 0; i < prefs.buttonPanel.Count(); ++i)
+        ASSERT_NE(prefs.buttonPanel.Button(i), nullptr) << i;
+    EXPECT_EQ(prefs.buttonPanel.Columns, 6);
+    EXPECT_EQ(prefs.buttonPanel.Button(0)->action, 0);
+    EXPECT_EQ(prefs.toolsMenu.commands.at(0), 0);
+    EXPECT_EQ(prefs.listLayout.EntrySpacing, 7);
+    EXPECT_EQ(LeftListviewPercentage(profile), 50);
+    EXPECT_EQ(LeftModListPercentage(profile), 50);
+    EXPECT_EQ(ColumnWidth(profile, 0, 0, 0), kBuiltInWidth);
+    EXPECT_EQ(ColumnWidth(profile, 0, 0, 1), kBuiltInWidth);
+    EXPECT_EQ(prefs.appearance.ListerFont.height, MakeFontDescription("MS Sans Serif", 83, 96).height);
+    EXPECT_EQ(prefs.appearance.ListerFont.weight, 0);
+    EXPECT_EQ(prefs.ftp.RetryCount(), 15);
+    EXPECT_EQ(prefs.ftp.RetryDelay(), 30);
+    EXPECT_EQ(prefs.appearance.FileForeground, 0x00FFFFFFu);
+    EXPECT_EQ(ReadBand(profile, false, 0), DefaultBand(0));
+    EXPECT_EQ(ExitFolder(profile, 0), "");
+    WindowPlacement placement;
+    RestorePlacement(profile, placement, "Main", kMainDefaultRect);
+    EXPECT_EQ(placement.showCmd, kShowNormal);
+    EXPECT_EQ(placement.normal, kMainDefaultRect);
+    EXPECT_EQ(placement.maxPosition, PlacementPoint {});
+
+    // Within the bounds the stored value stands.
+    store->WriteInt(Key("ButtonPanel1"), "Count", 255);
+    store->WriteInt(Key("Listview Layout"), "LeftListviewPercentage", 5);
+    prefs.LoadPreferences();
+    EXPECT_EQ(prefs.buttonPanel.Count(), 255);
+    ASSERT_NE(prefs.buttonPanel.Button(254), nullptr);
+    EXPECT_EQ(LeftListviewPercentage(profile), 5);
 }
 
 } // namespace
