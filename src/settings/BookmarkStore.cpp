@@ -2,7 +2,6 @@
 #include "settings/BookmarkStore.h"
 
 #include "core/Trace.h"
-#include "platform/Secrets.h"
 
 #include <algorithm>
 #include <cctype>
@@ -95,7 +94,6 @@ BookmarkStore::BookmarkStore(platform::Store& store)
 std::unique_ptr<BookmarkNode> BookmarkStore::Load()
 {
     auto root = std::make_unique<BookmarkNode>();
-    m_keyringUnavailable = false;
     if (!m_store->KeyExists(kBookmarkKey)) {
         root->name = "Bookmarks";
         root->isFolder = 1;
@@ -103,13 +101,25 @@ std::unique_ptr<BookmarkNode> BookmarkStore::Load()
         return root;
     }
     int nextId = kFirstBookmarkId;
-    LoadNode(*root, kBookmarkKey, nextId, 0);
+    std::vector<KeyringWorker::Site> sites;
+    LoadNode(*root, kBookmarkKey, nextId, 0, sites);
     MovePathPasswords(*root);
     root->id = nextId;
+    m_worker.SetFoundHandler([this] {
+        QMetaObject::invokeMethod(
+            &m_guard,
+            [this] {
+                if (m_passwordsFound)
+                    m_passwordsFound();
+            },
+            Qt::QueuedConnection);
+    });
+    m_worker.LookUp(std::move(sites));
     return root;
 }
 
-void BookmarkStore::LoadNode(BookmarkNode& node, const std::string& key, int& nextId, int depth)
+void BookmarkStore::LoadNode(BookmarkNode& node, const std::string& key, int& nextId, int depth,
+    std::vector<KeyringWorker::Site>& sites)
 {
     const platform::Store& store = *m_store;
     node.name = Cut(store.ReadString(key, "Name", ""));
@@ -125,21 +135,8 @@ void BookmarkStore::LoadNode(BookmarkNode& node, const std::string& key, int& ne
     // A stored password of a named login can only come from an edited store; it is used this
     // session and moves to the keyring at the next save.
     node.password = Cut(store.ReadString(key, "Password", ""));
-    if (node.isFTP && KeepsPasswordInKeyring(node) && !m_keyringUnavailable) {
-        std::string host = FtpSiteHost(node.path), secret;
-        switch (platform::LookupFtpPassword(host, node.userName, secret)) {
-        case platform::SecretStatus::Ok:
-            node.password = secret;
-            m_keyring[{ host, node.userName }] = std::move(secret);
-            break;
-        case platform::SecretStatus::NotFound:
-            break;
-        case platform::SecretStatus::Unavailable:
-            m_keyringUnavailable = true;
-            TRACE("No keyring: FTP site passwords are not restored");
-            break;
-        }
-    }
+    if (node.isFTP && KeepsPasswordInKeyring(node))
+        sites.emplace_back(FtpSiteHost(node.path), node.userName);
     node.id = nextId++;
     if (depth >= kMaxDepth)
         return;
@@ -148,7 +145,7 @@ void BookmarkStore::LoadNode(BookmarkNode& node, const std::string& key, int& ne
         if (!m_store->KeyExists(childKey))
             break;
         BookmarkNode* child = node.AppendChild(std::make_unique<BookmarkNode>());
-        LoadNode(*child, childKey, nextId, depth + 1);
+        LoadNode(*child, childKey, nextId, depth + 1, sites);
     }
 }
 
@@ -195,30 +192,59 @@ void CollectSecrets(const BookmarkNode& node, std::map<std::pair<std::string, st
         CollectSecrets(*node.Child(i), out);
 }
 
+void FillFrom(BookmarkNode& node, const std::map<KeyringWorker::Site, std::string>& known)
+{
+    if (node.isFTP && node.password.empty() && KeepsPasswordInKeyring(node)) {
+        auto it = known.find({ FtpSiteHost(node.path), node.userName });
+        if (it != known.end())
+            node.password = it->second;
+    }
+    for (int i = 0; i < node.ChildCount(); ++i)
+        FillFrom(*node.Child(i), known);
+}
+
 } // namespace
 
-void BookmarkStore::SyncKeyring(const BookmarkNode& root)
+void BookmarkStore::FillPasswords(BookmarkNode& root)
 {
+    std::map<KeyringWorker::Site, std::string> found = m_worker.TakeFound();
+    // A password stored since the look-up began is newer than the one found.
+    for (auto& [site, password] : found)
+        m_keyring.emplace(site, std::move(password));
+    FillFrom(root, m_keyring);
+    if (m_worker.Unavailable() && !m_unavailableTraced) {
+        m_unavailableTraced = true;
+        TRACE("No keyring: FTP site passwords are kept for this session only");
+    }
+}
+
+bool BookmarkStore::WaitForKeyring(BookmarkNode& root, std::chrono::milliseconds limit)
+{
+    bool idle = m_worker.WaitIdle(limit);
+    FillPasswords(root);
+    return idle;
+}
+
+// Only what was found (and so given to the tree) or stored by this object is ever removed: a site
+// whose look-up has not answered yet is left alone.
+void BookmarkStore::SyncKeyring(BookmarkNode& root)
+{
+    FillPasswords(root);
     std::map<std::pair<std::string, std::string>, std::string> wanted;
     CollectSecrets(root, wanted);
-    bool unavailable = false;
     for (const auto& [site, password] : wanted) {
         auto known = m_keyring.find(site);
-        if (unavailable || (known != m_keyring.end() && known->second == password))
+        if (known != m_keyring.end() && known->second == password)
             continue;
-        if (platform::StoreFtpPassword(site.first, site.second, password) == platform::SecretStatus::Ok) {
-            m_keyring[site] = password;
-        } else {
-            unavailable = true;
-            TRACE("No keyring: FTP site passwords are kept for this session only");
-        }
+        m_worker.Store(site, password);
+        m_keyring[site] = password;
     }
     for (auto it = m_keyring.begin(); it != m_keyring.end();) {
-        if (wanted.count(it->first) || unavailable) {
+        if (wanted.count(it->first)) {
             ++it;
             continue;
         }
-        platform::ClearFtpPassword(it->first.first, it->first.second);
+        m_worker.Clear(it->first);
         it = m_keyring.erase(it);
     }
 }

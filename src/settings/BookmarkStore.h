@@ -2,12 +2,18 @@
 // eight values, its children the subkeys "0", "1", ... in order. Passwords of logins other than
 // "anonymous" never reach the store: they are kept in the desktop keyring, found by the site's
 // host and the user name, and the store's "Password" of such a node stays empty. Without a
-// keyring such a password lives in memory for the session only. User-interface thread only.
+// keyring such a password lives in memory for the session only. User-interface thread only;
+// the keyring is reached from a thread of its own (KeyringWorker), never waited for here.
 #pragma once
 
 #include "platform/Store.h"
 #include "settings/BookmarkNode.h"
+#include "settings/KeyringWorker.h"
 
+#include <QObject>
+
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,8 +41,18 @@ public:
     explicit BookmarkStore(platform::Store& store = platform::UserStore());
 
     // Reads the tree with ids from 2000 in depth-first order (the root first); the root's id is
-    // then the next free id. No bookmark key gives an empty folder named "Bookmarks".
+    // then the next free id. No bookmark key gives an empty folder named "Bookmarks". The sites'
+    // passwords are looked up in the keyring meanwhile, without waiting: when they are found, the
+    // handler of SetPasswordsFound runs on this object's thread (with a Qt event loop) and
+    // should call FillPasswords with the current tree.
     std::unique_ptr<BookmarkNode> Load();
+
+    // Gives the sites of `root` that have no password yet those the keyring look-ups found so far.
+    void FillPasswords(BookmarkNode& root);
+    void SetPasswordsFound(std::function<void()> handler) { m_passwordsFound = std::move(handler); }
+    // Waits for the keyring calls queued so far, then fills `root`; false when `limit` passed
+    // first. Tests, and workers that need a password now; not the user-interface thread.
+    bool WaitForKeyring(BookmarkNode& root, std::chrono::milliseconds limit);
 
     // Replaces the stored tree with `root` as a whole and brings the keyring in line: passwords
     // of the tree's sites are stored, and those this object put in or found in the keyring for
@@ -46,15 +62,19 @@ public:
     bool Save(BookmarkNode& root);
 
 private:
-    void LoadNode(BookmarkNode& node, const std::string& key, int& nextId, int depth);
+    void LoadNode(BookmarkNode& node, const std::string& key, int& nextId, int depth,
+        std::vector<KeyringWorker::Site>& sites);
     bool WriteNode(const BookmarkNode& node, const std::string& key);
-    void SyncKeyring(const BookmarkNode& root);
+    void SyncKeyring(BookmarkNode& root);
     void MovePathPasswords(BookmarkNode& node);
 
     platform::Store* m_store; // not owned
     // (host, user) -> password, for the entries known to be in the keyring.
     std::map<std::pair<std::string, std::string>, std::string> m_keyring;
-    bool m_keyringUnavailable = false;
+    bool m_unavailableTraced = false;
+    std::function<void()> m_passwordsFound;
+    QObject m_guard; // the queued "passwords found" calls die with this object
+    KeyringWorker m_worker; // last: its thread ends before the members it reaches go
 };
 
 } // namespace moraine

@@ -293,6 +293,16 @@ void Preferences::LoadButtonPanel()
 void Preferences::LoadBookmarks()
 {
     bookmarks = m_bookmarkStore.Load();
+    // The sites' passwords arrive from the keyring after the start, into whatever tree is current.
+    m_bookmarkStore.SetPasswordsFound([this] {
+        if (bookmarks)
+            m_bookmarkStore.FillPasswords(*bookmarks);
+    });
+}
+
+bool Preferences::WaitForKeyring(std::chrono::milliseconds limit)
+{
+    return m_bookmarkStore.WaitForKeyring(*bookmarks, limit);
 }
 
 void Preferences::LoadToolsMenu()

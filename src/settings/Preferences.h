@@ -19,6 +19,7 @@
 #include "settings/ToolsMenuList.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -34,8 +35,12 @@ public:
     // Fills every member from the store; values that are missing or unreadable give defaults.
     // A damaged store file is traced and gives defaults everywhere.
     void LoadPreferences();
-    // Writes the members back (one save of the store file) and rebuilds the bookmark tree.
+    // Writes the members back (one save of the store file) and rebuilds the bookmark tree. The
+    // keyring side of the sites' passwords follows on the keyring's own thread.
     void SavePreferences();
+    // Waits for the keyring calls of the bookmarks queued so far and gives the tree the passwords
+    // found; false when `limit` passed first. Not on the user-interface thread (tests, workers).
+    bool WaitForKeyring(std::chrono::milliseconds limit);
 
     // The sections, for the windows that read and write their own values.
     Profile& profile() { return m_profile; }

@@ -61,6 +61,7 @@ TEST(Keyring, SitePasswordsLiveInTheKeyringAndNeverInTheStore)
         AddSite(*folder, "Files", "ftp://Files.Example.org/pub/", "alice", kPassword);
         AddSite(*prefs.bookmarks, "Mirror", "mirror.example.org", "anonymous", "me@example.org");
         prefs.SavePreferences();
+        ASSERT_TRUE(prefs.WaitForKeyring(std::chrono::seconds(60)));
     }
     const std::string bytes = tree.Read("Moraine.conf");
     EXPECT_EQ(bytes.find(kPassword), std::string::npos) << "the store file holds the password";
@@ -73,6 +74,7 @@ TEST(Keyring, SitePasswordsLiveInTheKeyringAndNeverInTheStore)
     platform::Store store(path);
     Preferences prefs(store);
     prefs.LoadPreferences();
+    ASSERT_TRUE(prefs.WaitForKeyring(std::chrono::seconds(60)));
     ASSERT_EQ(prefs.bookmarks->ChildCount(), 2);
     BookmarkNode* site = prefs.bookmarks->Child(0)->Child(0);
     ASSERT_NE(site, nullptr);
@@ -82,6 +84,7 @@ TEST(Keyring, SitePasswordsLiveInTheKeyringAndNeverInTheStore)
 
     prefs.bookmarks->RemoveChild(0);
     prefs.SavePreferences();
+    ASSERT_TRUE(prefs.WaitForKeyring(std::chrono::seconds(60)));
     EXPECT_EQ(platform::LookupFtpPassword("files.example.org", "alice", found), SecretStatus::NotFound);
     EXPECT_EQ(tree.Read("Moraine.conf").find(kPassword), std::string::npos);
 }
