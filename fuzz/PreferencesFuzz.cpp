@@ -86,7 +86,7 @@ void CheckPreferences(Preferences& prefs)
         Require(StartupDir(profile, lister).size() <= kMaxLocationPath);
         for (int column = 0; column < 8; ++column) {
             const int width = ColumnWidth(profile, lister, 0, column);
-            Require(width == kBuiltInWidth || (width >= 1 && width <= kMaxColumnWidth));
+            Require(width == kBuiltInWidth || (width >= 0 && width <= kMaxColumnWidth));
         }
     }
     for (const char* section : { "Main", "FTPWindow" }) {

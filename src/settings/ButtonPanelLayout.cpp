@@ -28,7 +28,7 @@ std::vector<DropEntry> BuiltInDropList(int button)
 
 void ButtonPanelLayout::SetCount(uint16_t count)
 {
-    m_buttons.resize(std::min(count, kMaxButtons));
+    m_buttons.resize(std::min(count, kButtonIndexLimit));
 }
 
 bool ButtonPanelLayout::ValidIndex(int index) const

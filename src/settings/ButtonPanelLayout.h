@@ -14,6 +14,8 @@ inline constexpr size_t kButtonLabelLength = 19;
 inline constexpr size_t kMaxDropEntries = 255;
 // Far more than fit on any screen; a bigger stored count is a damaged store.
 inline constexpr uint16_t kMaxButtons = 255;
+// The most buttons a panel can hold: every index below it is valid (not negative as 16 bits).
+inline constexpr uint16_t kButtonIndexLimit = 32768;
 
 struct DropEntry {
     std::string label; // the name of the function
@@ -38,8 +40,8 @@ public:
     uint16_t Columns = 6;
 
     uint16_t Count() const { return static_cast<uint16_t>(m_buttons.size()); }
-    // Resizes the panel to `count` buttons, at most kMaxButtons: new buttons are empty, surplus
-    // buttons go. Every index below Count() then has a button.
+    // Resizes the panel to `count` buttons, at most kButtonIndexLimit: new buttons are empty,
+    // surplus buttons go. Every index below Count() then has a button.
     void SetCount(uint16_t count);
 
     // A button index is refused when it is not below the count or is negative as 16 bits.

@@ -55,7 +55,7 @@ std::string WidthName(int lister, int viewKind, int column)
 int ColumnWidth(const Profile& profile, int lister, int viewKind, int column)
 {
     const int width = profile.ReadInt("Listview Columns", WidthName(lister, viewKind, column), kBuiltInWidth);
-    return width < 1 || width > kMaxColumnWidth ? kBuiltInWidth : width;
+    return width < 0 || width > kMaxColumnWidth ? kBuiltInWidth : width;
 }
 
 void SetColumnWidth(Profile& profile, int lister, int viewKind, int column, int width)

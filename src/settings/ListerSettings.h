@@ -26,7 +26,7 @@ std::string StartupDir(const Profile& profile, int lister);
 void SetStartupDir(Profile& profile, int lister, std::string_view path);
 
 // "Listview Columns" "Width%d_%d_%d" (lister, view kind, column); -1 = keep the built-in width
-// (also for a stored width outside 1 to kMaxColumnWidth).
+// (also for a stored width outside 0 to kMaxColumnWidth).
 inline constexpr int kBuiltInWidth = -1;
 int ColumnWidth(const Profile& profile, int lister, int viewKind, int column);
 void SetColumnWidth(Profile& profile, int lister, int viewKind, int column, int width);

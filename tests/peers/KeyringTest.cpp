@@ -3,10 +3,14 @@
 #include "platform/Store.h"
 #include "settings/BookmarkStore.h"
 #include "settings/Preferences.h"
+#include "support/HungSecretService.h"
 #include "support/KeyringSession.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 
 using namespace moraine;
 using platform::SecretStatus;
@@ -87,6 +91,40 @@ TEST(Keyring, SitePasswordsLiveInTheKeyringAndNeverInTheStore)
     ASSERT_TRUE(prefs.WaitForKeyring(std::chrono::seconds(60)));
     EXPECT_EQ(platform::LookupFtpPassword("files.example.org", "alice", found), SecretStatus::NotFound);
     EXPECT_EQ(tree.Read("Moraine.conf").find(kPassword), std::string::npos);
+}
+
+// A keyring that never answers (one waiting for a prompt nobody answers) costs a call no more than
+// its time limit, and a start with bookmarked sites does not wait for it at all.
+TEST(Keyring, AKeyringThatNeverAnswersHoldsNothingUp)
+{
+    MORAINE_IN_BUS_SESSION();
+    test::HungSecretService service;
+    ASSERT_TRUE(service.Ready()) << service.Problem();
+    // Far below the bus's own 25 seconds for an unanswered call.
+    constexpr auto kGenerous = std::chrono::seconds(15);
+
+    auto lookup = std::async(std::launch::async, [] {
+        std::string found;
+        return platform::LookupFtpPassword("files.example.org", "alice", found, std::chrono::milliseconds(500));
+    });
+    ASSERT_EQ(lookup.wait_for(kGenerous), std::future_status::ready) << "the call waited past its limit";
+    EXPECT_EQ(lookup.get(), SecretStatus::Unavailable);
+    ASSERT_TRUE(service.WaitForCalls(1, kGenerous)) << "the keyring was never asked";
+
+    test::TempTree tree;
+    platform::Store store(tree.Path("Moraine.conf"));
+    const std::string site = std::string(kBookmarkKey) + "\\0";
+    store.WriteString(site, "Path", "ftp://other.example.org/");
+    store.WriteInt(site, "IsFTP", 1);
+    store.WriteString(site, "Username", "bob");
+    Preferences prefs(store);
+    auto start = std::async(std::launch::async, [&] { prefs.LoadPreferences(); });
+    ASSERT_EQ(start.wait_for(kGenerous), std::future_status::ready) << "the start waited for the keyring";
+    start.get();
+    ASSERT_EQ(prefs.bookmarks->ChildCount(), 1);
+    EXPECT_EQ(prefs.bookmarks->Child(0)->password, "");
+    EXPECT_TRUE(service.WaitForCalls(2, kGenerous)) << "the site's password was never looked up";
+    prefs.SavePreferences(); // queued behind the look-up; the save itself does not wait
 }
 
 } // namespace

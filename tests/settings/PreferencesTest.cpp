@@ -488,7 +488,7 @@ TEST_F(PreferencesTest, StoredValuesOutOfBoundsGiveTheirDefaults)
         { "Listview Layout", "EntrySpacing", -40 },
         { "Listview Layout", "LeftListviewPercentage", 0 },
         { "Listview Layout", "LeftModListPercentage", 100 },
-        { "Listview Columns", "Width0_0_0", 0 },
+        { "Listview Columns", "Width0_0_0", -5 },
         { "Listview Columns", "Width0_0_1", 1 << 30 },
         { "Fonts", "ListerSize", 2147483647 },
         { "Fonts", "ListerWeight", -1 },

@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kSessionVariable = "MORAINE_KEYRING_SESSION";
 constexpr const char* kKeyringPassword = "moraine-test-keyring";
+constexpr const char* kBusOnly = "bus";
 
 std::string FindProgram(const std::string& name)
 {
@@ -144,15 +145,25 @@ bool InCI()
 
 KeyringSession EnterKeyringSession(std::string& why)
 {
-    if (std::getenv(kSessionVariable))
-        return StartKeyring(why);
+    return EnterSession(why, true);
+}
+
+KeyringSession EnterBusSession(std::string& why)
+{
+    return EnterSession(why, false);
+}
+
+KeyringSession EnterSession(std::string& why, bool withKeyring)
+{
+    if (const char* inside = std::getenv(kSessionVariable))
+        return std::strcmp(inside, kBusOnly) == 0 ? KeyringSession::Inside : StartKeyring(why);
 
     std::string session = FindProgram("dbus-run-session");
     if (session.empty()) {
         why = "dbus-run-session not found";
         return KeyringSession::Missing;
     }
-    if (FindProgram("gnome-keyring-daemon").empty()) {
+    if (withKeyring && FindProgram("gnome-keyring-daemon").empty()) {
         why = "gnome-keyring-daemon not found";
         return KeyringSession::Missing;
     }
@@ -163,7 +174,7 @@ KeyringSession EnterKeyringSession(std::string& why)
 
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     std::string previousBus = bus ? bus : "";
-    ::setenv(kSessionVariable, "1", 1);
+    ::setenv(kSessionVariable, withKeyring ? "1" : kBusOnly, 1);
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     int status = Run({ session, "--", self, filter }, {});
     ::unsetenv(kSessionVariable);

@@ -25,6 +25,9 @@ enum class KeyringSession {
 };
 
 KeyringSession EnterKeyringSession(std::string& why);
+// The same without the keyring: a private session bus on which the test starts its own peers.
+KeyringSession EnterBusSession(std::string& why);
+KeyringSession EnterSession(std::string& why, bool withKeyring);
 
 bool InCI();
 
@@ -42,5 +45,21 @@ bool InCI();
             if (::moraine::test::InCI())                                                                     \
                 FAIL() << "keyring peer missing in CI: " << keyringWhy_;                                     \
             GTEST_SKIP() << "keyring peer missing: " << keyringWhy_;                                         \
+        }                                                                                                    \
+    } while (0)
+
+// The same as MORAINE_IN_KEYRING_SESSION, with a private session bus and no keyring on it.
+#define MORAINE_IN_BUS_SESSION()                                                                             \
+    do {                                                                                                     \
+        std::string busWhy_;                                                                                 \
+        switch (::moraine::test::EnterBusSession(busWhy_)) {                                                 \
+        case ::moraine::test::KeyringSession::Inside:                                                        \
+            break;                                                                                           \
+        case ::moraine::test::KeyringSession::Reported:                                                      \
+            return;                                                                                          \
+        case ::moraine::test::KeyringSession::Missing:                                                       \
+            if (::moraine::test::InCI())                                                                     \
+                FAIL() << "session bus missing in CI: " << busWhy_;                                          \
+            GTEST_SKIP() << "session bus missing: " << busWhy_;                                              \
         }                                                                                                    \
     } while (0)
