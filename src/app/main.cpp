@@ -3,15 +3,21 @@
 #include "core/DirCache.h"
 #include "core/WatchList.h"
 #include "core/ZelkorApp.h"
+#include "core/Trace.h"
 #include "frame/ListerPane.h"
 #include "frame/QtPrompts.h"
 #include "frame/ZKServerWnd.h"
+#include "platform/CloseSignals.h"
 #include "platform/IconProvider.h"
 #include "settings/Preferences.h"
 
 #include <QApplication>
 
 #include <memory>
+
+namespace {
+constexpr const char* kTraceSource = "Zelkor";
+}
 
 int main(int argc, char** argv)
 {
@@ -43,5 +49,15 @@ int main(int argc, char** argv)
 
     moraine::ZelkorApp app(prompts, std::move(hooks));
     app.InitInstance();
+    // A logout, kill or closed terminal closes the program as the user would, so its log goes
+    // and the next start offers no bug report.
+    moraine::platform::CloseSignals closeSignals([&](int) {
+        if (frame)
+            frame->QuitRequested();
+        else
+            QCoreApplication::quit();
+    });
+    if (closeSignals.Installed())
+        TRACE("Close signals handled");
     return qt.exec();
 }

@@ -39,8 +39,36 @@ void SetFallbackPrompts(Prompts* prompts)
     g_fallback = prompts;
 }
 
+namespace {
+std::atomic<bool> g_quitting { false };
+
+int UnaskedAnswer(unsigned style)
+{
+    switch (style & MB_TYPEMASK) {
+    case MB_OK: return IDOK;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDCANCEL;
+    }
+}
+} // namespace
+
+void SetQuitting(bool quitting)
+{
+    g_quitting = quitting;
+}
+
+bool Quitting()
+{
+    return g_quitting.load();
+}
+
 int ReportMessage(std::string text, unsigned style)
 {
+    if (Quitting()) {
+        TRACE("ReportMessage() while quitting: " + text);
+        return UnaskedAnswer(style);
+    }
     WindowHandle frame = g_mainFrame;
     if (frame && IsWindow(frame))
         return static_cast<int>(Send(frame, UM_REPORT, style, reinterpret_cast<LPARAM>(&text)));
@@ -69,6 +97,8 @@ LRESULT AnswerReport(Prompts& prompts, WPARAM wparam, LPARAM lparam)
 
 int AskUser(const std::function<int(Prompts&)>& question, int unanswered)
 {
+    if (Quitting())
+        return unanswered;
     WindowHandle frame = g_mainFrame;
     if (frame && IsWindow(frame)) {
         Question q{&question, unanswered, false};

@@ -18,6 +18,12 @@ WindowHandle MainFrame();
 // calling thread. Not owned.
 void SetFallbackPrompts(Prompts* prompts);
 
+// Once a quit is confirmed nobody is asked anything any more: ReportMessage and every question
+// of AskUser answer at once, as if the user had cancelled (No for a Yes/No box, Abort for
+// Abort/Retry/Ignore, OK for a plain box). Set on the main thread, read from any.
+void SetQuitting(bool quitting);
+bool Quitting();
+
 // Shows `text` with the MB_ style and answers the pressed button (IDOK, IDYES, IDNO...). Blocks
 // the calling thread until the user answers. With neither a frame nor fallback prompts it answers
 // IDOK without asking.

@@ -5,6 +5,9 @@
 #include "core/Report.h"
 #include "core/Trace.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace moraine {
 
 namespace {
@@ -51,6 +54,15 @@ bool ZelkorApp::InitInstance()
     Run(m_hooks.createDirCache);
     Run(m_hooks.createMainFrame);
     return true;
+}
+
+void ZelkorApp::EndProcessNow(int code)
+{
+    TRACE("Ending the process now");
+    if (g_app)
+        g_app->m_traceLog.reset();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 void ZelkorApp::DestroyDirCache()

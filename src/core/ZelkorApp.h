@@ -55,6 +55,12 @@ public:
     // Main-frame destruction releases the cache here; runs the hook at most once.
     void DestroyDirCache();
 
+    // Ends the process at once with `code`, for a quit that cannot wait for a job that does not
+    // stop: no destructor runs that could free what a worker still uses. This run's trace log is
+    // deleted first, as a clean exit deletes it, so the next start offers no bug report. Any
+    // thread; works without an application object too.
+    [[noreturn]] static void EndProcessNow(int code);
+
 private:
     static void Run(const std::function<void()>& step);
 

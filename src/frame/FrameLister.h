@@ -7,6 +7,7 @@
 
 #include <QtCore/qnamespace.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ public:
 
     // Asks the current handler to stop its running operation.
     virtual void AbortJob() = 0;
+    // Waits for the lister's running jobs to end, answering their notices meanwhile; true when
+    // none runs any more within `limit`.
+    virtual bool WaitForJobs(std::chrono::milliseconds limit) = 0;
 
     // The list's scrolling, as the frame's navigation keys use it.
     virtual int FirstVisibleRow() const = 0;

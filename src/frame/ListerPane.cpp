@@ -81,6 +81,11 @@ void ListerPane::AbortJob()
     m_lister->AbortJob();
 }
 
+bool ListerPane::WaitForJobs(std::chrono::milliseconds limit)
+{
+    return m_lister->Workers().WaitAll(limit);
+}
+
 int ListerPane::FirstVisibleRow() const
 {
     return m_lister->List().FirstVisibleRow();
@@ -116,11 +121,13 @@ bool ListerPane::CursorKey(int key, Qt::KeyboardModifiers modifiers)
     return m_lister->ListWidget()->KeyCommand(key, modifiers);
 }
 
-ListerFactory MakeListerFactory(Preferences& prefs, DirCache& cache, platform::IconProvider& images)
+ListerFactory MakeListerFactory(
+    Preferences& prefs, DirCache& cache, platform::IconProvider& images, HandlerMaker makeHandler)
 {
-    return [&prefs, &cache, &images](QWidget* parent, int number) -> std::unique_ptr<FrameLister> {
+    return [&prefs, &cache, &images, makeHandler](QWidget* parent, int number) -> std::unique_ptr<FrameLister> {
         ListerOptions options;
         options.number = number;
+        options.makeHandler = makeHandler;
         options.otherSide = number == 0 ? OtherSideButton::Right : OtherSideButton::Left;
         return std::make_unique<ListerPane>(
             std::make_unique<ZKListerWnd>(parent, prefs, cache, images, options));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frame/FrameLister.h"
+#include "lister/ZKListerWnd.h"
 
 #include <memory>
 
@@ -36,6 +37,7 @@ public:
     void Activate() override;
     void Deactivate() override;
     void AbortJob() override;
+    bool WaitForJobs(std::chrono::milliseconds limit) override;
     int FirstVisibleRow() const override;
     int FullyVisibleRows() const override;
     void ScrollToRow(int row) override;
@@ -51,7 +53,9 @@ private:
 };
 
 // Makes the frame's listers: lister 0 with its other-side button on the right, lister 1 on the
-// left. The arguments are not owned and outlive the listers.
-ListerFactory MakeListerFactory(Preferences& prefs, DirCache& cache, platform::IconProvider& images);
+// left, with the standard handlers or those `makeHandler` makes. The arguments are not owned and
+// outlive the listers.
+ListerFactory MakeListerFactory(
+    Preferences& prefs, DirCache& cache, platform::IconProvider& images, HandlerMaker makeHandler = {});
 
 } // namespace moraine

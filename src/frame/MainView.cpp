@@ -11,6 +11,8 @@
 
 #include <QFont>
 
+#include <algorithm>
+
 namespace moraine {
 
 namespace {
@@ -48,9 +50,33 @@ MainView::MainView(
 
 MainView::~MainView()
 {
-    // The listers go before the small windows they may still reach.
+    // A job of either lister may act on the other one (the destination of a copy, a find, a
+    // synchronize): both listers' jobs end before either lister goes. The listers then go before
+    // the small windows they may still reach.
+    EndJobs(std::chrono::milliseconds::max());
     for (auto& lister : m_listers)
         lister.reset();
+}
+
+bool MainView::EndJobs(std::chrono::milliseconds limit)
+{
+    for (auto& lister : m_listers) {
+        if (lister)
+            lister->AbortJob();
+    }
+    const bool endless = limit == std::chrono::milliseconds::max();
+    const auto deadline = std::chrono::steady_clock::now() + (endless ? std::chrono::milliseconds(0) : limit);
+    bool ended = true;
+    for (auto& lister : m_listers) {
+        if (!lister)
+            continue;
+        std::chrono::milliseconds left = limit;
+        if (!endless)
+            left = std::max(std::chrono::milliseconds(0),
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+        ended = lister->WaitForJobs(left) && ended;
+    }
+    return ended;
 }
 
 void MainView::SetLogShown(bool shown)

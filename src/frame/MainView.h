@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <memory>
 
 namespace moraine {
@@ -51,6 +52,11 @@ public:
     bool Modular() const { return m_modular; }
     // Lays the listers, the splitter and the log out for the current size (standard layout only).
     void Arrange();
+
+    // Asks the jobs of both listers to stop, then waits for them (answering their notices) at
+    // most `limit`; true when none runs any more. A job of one lister may work on the other, so
+    // both are asked before either is waited for.
+    bool EndJobs(std::chrono::milliseconds limit);
 
     // UM_SPLITTER from the splitter: a new left width, or -1 for the middle.
     LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override;

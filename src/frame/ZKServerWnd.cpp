@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 
 namespace moraine {
@@ -278,18 +279,53 @@ void ZKServerWnd::SwapListers()
 
 void ZKServerWnd::closeEvent(QCloseEvent* event)
 {
-    // Running workers are not waited for: they end with the process.
-    if (!m_closeNow && m_busyCount > 0 && ReportMessage(kBusyQuitText, MB_YESNO) != IDYES) {
-        event->ignore();
-        return;
+    if (!m_quitConfirmed && !m_closeNow && m_busyCount > 0) {
+        const bool yes = ReportMessage(kBusyQuitText, MB_YESNO) == IDYES;
+        // A request that came while the question was open (a logout) has decided already.
+        if (!yes && !m_quitConfirmed) {
+            event->ignore();
+            return;
+        }
     }
     m_closeNow = false;
+    EndJobsForQuit();
     event->accept();
+}
+
+void ZKServerWnd::EndJobsForQuit()
+{
+    if (!m_quitConfirmed) {
+        m_quitConfirmed = true;
+        SetQuitting(true); // no dialog opens from here on; a job asking anything hears Cancel
+    }
+    if (!m_view || m_busyCount <= 0)
+        return;
+    TRACE("Quit: stopping the jobs");
+    // The jobs are asked to stop and get a few seconds; one that never looks at its abort flag
+    // (a read on a hung mount) must not keep the program, nor be freed under its feet.
+    if (m_view->EndJobs(kQuitWait))
+        return;
+    TRACE("Quit: a job did not stop");
+    ZelkorApp::EndProcessNow(0);
 }
 
 void ZKServerWnd::CloseNow()
 {
     m_closeNow = true;
+    close();
+}
+
+void ZKServerWnd::QuitRequested()
+{
+    TRACE("Quit requested");
+    m_quitConfirmed = true;
+    SetQuitting(true);
+    // A question open now (the busy question itself) is answered No; the close below, or the
+    // one that asked it, goes ahead as confirmed.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
     close();
 }
 

@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -140,6 +141,13 @@ public:
 
     static constexpr const char* kBusyQuitText
         = "Moraine is busy, do you want to force a quit (this will kill all file operations)?";
+    // How long a confirmed quit waits for the jobs it asked to stop before it ends the process.
+    static constexpr std::chrono::milliseconds kQuitWait { 3000 };
+
+    // A request to close that needs no confirmation (a logout, kill, a terminal closing): the
+    // quit goes ahead as if confirmed, with the same bounded wait for running jobs.
+    void QuitRequested();
+
     static constexpr int kStatusBarHeight = 16;
     static constexpr int kProgressBandHeight = 16;
     static constexpr int kBottomProgressHeight = 14;
@@ -185,6 +193,9 @@ private:
     void OnListerCommand(int id, LPARAM lister);
     void ShowAboutBox();
     void CloseNow();
+    // Asks every job to stop and waits for them at most kQuitWait; when one does not stop, the
+    // process ends (ZelkorApp::EndProcessNow) without freeing what it uses.
+    void EndJobsForQuit();
     void UpdateTreeState();
 
     // Listers and their messages.
@@ -250,6 +261,7 @@ private:
     bool m_sizingBands = false; // the modular sizing runs (its band changes resize children)
     bool m_startMaximized = false;
     bool m_closeNow = false; // "Close": no busy question
+    bool m_quitConfirmed = false; // from then on nobody is asked, and the jobs are being ended
     bool m_altAlone = false; // Alt is down and no other key went down since
 };
 

@@ -10,7 +10,7 @@ HandlerSet::HandlerSet(ListControl* list) : m_list(list) {}
 
 HandlerSet::~HandlerSet()
 {
-    if (m_list && m_current)
+    if (m_list && m_current.load())
         m_list->SetHandler(nullptr);
 }
 
@@ -39,13 +39,14 @@ BaseHandler* HandlerSet::Choose(const std::string& path)
 void HandlerSet::MakeCurrent(BaseHandler* handler)
 {
     // The winner is activated again even when it stays current: each new path starts with it.
-    if (m_current && m_current != handler)
-        m_current->Deactivate();
-    m_current = handler;
-    if (m_current)
-        m_current->Activate();
+    BaseHandler* previous = m_current.load();
+    if (previous && previous != handler)
+        previous->Deactivate();
+    m_current.store(handler);
+    if (handler)
+        handler->Activate();
     if (m_list)
-        m_list->SetHandler(m_current);
+        m_list->SetHandler(handler);
 }
 
 }  // namespace moraine

@@ -2,6 +2,7 @@
 // of the handler for a path.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,14 +33,16 @@ public:
     // Activate and list steps as Choose (tree mode, a site opened from a bookmark). Lister's thread.
     void MakeCurrent(BaseHandler* handler);
 
-    BaseHandler* Current() const { return m_current; }
+    // Any thread: job workers ask which handler their lister shows while the lister's thread
+    // chooses another.
+    BaseHandler* Current() const { return m_current.load(); }
     int Count() const { return static_cast<int>(m_handlers.size()); }
     BaseHandler* At(int index) const;
 
 private:
     ListControl* const m_list;  // not owned
     std::vector<std::unique_ptr<BaseHandler>> m_handlers;
-    BaseHandler* m_current = nullptr;
+    std::atomic<BaseHandler*> m_current { nullptr }; // written on the lister's thread only
 };
 
 }  // namespace moraine

@@ -31,17 +31,34 @@ void JobWorkers::Start(std::function<void()> body, const std::string& name)
 
 void JobWorkers::WaitAll()
 {
+    WaitAll(std::chrono::milliseconds::max());
+}
+
+bool JobWorkers::WaitAll(std::chrono::milliseconds limit)
+{
+    const bool endless = limit == std::chrono::milliseconds::max();
+    const auto deadline = endless ? std::chrono::steady_clock::time_point::max()
+                                  : std::chrono::steady_clock::now() + limit;
     for (;;) {
         std::shared_ptr<Thread> waiting;
         {
             std::lock_guard lock(m_mutex);
             ReapLocked();
             if (m_threads.empty())
-                return;
+                return true;
             waiting = m_threads.front();
         }
         // Our share keeps the event alive even if another thread's Start reaps the worker meanwhile.
-        PumpingWait(waiting->Finished());
+        if (endless) {
+            PumpingWait(waiting->Finished());
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        if (!PumpingWait(waiting->Finished(),
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - now)))
+            return false;
     }
 }
 

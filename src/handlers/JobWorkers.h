@@ -4,6 +4,7 @@
 
 #include "platform/Thread.h"
 
+#include <chrono>
 #include <functional>
 #include <list>
 #include <memory>
@@ -28,6 +29,8 @@ public:
     // answering messages sent to its windows (a worker sends its start and end notices, and asks
     // the user through the main frame), so a window thread may call it. Not from a worker itself.
     void WaitAll();
+    // As WaitAll, giving up after `limit`: true when every worker has ended in time.
+    bool WaitAll(std::chrono::milliseconds limit);
 
     // Workers whose body has not returned yet. Any thread.
     int Running() const;

@@ -59,6 +59,7 @@ public:
     }
     void Deactivate() override { m_active = false; }
     void AbortJob() override { ++aborts; }
+    bool WaitForJobs(std::chrono::milliseconds) override { return true; }
     int FirstVisibleRow() const override { return m_firstRow; }
     int FullyVisibleRows() const override { return rows; }
     void ScrollToRow(int row) override { m_firstRow = row < 0 ? 0 : row; }
@@ -136,7 +137,7 @@ public:
             return lister;
         };
         if (realListers)
-            make = MakeListerFactory(*m_prefs, *m_cache, m_images);
+            make = MakeListerFactory(*m_prefs, *m_cache, m_images, m_handlerMaker);
         m_frame = std::make_unique<ZKServerWnd>(
             framePrompts ? *framePrompts : prompts, ProductInfo::Moraine(), *m_prefs, make, m_cache.get());
         return *m_frame;
@@ -153,6 +154,7 @@ public:
     void Close()
     {
         m_frame.reset();
+        SetQuitting(false);
         m_cache.reset();
         m_listers = { nullptr, nullptr };
         m_prefs.reset();
@@ -162,6 +164,12 @@ public:
     template <typename Setup> ZKServerWnd& OpenWithListers(Setup before)
     {
         return Open(before, nullptr, true);
+    }
+    // The program's own lister windows, whose handlers `makeHandler` makes where it gives one.
+    ZKServerWnd& OpenWithHandlers(HandlerMaker makeHandler)
+    {
+        m_handlerMaker = std::move(makeHandler);
+        return Open([](Preferences&) {}, nullptr, true);
     }
     ZKServerWnd& Frame() { return *m_frame; }
     Preferences& Prefs() { return *m_prefs; }
@@ -179,6 +187,7 @@ private:
     std::unique_ptr<DirCache> m_cache;
     std::unique_ptr<ZKServerWnd> m_frame;
     std::array<TestLister*, 2> m_listers {};
+    HandlerMaker m_handlerMaker;
 };
 
 } // namespace moraine::test

@@ -3,6 +3,7 @@
 #include "frame/ZKServerWnd.h"
 #include "core/ProductInfo.h"
 #include "core/TraceLog.h"
+#include "frame/HeldJobs.h"
 #include "frame/TestFrame.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
@@ -23,36 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A handler job as a worker runs it: counted in with UM_BUSY, running until let go, counted out.
-class Job {
-public:
-    explicit Job(WindowHandle frame)
-        : m_frame(frame)
-    {
-        m_thread.Start([this] {
-            Send(m_frame, UM_BUSY, 1);
-            m_started.Set();
-            m_release.Wait();
-            Send(m_frame, UM_BUSY, 0);
-        });
-        EXPECT_TRUE(PumpingWait(m_started, 10s));
-    }
-    ~Job() { Finish(); }
-
-    void Finish()
-    {
-        m_release.Set();
-        EXPECT_TRUE(PumpingWait(m_thread.Finished(), 10s));
-    }
-    bool Running() const { return !m_release.IsSet(); }
-
-private:
-    WindowHandle m_frame;
-    Event m_started { Event::Reset::Manual };
-    Event m_release { Event::Reset::Manual };
-    Thread m_thread;
-};
-
 struct BusyCase {
     const char* name;
     int started;
@@ -71,18 +42,19 @@ class BusyQuit : public testing::TestWithParam<BusyCase> { };
 
 } // namespace
 
+// Real jobs of the program's own listers, counted by their workers' UM_BUSY: each lister runs a
+// Delete that holds until it is let go or aborted.
 TEST_P(BusyQuit, AsksOnlyWhileJobsRun)
 {
     const BusyCase& c = GetParam();
-    test::TestFrame harness;
-    ZKServerWnd& frame = harness.Open();
-    ScriptedPrompts& prompts = harness.prompts;
+    test::HeldFrame held;
+    ZKServerWnd& frame = held.Open();
+    ScriptedPrompts& prompts = held.t.prompts;
     frame.show();
-    std::vector<std::unique_ptr<Job>> jobs;
     for (int i = 0; i < c.started; ++i)
-        jobs.push_back(std::make_unique<Job>(frame.Handle()));
+        held.StartHeld(i);
     for (int i = 0; i < c.finished; ++i)
-        jobs[i]->Finish();
+        held.Finish(i);
     EXPECT_EQ(frame.BusyCount(), c.started - c.finished);
 
     prompts.AnswerNext(c.answer);
@@ -97,10 +69,12 @@ TEST_P(BusyQuit, AsksOnlyWhileJobsRun)
     } else {
         EXPECT_TRUE(questions.empty());
     }
-    // Answering the question never touches the jobs.
+    // "No" leaves the jobs running; a quit has stopped them and waited for their end.
     for (int i = c.finished; i < c.started; ++i)
-        EXPECT_TRUE(jobs[i]->Running());
-    EXPECT_EQ(frame.BusyCount(), c.started - c.finished);
+        EXPECT_EQ(held.Handler(i).ended.load(), c.quits) << i;
+    EXPECT_EQ(frame.BusyCount(), c.quits ? 0 : c.started - c.finished);
+    for (int i = c.finished; i < c.started; ++i)
+        held.Finish(i);
 }
 
 INSTANTIATE_TEST_SUITE_P(ZKServerWnd, BusyQuit,

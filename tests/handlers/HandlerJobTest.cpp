@@ -383,8 +383,10 @@ TEST_F(Jobs, WorkerAskingWhileTheWindowThreadWaits)
     EXPECT_EQ(asked[0].text, "Delete everything?");
 }
 
-// A lister that goes while its job runs waits for the job and still answers its notices (a lister
-// that did not wait would miss the end notice, and the worker would clear a freed handler's flag).
+// A lister that goes while its job runs waits for the job and still answers its notices: the job
+// below can only go on once its lister answers a message it sends, and nothing answers but the
+// lister's own wait in its destructor. A lister that did not wait would be gone by then: the send
+// would reach nobody, the end notice would be missing, and the worker would use a freed handler.
 TEST(JobLifetime, ListerWaitsForItsRunningJob)
 {
     ScriptedPrompts prompts;
@@ -392,14 +394,19 @@ TEST(JobLifetime, ListerWaitsForItsRunningJob)
     TestFrame frame{log, prompts};
     auto lister = std::make_unique<TestLister>(log, "A");
     auto& handler = lister->Install<RecordingHandler>();
-    handler.HoldIn("Delete");
+    Event entered{Event::Reset::Manual};
+    const WindowHandle listerWindow = lister->Handle();
+    handler.duringName = "Delete";
+    handler.during = [&] {
+        entered.Set();
+        Send(listerWindow, UM_RECOUNT);
+    };
     ASSERT_EQ(lister->StartJob(JobCode::Delete), 1);
-    ASSERT_TRUE(PumpingWait(handler.entered, kLimit));
+    ASSERT_TRUE(PumpingWait(entered, kLimit));
 
-    handler.release.Set();
     lister.reset();
-    EXPECT_EQ(log.Sequence({UM_BUSY, UM_JOB_START, UM_JOB_END}),
-              (std::vector<std::string>{"frame:busy+", "A:start", "A:end", "frame:busy-"}));
+    EXPECT_EQ(log.Sequence({UM_BUSY, UM_JOB_START, UM_RECOUNT, UM_JOB_END}),
+              (std::vector<std::string>{"frame:busy+", "A:start", "A:recount", "A:end", "frame:busy-"}));
 }
 
 }  // namespace
