@@ -67,6 +67,16 @@ bool StaysInside(const std::string& name)
     return true;
 }
 
+// A member's icon by its name alone, once per extension: members are not files to ask about.
+IconHandle MemberIconOf(ListControl& list, const std::string& name, bool folder)
+{
+    if (folder)
+        return list.Icons().IconForKind(platform::IconProvider::kFolderIndex);
+    if (!IconCache::IsCacheable(IconCache::ExtensionOf(name)))
+        return list.Icons().IconForKind(platform::IconProvider::kFileIndex);
+    return list.Icons().IconForFile(list.ImageList(), false, name);
+}
+
 std::string TopName(const std::string& member)
 {
     return member.substr(0, member.find('/'));
@@ -146,6 +156,7 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
     List()->BeginNewCache(path, true, true);
     Send(ListerWindow(), UM_ADDHISTORY, static_cast<WPARAM>(TextArg(path)));
     ItemTable& table = List()->Table();
+    auto MemberIcon = [this](const std::string& name, bool folder) { return MemberIconOf(*List(), name, folder); };
     {
         auto hold = table.Hold();
         table.DefineColumns(kColumns);
@@ -156,7 +167,7 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
         table.BeginBulkFill();
         for (const ZipEntry& entry : listing.entries) {
             const bool folder = entry.IsFolder();
-            const IconHandle icon = List()->Icons().IconForFile(List()->ImageList(), folder, entry.name);
+            const IconHandle icon = MemberIcon(entry.name, folder);
             std::uint16_t flags = folder ? 0 : RowFlag::HasSize;
             if (entry.escaped)
                 flags |= ZipRowFlag::Escaped;

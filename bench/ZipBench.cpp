@@ -1,0 +1,179 @@
+// The zip handler on an archive of 10k members: showing its listing (unzip -vqq read, parsed and
+// put into the list's table) against running `unzip -vqq` alone, and extracting every member
+// through the extraction conversation against running `unzip` alone, in the same run.
+#include "archive/ZipHandler.h"
+#include "core/DirCache.h"
+#include "core/IconCache.h"
+#include "handlers/ListControl.h"
+#include "handlers/Lister.h"
+#include "handlers/ZipExtract.h"
+#include "platform/ChildProcess.h"
+#include "platform/IconProvider.h"
+#include "platform/Window.h"
+
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using namespace moraine;
+
+namespace {
+
+constexpr int kMembers = 10000;
+
+struct Fixture {
+    std::string root;
+    std::string archive;
+};
+
+Fixture& TheFixture()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void MakeArchive()
+{
+    Fixture& f = TheFixture();
+    std::string pattern = (std::filesystem::temp_directory_path() / "moraine-zipbench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        std::abort();
+    f.root = pattern + "/";
+    const std::string source = f.root + "source/";
+    std::filesystem::create_directories(source);
+    moraine::bench::AddFiles(source, kMembers, {".txt", ".c", ".png", ""});
+    f.archive = f.root + "bench.zip";
+    platform::ChildSpec spec;
+    spec.program = platform::FindProgram("zip");
+    spec.arguments = {"-q", "-r", f.archive, "."};
+    spec.workingFolder = source;
+    if (spec.program.empty() || !platform::RunChild(spec).status.Success())
+        std::abort();
+}
+
+// A lister that takes every notice and does nothing with it.
+class QuietLister : public Window, public Lister {
+public:
+    QuietLister() : list(cache, images, icons), handler(this, &list)
+    {
+        list.SetLister(this);
+        list.SetHandler(&handler);
+        list.SetViewport(40, 800);
+    }
+    ~QuietLister() override
+    {
+        list.WaitForIdle();
+        list.SetHandler(nullptr);
+    }
+    WindowHandle Handle() const override { return Window::Handle(); }
+    CacheClient* CurrentHandler() const override { return &const_cast<QuietLister*>(this)->handler; }
+    ListControl& List() override { return list; }
+    int StartJob(int, std::intptr_t, std::intptr_t) override { return 0; }
+    LRESULT OnMessage(unsigned, WPARAM, LPARAM) override { return 0; }
+
+    DirCache cache{10};
+    platform::IconProvider images;
+    IconCache icons;
+    ListControl list;
+    ZipHandler handler;
+};
+
+QuietLister* g_lister = nullptr;
+
+platform::ChildSpec Unzip(std::vector<std::string> arguments, const std::string& folder = {})
+{
+    platform::ChildSpec spec;
+    spec.program = platform::FindProgram("unzip");
+    spec.arguments = std::move(arguments);
+    spec.workingFolder = folder;
+    return spec;
+}
+
+void BM_UnzipList(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!platform::RunChild(Unzip({"-vqq", TheFixture().archive})).status.Success())
+            state.SkipWithError("unzip failed");
+    }
+}
+
+void BM_ZipHandlerList(benchmark::State& state)
+{
+    for (auto _ : state) {
+        g_lister->handler.Refresh(TheFixture().archive, 0);
+        state.PauseTiming();
+        g_lister->list.WaitForIdle();
+        state.ResumeTiming();
+    }
+    if (g_lister->list.Table().RowCount() != kMembers + 1)
+        state.SkipWithError("rows missing");
+}
+
+// A fresh, empty folder for one extraction, made while the clock stands.
+std::string FreshFolder(benchmark::State& state)
+{
+    state.PauseTiming();
+    const std::string folder = TheFixture().root + "out/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    state.ResumeTiming();
+    return folder;
+}
+
+void BM_UnzipExtract(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const std::string folder = FreshFolder(state);
+        if (!platform::RunChild(Unzip({TheFixture().archive}, folder)).status.Success())
+            state.SkipWithError("unzip failed");
+    }
+}
+
+void BM_ZipExtract(benchmark::State& state)
+{
+    int lines = 0;
+    ExtractCallbacks callbacks;
+    callbacks.progress = [&](const std::string&) { ++lines; };
+    for (auto _ : state) {
+        const std::string folder = FreshFolder(state);
+        const ExtractResult result = ExtractMembers({TheFixture().archive, folder, {}, false, 0}, callbacks);
+        if (result.exitCode != 0)
+            state.SkipWithError("extraction failed");
+    }
+    if (lines != kMembers * static_cast<int>(state.iterations()))
+        state.SkipWithError("members missing");
+}
+
+BENCHMARK(BM_UnzipList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_ZipHandlerList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_UnzipExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ZipExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    MakeArchive();
+    auto lister = std::make_unique<QuietLister>();
+    g_lister = lister.get();
+    moraine::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    g_lister = nullptr;
+    lister.reset();
+    const double list = reporter.times["BM_UnzipList"];
+    const double extract = reporter.times["BM_UnzipExtract"];
+    if (list > 0)
+        std::printf("zip list 10k members / unzip -vqq: %.2f\n", reporter.times["BM_ZipHandlerList"] / list);
+    if (extract > 0)
+        std::printf("extract 10k members / unzip: %.2f\n", reporter.times["BM_ZipExtract"] / extract);
+    std::filesystem::remove_all(TheFixture().root);
+    benchmark::Shutdown();
+    return 0;
+}
