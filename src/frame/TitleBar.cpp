@@ -1,6 +1,7 @@
 // The painted caption: its images, and the mouse on it.
 #include "frame/TitleBar.h"
 
+#include "core/Trace.h"
 #include "settings/Appearance.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ namespace moraine {
 
 namespace {
 
+constexpr const char* kTraceSource = "MainFrm";
 constexpr int kMinimumCaptionHeight = 18;
 
 ColorRef PaletteColor(QPalette::ColorGroup group, QPalette::ColorRole role)
@@ -129,24 +131,40 @@ void TitleBar::mousePressEvent(QMouseEvent* event)
         m_pressed = hit;
         return;
     }
-    if (window()->isMaximized())
-        return;
-    // The window manager moves the window (snapping, tiling, its own feedback); without one that
-    // can, we move it.
-    QWindow* handle = window()->windowHandle();
-    if (!handle || !handle->startSystemMove())
-        m_moveFrom = event->globalPosition().toPoint() - window()->pos();
+    // A move starts once the pointer travels with the button held, so a double-click stays one.
+    m_pressAt = event->globalPosition().toPoint();
 }
 
 void TitleBar::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_moveFrom && (event->buttons() & Qt::LeftButton))
-        window()->move(event->globalPosition().toPoint() - *m_moveFrom);
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint global = event->globalPosition().toPoint();
+    if (m_moveFrom) {
+        window()->move(global - *m_moveFrom);
+        return;
+    }
+    if (!m_pressAt || window()->isMaximized()
+        || (global - *m_pressAt).manhattanLength() < QApplication::startDragDistance())
+        return;
+    const QPoint pressAt = *m_pressAt;
+    m_pressAt.reset();
+    // The window manager moves the window (snapping, tiling, its own feedback); without one that
+    // can, we move it.
+    QWindow* handle = window()->windowHandle();
+    if (handle && handle->startSystemMove()) {
+        TRACE("Caption moved by the window manager");
+        return;
+    }
+    TRACE("Caption moved by the frame");
+    m_moveFrom = pressAt - window()->pos();
+    window()->move(global - *m_moveFrom);
 }
 
 void TitleBar::mouseReleaseEvent(QMouseEvent* event)
 {
     m_moveFrom.reset();
+    m_pressAt.reset();
     const CaptionHit pressed = m_pressed;
     m_pressed = CaptionHit::None;
     if (event->button() == Qt::LeftButton && pressed != CaptionHit::None

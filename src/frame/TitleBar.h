@@ -60,6 +60,7 @@ private:
     std::array<std::optional<Cached>, 2> m_images; // [0] inactive, [1] active
     int m_painted = 0;
     CaptionHit m_pressed = CaptionHit::None; // a button pressed and not yet released
+    std::optional<QPoint> m_pressAt; // where the left button went down on the caption
     std::optional<QPoint> m_moveFrom; // our own move: the pointer's offset in the window
 };
 

@@ -136,8 +136,11 @@ void ZKServerWnd::mousePressEvent(QMouseEvent* event)
         return;
     }
     QWindow* handle = windowHandle();
-    if (handle && handle->startSystemResize(edges))
+    if (handle && handle->startSystemResize(edges)) {
+        TRACE("Sized by the window manager");
         return;
+    }
+    TRACE("Sized by the frame");
     m_resizing = edges;
     m_resizeFrom = event->globalPosition().toPoint();
     m_resizeStart = geometry();
