@@ -6,6 +6,7 @@
 #include "core/Trace.h"
 #include "frame/ListerPane.h"
 #include "frame/QtPrompts.h"
+#include "frame/StoreNotices.h"
 #include "frame/ZKServerWnd.h"
 #include "platform/CloseSignals.h"
 #include "platform/IconProvider.h"
@@ -34,7 +35,10 @@ int main(int argc, char** argv)
     std::unique_ptr<moraine::DirCache> cache;
     std::unique_ptr<moraine::ZKServerWnd> frame;
     moraine::ZelkorApp::Hooks hooks;
-    hooks.createPreferences = [&] { preferences = std::make_unique<moraine::Preferences>(); };
+    hooks.createPreferences = [&] {
+        moraine::ConnectStoreToEventLoop(moraine::platform::UserStore());
+        preferences = std::make_unique<moraine::Preferences>();
+    };
     hooks.loadPreferences = [&] { preferences->LoadPreferences(); };
     hooks.createDirCache = [&] { cache = std::make_unique<moraine::DirCache>(preferences->cache.CacheSize); };
     hooks.createMainFrame = [&] {
@@ -45,7 +49,10 @@ int main(int argc, char** argv)
     };
     hooks.destroyDirCache = [&] { cache.reset(); };
     hooks.destroyMainWindow = [&] { frame.reset(); };
-    hooks.destroyPreferences = [&] { preferences.reset(); };
+    hooks.destroyPreferences = [&] {
+        preferences.reset();
+        moraine::DisconnectStoreFromEventLoop(moraine::platform::UserStore());
+    };
 
     moraine::ZelkorApp app(prompts, std::move(hooks));
     app.InitInstance();

@@ -10,11 +10,12 @@ bool SaveColumnWidths(Profile& profile, int lister, std::uint8_t viewKind, const
 {
     if (viewKind == 0)
         return false;
-    auto hold = table.Hold();
-    for (int column = 0; column < table.ColumnCount(); ++column) {
-        const ColumnDef def = table.Column(column);
-        if (def.kind & ~ColumnKind::Hidden)
-            SetColumnWidth(profile, lister, viewKind, column, def.width);
+    // A copy of the columns, so that the save (one for all of them) runs without the table's lock.
+    const std::vector<ColumnDef> columns = table.Columns();
+    platform::Store::Batch batch(profile.Store());
+    for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
+        if (columns[static_cast<size_t>(column)].kind & ~ColumnKind::Hidden)
+            SetColumnWidth(profile, lister, viewKind, column, columns[static_cast<size_t>(column)].width);
     }
     return true;
 }

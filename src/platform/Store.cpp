@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -796,7 +797,14 @@ bool Store::DeleteValue(std::string_view key, std::string_view name)
 bool Store::Changed(Change change)
 {
     m_changes.push_back(std::move(change));
-    return m_batchDepth > 0 || SaveLocked();
+    if (m_batchDepth > 0)
+        return true;
+    if (m_saveScheduler) {
+        if (!std::exchange(m_saveScheduled, true))
+            m_saveScheduler();
+        return true;
+    }
+    return SaveLocked();
 }
 
 bool Store::Save()
@@ -807,6 +815,7 @@ bool Store::Save()
 
 bool Store::SaveLocked()
 {
+    m_saveScheduled = false;
     if (m_changes.empty())
         return true;
     std::string reason;
@@ -912,6 +921,12 @@ std::string Store::SaveProblem() const
 {
     std::lock_guard lock(m_mutex);
     return m_saveProblem;
+}
+
+void Store::SetSaveScheduler(std::function<void()> schedule)
+{
+    std::lock_guard lock(m_mutex);
+    m_saveScheduler = std::move(schedule);
 }
 
 void Store::SetSaveFailureHandler(std::function<void(const std::string&)> handler)

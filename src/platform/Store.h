@@ -58,8 +58,9 @@ public:
     bool HasValue(std::string_view key, std::string_view name) const;
     bool IsIntValue(std::string_view key, std::string_view name) const;
 
-    // Writes create the key where missing and save at once, unless a Batch is open; false for
-    // an invalid key path or a failed save (the value is still held and goes with the next save).
+    // Writes create the key where missing and save at once, unless a Batch is open or a save
+    // scheduler is set; false for an invalid key path or a failed save (the value is still held
+    // and goes with the next save).
     bool WriteInt(std::string_view key, std::string_view name, int32_t value);
     bool WriteString(std::string_view key, std::string_view name, std::string_view value);
     // Removes a value; false when there was none.
@@ -93,6 +94,12 @@ public:
     // must not block (post the message to the user's thread).
     void SetSaveFailureHandler(std::function<void(const std::string&)> handler);
 
+    // With a scheduler, a write outside a Batch saves nothing itself: it calls `schedule` (once,
+    // until the next save) and the scheduler arranges for Save() to run soon, so that all the
+    // writes of one command become one atomic write. `schedule` runs with the store's lock held
+    // and must not block (the program posts the save to its main thread).
+    void SetSaveScheduler(std::function<void()> schedule);
+
     // Test seam: called at each stage of a save (a test kills its child process there).
     void SetSaveObserver(std::function<void(SaveStage)> observer);
 
@@ -125,6 +132,8 @@ private:
     std::string m_saveProblem;
     std::function<void(const std::string&)> m_saveFailureHandler;
     bool m_saveFailureShown = false;
+    std::function<void()> m_saveScheduler;
+    bool m_saveScheduled = false;
 };
 
 // The store file of this user: $XDG_CONFIG_HOME/Vorlund/Moraine.conf (default ~/.config).

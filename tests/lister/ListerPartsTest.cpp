@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include <string>
 #include <vector>
 
@@ -147,6 +150,28 @@ TEST_F(ColumnWidthsTest, HiddenColumnsAndViewKindZeroStoreNothing)
     EXPECT_NE(ColumnWidth(profile, 0, 3, 0), kBuiltInWidth); // Icon
     EXPECT_EQ(ColumnWidth(profile, 0, 3, 3), kBuiltInWidth); // Hidden only
     EXPECT_NE(ColumnWidth(profile, 0, 3, 4), kBuiltInWidth); // Hidden with IconSlot
+}
+
+// Saving the widths is one store write for all the columns, made without the table's lock (the
+// painting thread needs it meanwhile).
+TEST_F(ColumnWidthsTest, SavingTheWidthsIsOneWriteOutsideTheTablesLock)
+{
+    int saves = 0;
+    bool lockFree = true;
+    store.SetSaveObserver([&](platform::Store::SaveStage stage) {
+        if (stage != platform::Store::SaveStage::TempFileOpened)
+            return;
+        ++saves;
+        auto other = std::async(std::launch::async, [&] { auto hold = table.Hold(); });
+        lockFree = lockFree && other.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    });
+    for (int column = 0; column < table.ColumnCount(); ++column)
+        table.SetColumnWidth(column, 40 + column);
+    ASSERT_TRUE(SaveColumnWidths(profile, 0, 4, table));
+    store.SetSaveObserver(nullptr);
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(lockFree) << "the store was written under the table's lock";
+    EXPECT_EQ(ColumnWidth(profile, 0, 4, 1), 41);
 }
 
 TEST_F(ColumnWidthsTest, ANegativeStoredWidthIsIgnored)

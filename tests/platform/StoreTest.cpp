@@ -391,6 +391,26 @@ TEST_F(StoreTest, AFailedSaveIsReportedOnce)
     EXPECT_EQ(Store(Path()).ReadInt(kKey, "CacheSize", 0), 3);
 }
 
+// With a scheduler the writes of one command are one save: the first write asks for it, the rest
+// only join it.
+TEST_F(StoreTest, WithASchedulerManyWritesAreOneSave)
+{
+    Store store(Path());
+    int scheduled = 0, saves = 0;
+    store.SetSaveScheduler([&] { ++scheduled; });
+    store.SetSaveObserver([&](Store::SaveStage stage) { saves += stage == Store::SaveStage::Replaced; });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(store.WriteInt(kKey, "Width" + std::to_string(i), i));
+    EXPECT_EQ(scheduled, 1);
+    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(Store(Path()).ReadInt(kKey, "Width19", 0), 19);
+    store.WriteInt(kKey, "Width0", 100);
+    EXPECT_EQ(scheduled, 2) << "a write after the save asks again";
+}
+
 TEST(ProfileName, IsTheExecutableNameWithoutExtensionAndIni)
 {
     const std::pair<const char*, const char*> cases[] = {
