@@ -324,12 +324,15 @@ int ItemTable::UpdateRow(int index, std::uint16_t flags, std::span<const Cell> c
     std::uint64_t counted = CountedSize(row);
     std::string oldKey = KeyOf(row);
     row.flags = static_cast<std::uint16_t>((flags & ~kBlockFlags) | (row.flags & kBlockFlags));
+    bool placed = false; // a value that decides the row's place changed
     for (std::size_t i = 0; i < cells.size(); ++i) {
         int column = FindColumnFrom(cells[i].column, static_cast<int>(i));
-        if (column >= 0)
+        if (column >= 0) {
             StoreValue(row, column, cells[i].value);
+            placed = placed || column == m_sortColumn;
+        }
     }
-    AfterValueChange(row, counted, oldKey.c_str());
+    AfterValueChange(row, counted, oldKey.c_str(), placed);
     return 1;
 }
 
@@ -342,7 +345,7 @@ void ItemTable::SetValueAt(int index, int column, const CellValue& value)
     std::uint64_t counted = CountedSize(row);
     std::string oldKey = KeyOf(row);
     StoreValue(row, column, value);
-    AfterValueChange(row, counted, oldKey.c_str());
+    AfterValueChange(row, counted, oldKey.c_str(), column == m_sortColumn);
 }
 
 void ItemTable::SetValueAtName(int position, int column, const CellValue& value)
@@ -354,7 +357,7 @@ void ItemTable::SetValueAtName(int position, int column, const CellValue& value)
     std::uint64_t counted = CountedSize(row);
     std::string oldKey = KeyOf(row);
     StoreValue(row, column, value);
-    AfterValueChange(row, counted, oldKey.c_str());
+    AfterValueChange(row, counted, oldKey.c_str(), column == m_sortColumn);
 }
 
 void ItemTable::SetFlags(int index, std::uint16_t flags)
@@ -365,18 +368,23 @@ void ItemTable::SetFlags(int index, std::uint16_t flags)
     ItemRow& row = *m_displayOrder[index];
     std::uint64_t counted = CountedSize(row);
     row.flags = static_cast<std::uint16_t>((flags & ~kBlockFlags) | (row.flags & kBlockFlags));
-    AfterValueChange(row, counted, KeyOf(row));
+    const std::string key = KeyOf(row);
+    AfterValueChange(row, counted, key.c_str(), false);
 }
 
-// Keeps the totals and the name order true after a row's values or flags changed in place.
-void ItemTable::AfterValueChange(ItemRow& row, std::uint64_t oldCounted, const char* oldKey)
+// Keeps the totals and both orders true after a row's values or flags changed in place: a new
+// key re-places the row in the name order (and replaces another row of that key), and a new key
+// or a new value of the sort column re-places it in the display order, so the orders stay
+// sorted for every row added later.
+void ItemTable::AfterValueChange(ItemRow& row, std::uint64_t oldCounted, const char* oldKey, bool sortValueChanged)
 {
     std::uint64_t counted = CountedSize(row);
     m_totalBytes += counted - oldCounted;
     if (row.selected)
         m_selectedBytes += counted - oldCounted;
-    if (std::strcmp(oldKey, KeyOf(row)) != 0)
-        RepositionInNameOrder(&row);
+    const bool keyChanged = std::strcmp(oldKey, KeyOf(row)) != 0;
+    if (keyChanged || sortValueChanged)
+        Replace(&row, keyChanged);
 }
 
 void ItemTable::SetSelected(int index, bool on)

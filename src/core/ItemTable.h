@@ -112,8 +112,10 @@ public:
     // caller holds that table's lock.
     int AddRowFrom(const ItemRow& row, int position);
     // Sets the row's flags (its Folder and Parent bits stay: they decide its block; re-add the row
-    // to change them) and the given values. The row is not moved in the display order; the
-    // totals follow a changed size or HasSize. Answers 1, or 0 for an index outside the table.
+    // to change them) and the given values. A new key or a new value of the sort column moves the
+    // row to its place in both orders (so its display index may change), and a new key replaces
+    // any other row with that key; the totals follow a changed size or HasSize. Answers 1, or 0
+    // for an index outside the table.
     int UpdateRow(int index, std::uint16_t flags, std::span<const Cell> cells);
     int UpdateRow(int index, std::uint16_t flags, std::initializer_list<Cell> cells);
     // Answers 1 when a row was removed, else 0.
@@ -251,7 +253,10 @@ private:
     int CompareRows(int column, bool ascending, const ItemRow* x, const ItemRow* y) const;
     int CompareFolderRows(const ItemRow* x, const ItemRow* y) const;
     int CompareFileRows(const ItemRow* x, const ItemRow* y) const;
-    void AfterValueChange(ItemRow& row, std::uint64_t oldCounted, const char* oldKey);
+    void AfterValueChange(ItemRow& row, std::uint64_t oldCounted, const char* oldKey, bool sortValueChanged);
+    // Takes `row` out of both orders and puts it back where its values now place it; with
+    // `keyChanged`, another row of its block with the same key goes.
+    void Replace(ItemRow* row, bool keyChanged);
     void RepositionInNameOrder(ItemRow* row);
 
     // Sorting.

@@ -338,6 +338,40 @@ int ItemTable::DisplayIndexOf(const ItemRow* row) const
     return at == m_displayOrder.end() ? -1 : static_cast<int>(at - m_displayOrder.begin());
 }
 
+void ItemTable::Replace(ItemRow* row, bool keyChanged)
+{
+    // The parent row stays first, appended rows stay behind the blocks: only a new name counts.
+    if (IsPinned(*row) || row->Has(RowFlag::Append)) {
+        if (keyChanged)
+            RepositionInNameOrder(row);
+        return;
+    }
+    auto nameAt = std::find(m_nameOrder.begin(), m_nameOrder.end(), row);
+    auto displayAt = std::find(m_displayOrder.begin(), m_displayOrder.end(), row);
+    if (nameAt == m_nameOrder.end() || displayAt == m_displayOrder.end())
+        return;
+    const bool folder = row->Has(RowFlag::Folder);
+    m_nameOrder.erase(nameAt);
+    m_displayOrder.erase(displayAt);
+    int& blockCount = folder ? m_folderCount : m_fileCount;
+    blockCount -= 1;
+    if (keyChanged) {
+        // A rename onto the name of another entry of the block: that entry is this one now.
+        NamePosition same = SearchName(KeyOf(*row), folder);
+        if (same.found) {
+            ItemRow* other = m_nameOrder[same.position];
+            int index = DisplayIndexInBlock(other);
+            if (index >= 0)
+                DropRow(other, same.position, index);
+        }
+    }
+    const int namePosition = SearchName(KeyOf(*row), folder).position;
+    const int displayIndex = DisplayInsertPoint(row);
+    m_nameOrder.insert(m_nameOrder.begin() + namePosition, row);
+    m_displayOrder.insert(m_displayOrder.begin() + displayIndex, row);
+    blockCount += 1;
+}
+
 void ItemTable::RepositionInNameOrder(ItemRow* row)
 {
     if (IsPinned(*row))

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <strings.h>
 #include <random>
 #include <string>
 #include <thread>
@@ -515,6 +517,78 @@ TEST(ItemTableThreads, ReaderUnderTheLockSeesWholeRows)
     walk();
     EXPECT_EQ(table.RowCount(), kRows);
 }
+
+// A value that decides a row's place, changed in place: the row moves to its place in both
+// orders, so the list stays sorted and later rows land right; a rename onto another entry's name
+// leaves one row of that name.
+struct ReplaceCase {
+    const char* name;
+    const char* sortColumn;
+    bool ascending;
+    const char* changed; // the row changed
+    Cell change;
+    Names display; // display order afterwards, then with "d.txt" (size 250) added
+    Names displayAfterAdd;
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ItemTableReplace : public ItemTableTest, public testing::WithParamInterface<ReplaceCase> { };
+
+const ItemTime kLatest = Day(2024, 6, 1);
+
+TEST_P(ItemTableReplace, ChangedRowsMoveToTheirPlace)
+{
+    const ReplaceCase& c = GetParam();
+    FillMixed(); // files b.txt 300 old, a.txt 100 new, C.txt 200 mid; sorted by name
+    // A header click: a new column sorts ascending, the same one again turns the direction.
+    if (std::string(c.sortColumn) != "Name")
+        m_table.SortBy(c.sortColumn, false);
+    if (!c.ascending)
+        m_table.SortBy(c.sortColumn, false);
+    ASSERT_EQ(m_table.Ascending(), c.ascending);
+    const int index = m_table.DisplayIndexOf(c.changed);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(m_table.UpdateRow(index, kFile, { c.change }), 1);
+    EXPECT_EQ(DisplayKeys(m_table), c.display);
+    Names names = NameOrderKeys(m_table);
+    EXPECT_TRUE(std::is_sorted(names.begin() + 3, names.end(), [](const std::string& a, const std::string& b) {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    })) << testing::PrintToString(names);
+    Add(m_table, kFile, "d.txt", 250, &kLatest);
+    EXPECT_EQ(DisplayKeys(m_table), c.displayAfterAdd);
+    std::uint64_t total = 0;
+    for (int i = 0; i < m_table.RowCount(); ++i)
+        total += m_table.GetInt64(i, "Size") ? *m_table.GetInt64(i, "Size") : 0;
+    EXPECT_EQ(m_table.TotalBytes(), total);
+}
+
+INSTANTIATE_TEST_SUITE_P(ItemTable, ItemTableReplace,
+    testing::Values(
+        ReplaceCase { "RenameByName", "Name", true, "a.txt", { "Name", "e.txt" },
+            { "..", "Docs", "src", "b.txt", "C.txt", "e.txt" },
+            { "..", "Docs", "src", "b.txt", "C.txt", "d.txt", "e.txt" } },
+        ReplaceCase { "RenameByNameDescending", "Name", false, "C.txt", { "Name", "0.txt" },
+            { "..", "src", "Docs", "b.txt", "a.txt", "0.txt" },
+            { "..", "src", "Docs", "d.txt", "b.txt", "a.txt", "0.txt" } },
+        ReplaceCase { "RenameOntoAnotherEntry", "Name", true, "a.txt", { "Name", "C.txt" },
+            { "..", "Docs", "src", "b.txt", "C.txt" }, { "..", "Docs", "src", "b.txt", "C.txt", "d.txt" } },
+        ReplaceCase { "RenameUnderSizeSort", "Size", true, "b.txt", { "Name", "0.txt" },
+            { "..", "Docs", "src", "a.txt", "C.txt", "0.txt" },
+            { "..", "Docs", "src", "a.txt", "C.txt", "d.txt", "0.txt" } },
+        ReplaceCase { "SizeUnderSizeSort", "Size", true, "b.txt", { "Size", std::uint64_t { 50 } },
+            { "..", "Docs", "src", "b.txt", "a.txt", "C.txt" },
+            { "..", "Docs", "src", "b.txt", "a.txt", "C.txt", "d.txt" } },
+        ReplaceCase { "SizeUnderSizeSortDescending", "Size", false, "a.txt", { "Size", std::uint64_t { 900 } },
+            { "..", "src", "Docs", "a.txt", "b.txt", "C.txt" },
+            { "..", "src", "Docs", "a.txt", "b.txt", "d.txt", "C.txt" } },
+        ReplaceCase { "ModifiedUnderModifiedSort", "Modified", true, "b.txt", { "Modified", &kLatest },
+            { "..", "src", "Docs", "b.txt", "a.txt", "C.txt" },
+            { "..", "src", "Docs", "b.txt", "d.txt", "a.txt", "C.txt" } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace moraine
