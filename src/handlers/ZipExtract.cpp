@@ -159,6 +159,10 @@ private:
         using namespace std::chrono_literals;
         while (true) {
             if (m_callbacks.aborted && m_callbacks.aborted()) {
+                // unzip may be in the middle of a file: it is stopped first, and the file it was
+                // writing goes with it.
+                child.Pause();
+                m_halfWritten = child.FilesOpenForWriting();
                 Stop(child);
                 return false;
             }
@@ -269,6 +273,15 @@ private:
     // A file unzip could not finish because the disk was full goes: a truncated copy is no copy.
     void RemovePartial()
     {
+        if (!m_halfWritten.empty()) {
+            const std::optional<std::string> real = platform::RealPath(m_request.destination);
+            const std::string inside = real ? platform::WithTrailingSlash(*real) : std::string();
+            for (const std::string& file : m_halfWritten) {
+                if (!inside.empty() && file.starts_with(inside))
+                    platform::RemoveRegularFile(file);
+            }
+            m_halfWritten.clear();
+        }
         if (m_partial.empty() || !InsideDestination(m_partial))
             return;
         platform::RemoveRegularFile(platform::JoinPath(m_request.destination, m_partial));
@@ -281,6 +294,7 @@ private:
     Overwrite m_overwrite = Overwrite::Ask;
     std::string m_archiveArgument;
     std::string m_partial;
+    std::vector<std::string> m_halfWritten;  // files unzip was writing when it was stopped
 };
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -394,6 +396,53 @@ bool ChildProcess::Kill()
     if (::kill(-m_pid, SIGKILL) != 0)
         ::kill(m_pid, SIGKILL);
     return true;
+}
+
+bool ChildProcess::Pause()
+{
+    if (m_pid <= 0 || m_status.kind != ExitStatus::Kind::NotStarted)
+        return false;
+    return ::kill(-m_pid, SIGSTOP) == 0 || ::kill(m_pid, SIGSTOP) == 0;
+}
+
+std::vector<std::string> ChildProcess::FilesOpenForWriting() const
+{
+    std::vector<std::string> files;
+    if (m_pid <= 0 || m_status.kind != ExitStatus::Kind::NotStarted)
+        return files;
+    const std::string base = "/proc/" + std::to_string(m_pid);
+    DIR* dir = ::opendir((base + "/fd").c_str());
+    if (!dir)
+        return files;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        // The open flags, in octal on the "flags:" line of fdinfo.
+        std::ifstream info(base + "/fdinfo/" + name);
+        std::string key;
+        std::string flags;
+        bool writing = false;
+        while (info >> key >> flags) {
+            if (key == "flags:") {
+                const long value = std::strtol(flags.c_str(), nullptr, 8);
+                writing = (value & O_ACCMODE) != O_RDONLY;
+                break;
+            }
+        }
+        if (!writing)
+            continue;
+        char target[4096];
+        const ssize_t n = ::readlink((base + "/fd/" + name).c_str(), target, sizeof target - 1);
+        if (n <= 0 || target[0] != '/')
+            continue;  // a pipe, a socket, or nothing readable
+        target[n] = '\0';
+        struct stat st;
+        if (::stat(target, &st) == 0 && S_ISREG(st.st_mode))
+            files.emplace_back(target, static_cast<std::size_t>(n));
+    }
+    ::closedir(dir);
+    return files;
 }
 
 bool ChildProcess::Reap(bool block)

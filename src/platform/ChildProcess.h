@@ -93,6 +93,11 @@ public:
 
     // SIGKILL to the child and everything it started in its session. True when it was running.
     bool Kill();
+    // SIGSTOP to the child's session: it stays where it is until killed. True when it was running.
+    bool Pause();
+    // The regular files the child holds open for writing now, by their absolute paths (a file
+    // being written when the child is stopped: what a kill would leave half written).
+    std::vector<std::string> FilesOpenForWriting() const;
 
     // Closes the input, reads both pipes (into Output() and Errors()) until the child has ended,
     // and answers how it ended. A second call answers the same again.

@@ -77,6 +77,27 @@ TEST(ZipExtract, FullDiskLeavesNoPartialFile)
     EXPECT_NE(report.find("big.bin:  write error (disk full?)"), std::string::npos) << report;
 }
 
+// Abort while unzip writes a file: unzip is stopped where it is and the file it was writing is
+// removed; the member written before it stays.
+TEST(ZipExtract, AbortInTheMiddleOfAFileLeavesNoPartialFile)
+{
+    TempTree tree;
+    tree.Make("dest/");
+    ASSERT_TRUE(WriteZip(tree.Path("big.zip"), {{"first.txt", "first"}, {"big.bin", std::string(32 << 20, 'x')}}));
+    const std::string big = tree.Path("dest/big.bin");
+    ExtractCallbacks callbacks;
+    // Asked before unzip's first line: the answer comes the moment unzip has created the file.
+    callbacks.aborted = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(big) && std::chrono::steady_clock::now() < deadline) { }
+        return true;
+    };
+    const ExtractResult result = ExtractMembers({tree.Path("big.zip"), tree.Path("dest/"), {}, false, 0}, callbacks);
+    EXPECT_TRUE(result.aborted);
+    EXPECT_EQ(TreeEntries(tree.Path("dest/")), std::set<std::string>{"first.txt"});
+    EXPECT_EQ(ReadFile(tree.Path("dest/first.txt")), "first");
+}
+
 namespace {
 
 class Unarchive : public testing::Test {

@@ -152,12 +152,19 @@ inline void MakeZipWithZip(const std::string& archive, const std::vector<std::pa
 // The members of an archive as unzip names them, one a line (zipinfo -1), sorted.
 inline std::set<std::string> ArchiveNames(const std::string& archive)
 {
+    // unzip takes its archive argument for a pattern: the file goes by a name that is none.
+    platform::ChildProcess child;
+    std::string name;
+    if (!child.PassFile(archive, name))
+        return {};
     platform::ChildSpec spec;
     spec.program = platform::FindProgram("unzip");
-    spec.arguments = {"-Z1", archive};
-    const platform::ChildResult result = platform::RunChild(spec);
+    spec.arguments = {"-Z1", name};
+    if (!child.Start(spec))
+        return {};
+    child.Wait();
     std::set<std::string> names;
-    std::string_view out = result.output;
+    std::string_view out = child.Output();
     while (!out.empty()) {
         const std::size_t end = out.find('\n');
         names.emplace(out.substr(0, end));

@@ -368,19 +368,23 @@ TEST_F(ZipHandlerTest, OpeningStaysInsideTheTempFolder)
 // name.
 TEST_F(ZipHandlerTest, CopyInAddsFromEveryFolder)
 {
-    MakeZipWithZip(Archive(), {{"old.txt", "o"}});
+    // The archive's own name is a pattern that its sibling matches: only the archive changes.
+    const std::string archive = Archive("add[1]?.zip");
+    MakeZipWithZip(archive, {{"old.txt", "o"}});
+    MakeZipWithZip(Archive("add1x.zip"), {{"sibling.txt", "s"}});
     tree.Make("one/a.txt", "a");
     tree.Make("one/sub/deep.txt", "d");
     tree.Make("two/b[1].txt", "b");
     tree.Make("two/-", "dash");
     tree.Make("two/-m", "option");
-    zip.Refresh(Archive());
+    zip.Refresh(archive);
     zip.Handler().CopyIn({tree.Path("one/a.txt"), tree.Path("two/b[1].txt"), tree.Path("one/sub"),
                           tree.Path("two/-"), tree.Path("two/-m")},
                          {});
     EXPECT_TRUE(Messages().empty()) << LastMessage();
-    EXPECT_EQ(ArchiveNames(Archive()),
+    EXPECT_EQ(ArchiveNames(archive),
               (std::set<std::string>{"old.txt", "a.txt", "b[1].txt", "sub/", "sub/deep.txt", "-", "-m"}));
+    EXPECT_EQ(ArchiveNames(Archive("add1x.zip")), std::set<std::string>{"sibling.txt"});
     EXPECT_TRUE(tree.Exists("one/a.txt"));
     const std::vector<std::string> names = zip.Names();
     EXPECT_NE(std::find(names.begin(), names.end(), "sub/deep.txt"), names.end()) << "shown after adding";

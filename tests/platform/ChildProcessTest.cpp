@@ -258,3 +258,21 @@ TEST(ChildProcess, PassedFileIsTheOneOpened)
     EXPECT_FALSE(folder.PassFile(tree.Path("absent"), name, &error));
     EXPECT_EQ(error.code, ENOENT);
 }
+
+// A stopped child shows the regular files it is writing, not those it only reads, nor pipes.
+TEST(ChildProcess, FilesOpenForWritingOfAStoppedChild)
+{
+    TempTree tree;
+    tree.Make("read.txt", "r");
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(Shell("exec 3>'" + tree.Path("writing [1].bin") + "' 4<'" + tree.Path("read.txt")
+                                  + "'; echo ready; exec sleep 1000")));
+    ASSERT_TRUE(ReadUntil(child, "ready\n"));
+    EXPECT_TRUE(child.Pause());
+    const std::vector<std::string> files = child.FilesOpenForWriting();
+    const std::string real = std::filesystem::canonical(tree.Path("writing [1].bin")).string();
+    EXPECT_EQ(files, std::vector<std::string>{real});
+    EXPECT_TRUE(child.Kill());
+    EXPECT_EQ(child.Wait().signal, SIGKILL);
+    EXPECT_TRUE(child.FilesOpenForWriting().empty());
+}
