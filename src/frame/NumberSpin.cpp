@@ -2,6 +2,7 @@
 #include "frame/NumberSpin.h"
 
 #include <QLineEdit>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -23,6 +24,20 @@ void NumberSpin::stepBy(int steps)
     const long long now = lineEdit()->text().toLongLong(&ok);
     const long long next = ok ? std::clamp(now + steps, m_low, m_high) : m_low;
     lineEdit()->setText(QString::number(next));
+}
+
+QSize NumberSpin::sizeHint() const
+{
+    QSize hint = QAbstractSpinBox::sizeHint();
+    const int digits = static_cast<int>(QString::number(m_high).size()) + 3;
+    const int arrows = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    hint.setWidth(std::max(hint.width(), fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + arrows + 8));
+    return hint;
+}
+
+QSize NumberSpin::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 QValidator::State NumberSpin::validate(QString& input, int&) const

@@ -14,6 +14,9 @@ public:
     QString Text() const;
 
     void stepBy(int steps) override;
+    // Wide enough for the high end's digits and a few more typed ones.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     QValidator::State validate(QString& input, int& pos) const override;
 
 protected:
