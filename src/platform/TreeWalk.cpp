@@ -151,8 +151,7 @@ std::optional<WalkStat> WalkEntry::Stat() const
     if (!m_statTried) {
         m_statTried = true;
         struct stat st;
-        const std::string name(m_name);
-        if (::fstatat(m_dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(m_dirFd, m_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
             m_stat = WalkStat { static_cast<std::uint64_t>(st.st_size), TimeOf(st.st_mtim) };
     }
     return m_stat;
@@ -162,8 +161,7 @@ bool WalkEntry::Readable() const
 {
     if (m_kind == WalkKind::Link)
         return Stat().has_value();
-    const std::string name(m_name);
-    return ::faccessat(m_dirFd, name.c_str(), R_OK, AT_EACCESS) == 0;
+    return ::faccessat(m_dirFd, m_name, R_OK, AT_EACCESS) == 0;
 }
 
 ReadOnlyFile WalkEntry::Open(SystemError* error) const
@@ -176,9 +174,8 @@ ReadOnlyFile WalkEntry::Open(SystemError* error) const
     };
     if (m_kind != WalkKind::File)
         return fail(EINVAL);
-    const std::string name(m_name);
     // Non-blocking, so that a file swapped for a pipe after the listing cannot hold the open.
-    const int fd = ::openat(m_dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(m_dirFd, m_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
     file.m_fd = fd;
@@ -229,7 +226,7 @@ public:
             VisitFolder(dirFd, folder + name + "/", name.c_str(), device);
             return;
         }
-        m_visitor.Entry(WalkEntry(dirFd, folder, name, kind));
+        m_visitor.Entry(WalkEntry(dirFd, folder, name.c_str(), kind));
     }
 
 private:
@@ -255,7 +252,7 @@ private:
                 if (!VisitFolder(dirFd, path + name + "/", name, device))
                     return false;
             } else {
-                m_visitor.Entry(WalkEntry(dirFd, path, std::string_view(name), *kind));
+                m_visitor.Entry(WalkEntry(dirFd, path, name, *kind));
             }
         }
         return false;

@@ -58,7 +58,7 @@ public:
     // The folder being listed, ending with "/", and the entry's name in it.
     const std::string& Folder() const { return m_folder; }
     std::string_view Name() const { return m_name; }
-    std::string Path() const { return m_folder + std::string(m_name); }
+    std::string Path() const { return m_folder + m_name; }
     WalkKind Kind() const { return m_kind; }
 
     // The entry's own size and modification time (one stat on first use, links not followed);
@@ -74,12 +74,12 @@ private:
     friend class TreeWalker;
     int m_dirFd = -1;
     const std::string& m_folder;
-    std::string_view m_name;
+    const char* m_name; // NUL-terminated: the listing's own bytes
     WalkKind m_kind = WalkKind::File;
     mutable std::optional<WalkStat> m_stat;
     mutable bool m_statTried = false;
 
-    WalkEntry(int dirFd, const std::string& folder, std::string_view name, WalkKind kind)
+    WalkEntry(int dirFd, const std::string& folder, const char* name, WalkKind kind)
         : m_dirFd(dirFd), m_folder(folder), m_name(name), m_kind(kind)
     {
     }
