@@ -45,6 +45,19 @@ namespace platform {
 class IconProvider;
 }
 
+// The four switches of the "Delete Confirmations" settings: which selections Delete asks about.
+struct DeleteConfirmations {
+    bool singleFile = false;
+    bool singleFolder = true;
+    bool multiFile = true;
+    bool multiFolder = true;
+};
+
+// Delete's question for `files` and `folders` selected: "You are about to delete", " multiple
+// files" / " a file", " and", " multiple folders" / " a folder" as the switches allow, and
+// "! Are you sure?"; empty when the switches ask nothing for this selection.
+std::string DeleteQuestion(int files, int folders, const DeleteConfirmations& confirm);
+
 class DirHandler : public BaseHandler {
 public:
     // The names the labels show for the device list and the network.
@@ -61,6 +74,8 @@ public:
     void SetBookmarkRoot(std::function<BookmarkNode*()> root);
     // The mount table the network and the shares are read from; the system's by default.
     void SetMountTable(std::function<std::vector<platform::MountEntry>()> table);
+    // Where Delete reads its confirmation switches, on the lister's thread; the defaults without.
+    void SetDeleteConfirmations(std::function<DeleteConfirmations()> confirmations);
 
     // --- Operations --------------------------------------------------------------------------------
     // Empties the path: a location is shown again only through Refresh.
@@ -113,6 +128,29 @@ public:
     // and folders, shows the hits (see DirBulk.cpp for where they go) and "Found %d files" in the
     // status line.
     void Find(Lister* otherLister) override;
+
+    // --- Copy, move and delete (job workers) --------------------------------------------------------
+    // In a folder or the container, on a snapshot of the selection taken at the start. Copy puts
+    // the selected entries into the destination's folder (nothing when that is this folder;
+    // Copy As asks a new plain name for each, "Copy <name>" / "As:"), hands files to a location
+    // that takes a batch (one CopyIn with their sizes, receive kind 2) or lists them in a
+    // container (AddReference, kind 1), and does nothing for the device list or the network.
+    // Move (Move As: "Move <name>") only into another folder. Each entry done leaves the
+    // selection; every lister showing a changed folder is told (broadcasts), both listers
+    // recount, and each volume touched gets UM_DRIVECHANGED with its mount root.
+    void Copy(Lister* otherLister) override;
+    void CopyAs(Lister* otherLister) override;
+    void Move(Lister* otherLister) override;
+    void MoveAs(Lister* otherLister) override;
+    // Asks the "Delete Confirmations" question when the switches say so, then moves the selected
+    // entries into the Trash (FileOps::Delete).
+    void Delete() override;
+    // Files dropped onto this folder: copied / moved into it. Folder mode only (0 elsewhere);
+    // MoveIn does nothing for files dropped from this folder itself. Paths must be absolute.
+    int CopyIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes) override;
+    int MoveIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes) override;
+    // The full paths of the selected entries (the ".." row left out). Lister's thread.
+    int FillDropFiles(std::vector<std::string>& paths) override;
 
     // 4 container, 3 shares, 1 device list, 5 network, 2 folder.
     std::uint8_t GetViewKind() const override;
@@ -183,6 +221,18 @@ private:
     void SendWidths(int reread, int viewKind);
     void FillFolder(const std::string& path);
 
+    // Copy, move and delete (DirFileOps.cpp).
+    struct Picked;
+    std::vector<Picked> PickSelection() const;
+    void Deselect(const std::string& key);
+    bool AskTargetName(const char* verb, std::string& name);
+    void CopySelection(Lister* otherLister, int code);
+    void MoveSelection(Lister* otherLister, int code);
+    void AnnounceGone(const Picked& entry, bool folder);
+    void ReceiveDropped(const std::vector<std::string>& paths, int code);
+    void DriveChanged(const std::string& path);
+    bool InFolderOrContainer() const;
+
     // OpenItem's kinds.
     void OpenBookmark(std::uint16_t flags, const void* node);
     void ShowBookmarkFolder(const BookmarkLevel& level);
@@ -208,6 +258,7 @@ private:
     std::atomic<const BookmarkNode*> m_bookmarkNode { nullptr };
     std::function<BookmarkNode*()> m_bookmarkRoot;
     std::function<std::vector<platform::MountEntry>()> m_mountTable;
+    std::function<DeleteConfirmations()> m_deleteConfirmations;
     std::unique_ptr<UiThread> m_uiThread;
 };
 

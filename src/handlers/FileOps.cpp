@@ -12,7 +12,7 @@
 namespace moraine {
 
 using platform::EntryInfo;
-using platform::EntryKind;
+using platform::EntryType;
 using platform::Folder;
 using platform::Replace;
 using platform::SystemError;
@@ -61,6 +61,15 @@ void FileOps::Step(const std::string& path)
         return;
     m_lastStep = now;
     Send(m_progressTo, UM_PROGRESS_STEP, 0, reinterpret_cast<LPARAM>(&path));
+}
+
+void FileOps::Announce(Change change, const std::string& folder, const std::vector<std::string>& names)
+{
+    if (!m_announce)
+        return;
+    const std::string slashed = platform::WithTrailingSlash(folder);
+    for (const std::string& name : names)
+        m_announce(change, slashed, name);
 }
 
 void FileOps::BytesBegin(std::uint64_t size)
@@ -122,7 +131,7 @@ bool FileOps::OpenEnds(const std::string& source, const std::string& target, End
             return true;
         if (!e && info.SameAs(ends.toFolder.Info(ends.toName)))
             e = SystemError::FromErrno(platform::kErrorSameFile);
-        if (!e && info.kind == EntryKind::Folder && ends.toFolder.IsSameOrBelow(info))
+        if (!e && info.kind == EntryType::Folder && ends.toFolder.IsSameOrBelow(info))
             e = SystemError::FromErrno(platform::kErrorIntoItself);
         if (!e)
             return true;
@@ -161,7 +170,7 @@ Folder FileOps::TargetFolder(const Place& to, bool& made)
             made = true;
             break;
         }
-        if (e.code == EEXIST && to.folder.Info(to.name).kind == EntryKind::Folder) {
+        if (e.code == EEXIST && to.folder.Info(to.name).kind == EntryType::Folder) {
             // Overwrite on a folder lets the entries go in, each asked for on its own.
             if (merge || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force)
                 break;
@@ -216,7 +225,7 @@ FileOps::Result FileOps::CopyEntry(const Place& from, const Place& to)
         if (!Retry(from.path, ErrorCause::Other, e))
             return GaveUp();
     }
-    if (info.kind == EntryKind::Folder)
+    if (info.kind == EntryType::Folder)
         return CopyFolder(from, to);
     return CopyFileEntry(from, to, info, false);
 }
@@ -226,7 +235,7 @@ FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const
     bool overwrite = false;
     for (;;) {
         const bool replace = overwrite || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force;
-        BytesBegin(info.kind == EntryKind::File ? info.size : 0);
+        BytesBegin(info.kind == EntryType::File ? info.size : 0);
         SystemError e = from.folder.CopyFile(from.name, to.folder, to.name, replace ? Replace::Yes : Replace::No,
                                              Hooks(durable));
         BytesEnd(!e);
@@ -251,6 +260,7 @@ FileOps::Result FileOps::CopyFolder(const Place& from, const Place& to)
     if (!target.IsOpen())
         return GaveUp(made);
     bool complete = true;
+    std::vector<std::string> added;
     for (const std::string& name : NamesOf(source, from.path)) {
         if (Aborted())
             break;
@@ -259,10 +269,13 @@ FileOps::Result FileOps::CopyFolder(const Place& from, const Place& to)
         Step(fromPath);
         Result r = CopyEntry({ source, name, fromPath }, { target, name, toPath });
         complete = complete && r.Done();
+        if (!made && r.targetExists)
+            added.push_back(name);
     }
     // Last, so that a read-only folder was still writable while it was filled.
     if (made)
         source.CopyAttributesTo(target);
+    Announce(Change::Added, to.path, added);
     const Outcome outcome = Aborted() ? Outcome::Aborted : complete ? Outcome::Done : Outcome::Partial;
     return { outcome, true, false };
 }
@@ -292,8 +305,8 @@ FileOps::Result FileOps::MoveEntry(const Place& from, const Place& to)
                 return GaveUp();
             continue;
         }
-        const bool folder = info.kind == EntryKind::Folder;
-        const bool folderThere = there.kind == EntryKind::Folder;
+        const bool folder = info.kind == EntryType::Folder;
+        const bool folderThere = there.kind == EntryType::Folder;
         if (info.SameAs(there)) {
             e = SystemError::FromErrno(platform::kErrorSameFile);
         } else {
@@ -342,6 +355,8 @@ FileOps::Result FileOps::MoveFolderAcross(const Place& from, const Place& to)
         return GaveUp(made);
     bool complete = true;
     std::vector<std::string> copiedFiles;
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
     for (const std::string& name : NamesOf(source, from.path)) {
         if (Aborted())
             break;
@@ -353,7 +368,7 @@ FileOps::Result FileOps::MoveFolderAcross(const Place& from, const Place& to)
         SystemError e;
         const EntryInfo info = source.Info(name, &e);
         Result r;
-        if (info.kind == EntryKind::Folder) {
+        if (info.kind == EntryType::Folder) {
             r = MoveFolderAcross(child, childTarget);
         } else if (info.Exists()) {
             r = CopyFileEntry(child, childTarget, info, false);
@@ -364,8 +379,13 @@ FileOps::Result FileOps::MoveFolderAcross(const Place& from, const Place& to)
             continue;
         }
         complete = complete && r.Done();
-        if (info.kind == EntryKind::Folder)
+        if (info.kind == EntryType::Folder) {
             complete = complete && r.sourceGone;
+            if (r.sourceGone)
+                removed.push_back(name);
+        }
+        if (!made && r.targetExists)
+            added.push_back(name);
     }
     // The sources of this folder's copied files go only once the copies are on the disk: one
     // flush of the target's file system for the whole folder, not one per file.
@@ -378,12 +398,17 @@ FileOps::Result FileOps::MoveFolderAcross(const Place& from, const Place& to)
     }
     for (const std::string& name : copiedFiles) {
         const std::string fromPath = platform::JoinPath(from.path, name);
-        if (!RemoveSource({ source, name, fromPath }, false))
+        if (RemoveSource({ source, name, fromPath }, false))
+            removed.push_back(name);
+        else
             complete = false;
     }
     if (made)
         source.CopyAttributesTo(target);
+    Announce(Change::Added, to.path, added);
     const bool gone = complete && !Aborted() && RemoveSource(from, true);
+    if (!gone)
+        Announce(Change::Removed, from.path, removed);
     const Outcome outcome = Aborted() ? Outcome::Aborted : gone ? Outcome::Done : Outcome::Partial;
     return { outcome, true, gone };
 }
@@ -400,6 +425,8 @@ FileOps::Result FileOps::MoveIntoFolder(const Place& from, const Place& to)
         return GaveUp();
     }
     bool complete = true;
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
     for (const std::string& name : NamesOf(source, from.path)) {
         if (Aborted())
             break;
@@ -407,8 +434,15 @@ FileOps::Result FileOps::MoveIntoFolder(const Place& from, const Place& to)
         Step(fromPath);
         Result r = MoveEntry({ source, name, fromPath }, { target, name, platform::JoinPath(to.path, name) });
         complete = complete && r.Done() && r.sourceGone;
+        if (r.targetExists)
+            added.push_back(name);
+        if (r.sourceGone)
+            removed.push_back(name);
     }
+    Announce(Change::Added, to.path, added);
     const bool gone = complete && !Aborted() && RemoveSource(from, true);
+    if (!gone)
+        Announce(Change::Removed, from.path, removed);
     const Outcome outcome = Aborted() ? Outcome::Aborted : gone ? Outcome::Done : Outcome::Partial;
     return { outcome, true, gone };
 }
@@ -445,7 +479,7 @@ FileOps::Result FileOps::DeleteEntry(const Place& item, bool toTrash)
         Retry(item.path, ErrorCause::Other, e);
         return GaveUp();
     }
-    if (info.kind != EntryKind::Link && info.ReadOnly()
+    if (info.kind != EntryType::Link && info.ReadOnly()
         && !Retry(item.path, ErrorCause::ReadOnly, SystemError::FromErrno(EACCES)))
         return GaveUp();
     if (toTrash) {
@@ -462,7 +496,7 @@ FileOps::Result FileOps::DeleteEntry(const Place& item, bool toTrash)
 FileOps::Result FileOps::DeleteTree(const Place& item)
 {
     const EntryInfo info = item.folder.Info(item.name);
-    if (info.kind != EntryKind::Folder) {
+    if (info.kind != EntryType::Folder) {
         const bool gone = RemoveSource(item, false);
         return { gone ? Outcome::Done : GaveUp().outcome, false, gone };
     }

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,16 @@ public:
     Result Delete(const std::string& path);
     // Deletes `path` for good (a folder with everything in it), without the Trash.
     Result DeleteForGood(const std::string& path);
+
+    // Told of the entries a walk adds to a folder that existed before (a merge) and of those it
+    // takes from a source folder that stays (a move that skipped something), so that lists and
+    // cached copies of those folders follow. `folder` ends with "/". Not called for the item
+    // itself, nor inside folders the walk made or removed whole.
+    enum class Change { Added, Removed };
+    void SetAnnouncer(std::function<void(Change, const std::string& folder, const std::string& name)> announce)
+    {
+        m_announce = std::move(announce);
+    }
 
     BatchAnswers& Answers() { return m_answers; }
     bool Aborted() const { return m_abort.load() != 0; }
@@ -106,6 +117,7 @@ private:
     Result GaveUp(bool targetExists = false) const;
 
     void Step(const std::string& path);
+    void Announce(Change change, const std::string& folder, const std::vector<std::string>& names);
     platform::CopyHooks Hooks(bool durable);
     void BytesBegin(std::uint64_t size);
     void BytesEnd(bool complete);
@@ -116,6 +128,7 @@ private:
     const WindowHandle m_progressTo;
     std::chrono::steady_clock::time_point m_lastStep{};
     int m_bytesPercent = -1;
+    std::function<void(Change, const std::string&, const std::string&)> m_announce;
 };
 
 }  // namespace moraine

@@ -161,6 +161,11 @@ void ZKListerWnd::CreateHandlers()
     m_handlers->Add(make(1, [&] {
         auto folders = std::make_unique<DirHandler>(this, &list);
         folders->SetBookmarkRoot([this] { return m_prefs.bookmarks.get(); });
+        folders->SetDeleteConfirmations([this] {
+            const HotkeySettings& keys = m_prefs.hotkeys;
+            return DeleteConfirmations{ keys.SingleFile != 0, keys.SingleFolder != 0, keys.MultiFile != 0,
+                                        keys.MultiFolder != 0 };
+        });
         return folders;
     }));
     m_handlers->Add(make(2, [&] { return std::make_unique<FTPHandler>(this, &list); }));

@@ -31,25 +31,25 @@ SystemError Ok()
     return {};
 }
 
-EntryKind KindOf(mode_t mode)
+EntryType TypeOf(mode_t mode)
 {
     if (S_ISREG(mode))
-        return EntryKind::File;
+        return EntryType::File;
     if (S_ISDIR(mode))
-        return EntryKind::Folder;
+        return EntryType::Folder;
     if (S_ISLNK(mode))
-        return EntryKind::Link;
+        return EntryType::Link;
     if (S_ISFIFO(mode))
-        return EntryKind::Fifo;
+        return EntryType::Fifo;
     if (S_ISSOCK(mode))
-        return EntryKind::Socket;
-    return EntryKind::Device;
+        return EntryType::Socket;
+    return EntryType::Device;
 }
 
 EntryInfo InfoOf(const struct stat& st)
 {
     EntryInfo info;
-    info.kind = KindOf(st.st_mode);
+    info.kind = TypeOf(st.st_mode);
     info.size = static_cast<std::uint64_t>(st.st_size);
     info.mode = st.st_mode & 07777;
     info.device = st.st_dev;

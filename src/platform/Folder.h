@@ -17,18 +17,18 @@
 
 namespace moraine::platform {
 
-enum class EntryKind { Missing, File, Folder, Link, Fifo, Device, Socket };
+enum class EntryType { Missing, File, Folder, Link, Fifo, Device, Socket };
 
 // What lstat tells of an entry (a link is described itself, not what it points to).
 struct EntryInfo {
-    EntryKind kind = EntryKind::Missing;
+    EntryType kind = EntryType::Missing;
     std::uint64_t size = 0;
     unsigned mode = 0;  // the permission bits, with set-id and sticky bits
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     unsigned owner = 0;
 
-    bool Exists() const { return kind != EntryKind::Missing; }
+    bool Exists() const { return kind != EntryType::Missing; }
     // The same file system object (a hard link, a link followed elsewhere, the same name).
     bool SameAs(const EntryInfo& other) const
     {

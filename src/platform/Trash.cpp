@@ -145,7 +145,7 @@ std::string VolumeTrashFolder(const std::string& topdir)
     Folder top = Folder::Open(topdir);
     if (top.IsOpen()) {
         EntryInfo shared = top.Info(".Trash");
-        if (shared.kind == EntryKind::Folder && (shared.mode & 01000) != 0)
+        if (shared.kind == EntryType::Folder && (shared.mode & 01000) != 0)
             return WithTrailingSlash(topdir) + ".Trash/" + uid + "/";
     }
     return WithTrailingSlash(topdir) + ".Trash-" + uid + "/";

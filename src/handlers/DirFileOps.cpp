@@ -1,0 +1,403 @@
+// The folder handler's Copy, Copy As, Move, Move As and Delete of the selection, the files dropped
+// onto it, and the paths dragged out of it: the selection walks around the file-operation engine.
+#include "handlers/DirHandler.h"
+
+#include "core/Report.h"
+#include "core/Trace.h"
+#include "handlers/FileOps.h"
+#include "handlers/HandlerJob.h"
+#include "handlers/ListControl.h"
+#include "handlers/Lister.h"
+#include "platform/Paths.h"
+#include "platform/Volumes.h"
+#include "platform/Window.h"
+
+namespace moraine {
+
+namespace {
+constexpr const char* kTraceSource = "DirHandler";
+constexpr const char* kNotAName = "A name may not be empty, \".\" or \"..\", and may not hold \"/\".";
+
+// The other lister's handler and folder for this job: what the job's worker read when it started,
+// else (an operation called directly) what the other lister shows now.
+struct Target {
+    BaseHandler* handler = nullptr;
+    std::string path;
+    bool folder = false;
+};
+
+Target TargetOf(const BaseHandler& self, Lister* other)
+{
+    const JobDestination& destination = self.Destination();
+    Target target;
+    if (destination.handler && destination.lister == other) {
+        target.handler = destination.handler;
+        target.path = destination.path;
+        target.folder = destination.folderTarget;
+    } else if (BaseHandler* handler = CurrentBaseHandler(other)) {
+        target.handler = handler;
+        target.path = handler->CurrentPath();
+        target.folder = IsFolderTarget(handler, target.path);
+    }
+    if (target.folder)
+        target.path = platform::WithTrailingSlash(target.path);
+    return target;
+}
+
+// Lists and cached copies of the folders a walk changed inside follow it.
+void AnnounceTo(FileOps& ops, ListControl& list)
+{
+    ops.SetAnnouncer([&list](FileOps::Change change, const std::string& folder, const std::string& name) {
+        change == FileOps::Change::Added ? list.BroadcastAdd(name, folder) : list.BroadcastDelete(name, folder);
+    });
+}
+
+void SendText(WindowHandle window, unsigned message, WPARAM wparam, const std::string& text)
+{
+    Send(window, message, wparam, reinterpret_cast<LPARAM>(&text));
+}
+}  // namespace
+
+// One selected row, as the walk found it when it started.
+struct DirHandler::Picked {
+    std::string key;     // the row's key (Name, or Path in the container)
+    std::string name;    // the entry's own name
+    std::string source;  // its full path
+    bool folder = false;
+    std::uint64_t size = 0;
+};
+
+std::string DeleteQuestion(int files, int folders, const DeleteConfirmations& confirm)
+{
+    std::string text = "You are about to delete";
+    bool appended = false;
+    if (files > 1 && confirm.multiFile) {
+        text += " multiple files";
+        appended = true;
+    } else if (files == 1 && confirm.singleFile) {
+        text += " a file";
+        appended = true;
+    }
+    const char* folderText = folders > 1 && confirm.multiFolder ? " multiple folders"
+        : folders == 1 && confirm.singleFolder                   ? " a folder"
+                                                                 : nullptr;
+    if (folderText) {
+        if (appended)
+            text += " and";
+        text += folderText;
+        appended = true;
+    }
+    return appended ? text + "! Are you sure?" : std::string();
+}
+
+void DirHandler::SetDeleteConfirmations(std::function<DeleteConfirmations()> confirmations)
+{
+    m_deleteConfirmations = std::move(confirmations);
+}
+
+bool DirHandler::InFolderOrContainer() const
+{
+    return List() && (containerMode || IsFileSystem());
+}
+
+std::vector<DirHandler::Picked> DirHandler::PickSelection() const
+{
+    std::vector<Picked> picked;
+    const ItemTable& table = List()->Table();
+    const bool container = containerMode != 0;
+    const std::string folder = CurrentPath();
+    auto hold = table.Hold();
+    for (int i = 0; i < table.RowCount(); ++i) {
+        const ItemRow* row = table.RowAt(i);
+        if (!row || !row->selected || row->Has(RowFlag::Parent))
+            continue;
+        Picked p;
+        p.key = table.Key(i);
+        if (container) {
+            p.source = table.GetText(i, "Path");
+            p.name = std::string(platform::LastComponent(p.source));
+        } else {
+            p.name = table.GetText(i, "Name");
+            p.source = platform::JoinPath(folder, p.name);
+        }
+        p.folder = row->Has(RowFlag::Folder);
+        if (const std::uint64_t* size = table.GetInt64(i, "Size"))
+            p.size = *size;
+        picked.push_back(std::move(p));
+    }
+    return picked;
+}
+
+void DirHandler::Deselect(const std::string& key)
+{
+    const int row = List()->Table().DisplayIndexOf(key);
+    if (row >= 0)
+        List()->SetRowSelected(row, false);
+}
+
+bool DirHandler::AskTargetName(const char* verb, std::string& name)
+{
+    std::string text = name;
+    for (;;) {
+        if (AskRenamePrompt(std::string(verb) + " " + name, "As:", text, false) != IDOK)
+            return false;
+        if (platform::IsPlainName(text)) {
+            name = text;
+            return true;
+        }
+        ReportMessage(kNotAName, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void DirHandler::DriveChanged(const std::string& path)
+{
+    if (!platform::IsAbsolutePath(path))
+        return;
+    std::optional<platform::Volume> volume = platform::VolumeOf(path);
+    if (volume && MainFrame())
+        PostTextW(MainFrame(), UM_DRIVECHANGED, volume->root);
+}
+
+// The source left its folder: its row goes from every list showing that folder, a folder's cache
+// slot (and those below it) goes too, and the container drops its own row.
+void DirHandler::AnnounceGone(const Picked& entry, bool folder)
+{
+    if (folder)
+        List()->BroadcastRemoveSlot(platform::WithTrailingSlash(entry.source));
+    if (containerMode) {
+        List()->BroadcastDelete(entry.name, platform::ParentPath(entry.source));
+        RemoveEntry(entry.source);
+    } else {
+        List()->BroadcastDelete(entry.name);
+    }
+}
+
+// --- Copy -------------------------------------------------------------------------------------------
+
+void DirHandler::Copy(Lister* otherLister)
+{
+    TRACE("Copy()");
+    askName = 0;
+    CopySelection(otherLister, JobCode::Copy);
+}
+
+void DirHandler::CopyAs(Lister* otherLister)
+{
+    TRACE("CopyAs()");
+    askName = 1;
+    CopySelection(otherLister, JobCode::CopyAs);
+    askName = 0;
+}
+
+void DirHandler::CopySelection(Lister* otherLister, int code)
+{
+    abort = 0;
+    if (!InFolderOrContainer())
+        return;
+    const Target target = TargetOf(*this, otherLister);
+    if (!target.handler)
+        return;
+    const std::string here = platform::WithTrailingSlash(CurrentPath());
+    const bool local = target.folder;
+    if (local && target.path == here && !askName)
+        return;
+    const int kind = local ? 0 : target.handler->IsBrowseList() ? 0 : target.handler->GetReceiveKind();
+    if (!local && kind != 1 && kind != 2)
+        return;
+
+    const std::vector<Picked> picked = PickSelection();
+    SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Copying: ");
+    FileOps ops(code, abort, ListerWindow());
+    AnnounceTo(ops, *List());
+    std::vector<std::string> batchPaths;
+    std::vector<std::uint64_t> batchSizes;
+    for (const Picked& entry : picked) {
+        if (abort)
+            break;
+        std::string name = entry.name;
+        if (askName && !AskTargetName("Copy", name))
+            continue;
+        SendText(ListerWindow(), UM_PROGRESS_STEP, 1, entry.source);
+        if (local) {
+            const FileOps::Result r = ops.Copy(entry.source, platform::JoinPath(target.path, name));
+            if (r.targetExists)
+                List()->BroadcastAdd(name, target.path);
+            if (r.Done())
+                Deselect(entry.key);
+        } else if (kind == 2) {
+            if (entry.folder)
+                continue;  // a batch takes files only; the folder stays selected
+            batchPaths.push_back(entry.source);
+            batchSizes.push_back(entry.size);
+            Deselect(entry.key);
+        } else if (target.handler->AddReference(entry.source, entry.size)) {
+            Deselect(entry.key);
+        }
+    }
+    if (!batchPaths.empty() && !abort)
+        target.handler->CopyIn(batchPaths, batchSizes);
+    Send(ListerWindow(), UM_PROGRESS_END);
+    Post(ListerWindow(), UM_RECOUNT);
+    if (otherLister)
+        Post(otherLister->Handle(), UM_RECOUNT);
+    DriveChanged(here);
+    if (local)
+        DriveChanged(target.path);
+}
+
+// --- Move -------------------------------------------------------------------------------------------
+
+void DirHandler::Move(Lister* otherLister)
+{
+    TRACE("Move()");
+    askName = 0;
+    MoveSelection(otherLister, JobCode::Move);
+}
+
+void DirHandler::MoveAs(Lister* otherLister)
+{
+    TRACE("MoveAs()");
+    askName = 1;
+    MoveSelection(otherLister, JobCode::MoveAs);
+    askName = 0;
+}
+
+void DirHandler::MoveSelection(Lister* otherLister, int code)
+{
+    if (!InFolderOrContainer())
+        return;
+    const Target target = TargetOf(*this, otherLister);
+    const std::string here = platform::WithTrailingSlash(CurrentPath());
+    if (!target.folder || target.path == here)
+        return;
+    abort = 0;
+    const std::vector<Picked> picked = PickSelection();
+    SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Moving: ");
+    FileOps ops(code, abort, ListerWindow());
+    AnnounceTo(ops, *List());
+    for (const Picked& entry : picked) {
+        if (abort)
+            break;
+        std::string name = entry.name;
+        if (askName && !AskTargetName("Move", name))
+            continue;
+        SendText(ListerWindow(), UM_PROGRESS_STEP, 1, entry.source);
+        const FileOps::Result r = ops.Move(entry.source, platform::JoinPath(target.path, name));
+        if (r.sourceGone)
+            AnnounceGone(entry, entry.folder);
+        if (r.targetExists)
+            List()->BroadcastAdd(name, target.path);
+        if (!r.sourceGone && r.Done())
+            Deselect(entry.key);
+    }
+    Send(ListerWindow(), UM_PROGRESS_END);
+    Post(ListerWindow(), UM_RECOUNT);
+    if (otherLister)
+        Post(otherLister->Handle(), UM_RECOUNT);
+    UpdateStatus();
+    DriveChanged(here);
+    DriveChanged(target.path);
+}
+
+// --- Delete -----------------------------------------------------------------------------------------
+
+void DirHandler::Delete()
+{
+    TRACE("Delete()");
+    if (!InFolderOrContainer())
+        return;
+    ItemTable& table = List()->Table();
+    if (const ItemRow* first = table.RowAt(0); first && first->Has(RowFlag::Parent) && first->selected)
+        List()->SetRowSelected(0, false);
+    DeleteConfirmations confirm;
+    if (m_deleteConfirmations)
+        OnListerThread([&] { confirm = m_deleteConfirmations(); });
+    const std::string question = DeleteQuestion(table.SelectedFiles(), table.SelectedFolders(), confirm);
+    if (!question.empty() && ReportMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+
+    abort = 0;
+    const std::vector<Picked> picked = PickSelection();
+    List()->BeginLoading();
+    SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Deleting: ");
+    FileOps ops(JobCode::Delete, abort, ListerWindow());
+    for (const Picked& entry : picked) {
+        if (abort)
+            break;
+        SendText(ListerWindow(), UM_PROGRESS_STEP, 1, entry.source);
+        const FileOps::Result r = ops.Delete(entry.source);
+        if (r.sourceGone)
+            AnnounceGone(entry, entry.folder);
+    }
+    List()->EndLoading();
+    Post(ListerWindow(), UM_RECOUNT);
+    Send(ListerWindow(), UM_PROGRESS_END);
+    DriveChanged(CurrentPath());
+}
+
+// --- Dropped files and drags ------------------------------------------------------------------------
+
+int DirHandler::CopyIn(const std::vector<std::string>& paths, std::span<const std::uint64_t>)
+{
+    TRACE("CopyIn()");
+    if (!List() || containerMode || !IsFileSystem())
+        return 0;
+    ReceiveDropped(paths, JobCode::CopyIn);
+    return 1;
+}
+
+int DirHandler::MoveIn(const std::vector<std::string>& paths, std::span<const std::uint64_t>)
+{
+    TRACE("MoveIn()");
+    if (!List() || containerMode || !IsFileSystem())
+        return 0;
+    const std::string here = platform::WithTrailingSlash(CurrentPath());
+    if (!paths.empty() && platform::ParentPath(platform::WithoutTrailingSlash(paths.front())) == here)
+        return 0;
+    ReceiveDropped(paths, JobCode::MoveIn);
+    return 1;
+}
+
+void DirHandler::ReceiveDropped(const std::vector<std::string>& paths, int code)
+{
+    const bool move = code == JobCode::MoveIn;
+    const std::string here = platform::WithTrailingSlash(CurrentPath());
+    abort = 0;
+    SendText(ListerWindow(), UM_PROGRESS_BEGIN, paths.size(), move ? "Moving: " : "Copying: ");
+    FileOps ops(code, abort, ListerWindow());
+    AnnounceTo(ops, *List());
+    for (const std::string& dropped : paths) {
+        if (abort)
+            break;
+        SendText(ListerWindow(), UM_PROGRESS_STEP, 1, dropped);
+        // The engine refuses a path that is not absolute, and a folder dropped into itself.
+        const std::string source = platform::WithoutTrailingSlash(dropped);
+        const std::string name(platform::LastComponent(source));
+        const platform::EntryInfo before = platform::Folder::Open(platform::ParentPath(source)).Info(name);
+        const FileOps::Result r
+            = move ? ops.Move(source, platform::JoinPath(here, name)) : ops.Copy(source, platform::JoinPath(here, name));
+        if (r.sourceGone) {
+            if (before.kind == platform::EntryType::Folder)
+                List()->BroadcastRemoveSlot(platform::WithTrailingSlash(source));
+            List()->BroadcastDelete(name, platform::ParentPath(source));
+        }
+        if (r.targetExists)
+            List()->BroadcastAdd(name);
+    }
+    Send(ListerWindow(), UM_PROGRESS_END);
+    Post(ListerWindow(), UM_RECOUNT);
+    DriveChanged(here);
+    if (move && !paths.empty())
+        DriveChanged(paths.front());
+}
+
+int DirHandler::FillDropFiles(std::vector<std::string>& paths)
+{
+    if (!InFolderOrContainer())
+        return 0;
+    for (const Picked& entry : PickSelection())
+        paths.push_back(entry.source);
+    return paths.empty() ? 0 : 1;
+}
+
+}  // namespace moraine
