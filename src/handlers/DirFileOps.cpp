@@ -128,7 +128,7 @@ std::vector<DirHandler::Picked> DirHandler::PickSelection() const
     return picked;
 }
 
-void DirHandler::Deselect(const std::string& key)
+void DirHandler::DeselectKey(const std::string& key)
 {
     const int row = List()->Table().DisplayIndexOf(key);
     if (row >= 0)
@@ -223,15 +223,15 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
             if (r.targetExists)
                 List()->BroadcastAdd(name, target.path);
             if (r.Done())
-                Deselect(entry.key);
+                DeselectKey(entry.key);
         } else if (kind == 2) {
             if (entry.folder)
                 continue;  // a batch takes files only; the folder stays selected
             batchPaths.push_back(entry.source);
             batchSizes.push_back(entry.size);
-            Deselect(entry.key);
+            DeselectKey(entry.key);
         } else if (target.handler->AddReference(entry.source, entry.size)) {
-            Deselect(entry.key);
+            DeselectKey(entry.key);
         }
     }
     if (!batchPaths.empty() && !abort)
@@ -288,7 +288,7 @@ void DirHandler::MoveSelection(Lister* otherLister, int code)
         if (r.targetExists)
             List()->BroadcastAdd(name, target.path);
         if (!r.sourceGone && r.Done())
-            Deselect(entry.key);
+            DeselectKey(entry.key);
     }
     Send(ListerWindow(), UM_PROGRESS_END);
     Post(ListerWindow(), UM_RECOUNT);

@@ -224,7 +224,7 @@ private:
     // Copy, move and delete (DirFileOps.cpp).
     struct Picked;
     std::vector<Picked> PickSelection() const;
-    void Deselect(const std::string& key);
+    void DeselectKey(const std::string& key);
     bool AskTargetName(const char* verb, std::string& name);
     void CopySelection(Lister* otherLister, int code);
     void MoveSelection(Lister* otherLister, int code);
