@@ -80,6 +80,13 @@ PrefsDialog::PrefsDialog(Preferences& prefs, Prompts& prompts, PrefsPickers pick
 
 void PrefsDialog::BuildPages(Preferences& prefs, Prompts& prompts, const PrefsPickers& pickers)
 {
+    if (!prefs.bookmarks) {
+        // Settings that were never loaded: the empty tree a first start has.
+        prefs.bookmarks = std::make_unique<BookmarkNode>();
+        prefs.bookmarks->name = "Bookmarks";
+        prefs.bookmarks->isFolder = 1;
+        prefs.bookmarks->id = 2000;
+    }
     m_pages[0] = { new FtpPage(prefs.ftp, m_stack), new CachePage(prefs.cache, m_stack),
         new BookmarksPage(*prefs.bookmarks, prompts, pickers, m_stack), new LaterPage(m_stack) };
     m_pages[1] = { new ColorFontPage(prefs.appearance, pickers, m_stack), new StatusPage(prefs.StatusNumberAsKB, m_stack),
