@@ -4,6 +4,7 @@
 
 #include "core/ItemValues.h"
 #include "handlers/ErrorPrompt.h"
+#include "support/UnprivilegedUser.h"
 
 #include <sys/stat.h>
 
@@ -401,4 +402,21 @@ TEST_F(ZipHandlerTest, MoveInRemovesWhatWasStored)
     zip.Handler().MoveIn({tree.Path("src/m.txt"), tree.Path("src/folder")}, {});
     EXPECT_EQ(ArchiveNames(Archive()), (std::set<std::string>{"old.txt", "m.txt", "folder/", "folder/inner.txt"}));
     EXPECT_EQ(TreeEntries(tree.Path("src")), std::set<std::string>{"stays.txt"});
+}
+
+// zip that cannot write the archive stores nothing: a move then removes no source, and zip's own
+// lines say why.
+TEST_F(ZipHandlerTest, FailedMoveKeepsTheSources)
+{
+    MORAINE_AS_UNPRIVILEGED_USER();
+    MakeZipWithZip(Archive(), {{"old.txt", "o"}});
+    tree.Make("src/m.txt", "m");
+    zip.Refresh(Archive());
+    std::filesystem::permissions(tree.Path("archives"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    zip.Handler().MoveIn({tree.Path("src/m.txt")}, {});
+    std::filesystem::permissions(tree.Path("archives"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadFile(tree.Path("src/m.txt")), "m");
+    EXPECT_EQ(ArchiveNames(Archive()), std::set<std::string>{"old.txt"});
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].text.rfind("Zip.exe returned errorcode ", 0), 0u) << Messages()[0].text;
 }
