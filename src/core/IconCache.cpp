@@ -72,7 +72,7 @@ IconHandle IconCache::IconForFile(
     // Asked outside the lock, so lists building at once do not queue behind each other.
     const int index = imageList.IconIndex(fullPath, isFolder);
     if (!cacheable)
-        return IndividualIcon(fullPath, index);
+        return ImageIcon(index);
 
     std::lock_guard guard(m_mutex);
     if (IconHandle icon = FindExtension(extension)) // another list was quicker
@@ -83,13 +83,10 @@ IconHandle IconCache::IconForFile(
     return m_entries.back().icon.get();
 }
 
-IconHandle IconCache::IndividualIcon(const std::string& fullPath, int index)
+IconHandle IconCache::ImageIcon(int index)
 {
     std::lock_guard guard(m_mutex);
-    auto& icon = m_individual[fullPath];
-    if (icon && icon->index != index) {
-        m_retired.push_back(std::move(icon));
-    }
+    auto& icon = m_byImage[index];
     if (!icon)
         icon = std::make_unique<FileIcon>(FileIcon { index });
     return icon.get();
@@ -97,11 +94,13 @@ IconHandle IconCache::IndividualIcon(const std::string& fullPath, int index)
 
 IconHandle IconCache::IconForKind(int index)
 {
+    return ImageIcon(index);
+}
+
+std::size_t IconCache::ImageIconCount() const
+{
     std::lock_guard guard(m_mutex);
-    auto& icon = m_kinds[index];
-    if (!icon)
-        icon = std::make_unique<FileIcon>(FileIcon { index });
-    return icon.get();
+    return m_byImage.size();
 }
 
 std::size_t IconCache::ExtensionCount() const

@@ -41,7 +41,9 @@ public:
     // characters are served from the cache, one icon per extension (compared exactly: the
     // system's file types tell ".C" from ".c"). Folders, names without an extension, longer
     // extensions and ".exe", ".ico", ".lnk", ".ani", ".icl" (any letter case) are asked of
-    // `imageList` every time and get an icon of their own file. Any thread.
+    // `imageList` every time; what it answers is one of its images, and every entry shown with
+    // the same image shares one handle (all folders share one), so the cache holds one icon per
+    // image, however many files and folders it has seen. Any thread.
     IconHandle IconForFile(platform::IconProvider& imageList, bool isFolder, const std::string& fullPath);
     // The icon of one of the image list's fixed kinds (IconProvider::kVolumeIndex and the like),
     // for rows that are no file: one handle per index. Any thread.
@@ -53,6 +55,8 @@ public:
     static bool IsCacheable(std::string_view extension);
 
     std::size_t ExtensionCount() const;
+    // Icons kept for entries asked individually and for the fixed kinds: one per image.
+    std::size_t ImageIconCount() const;
     std::size_t Capacity() const; // 10 at first, grown 10 at a time, never shrunk
 
 private:
@@ -61,16 +65,13 @@ private:
         std::unique_ptr<FileIcon> icon;
     };
     IconHandle FindExtension(std::string_view extension) const; // with m_mutex held
-    IconHandle IndividualIcon(const std::string& fullPath, int index);
+    IconHandle ImageIcon(int index);
 
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
-    // Icons of files asked individually, by full path; one per file, so a second icon pass over a
-    // folder reuses them instead of making more.
-    std::unordered_map<std::string, std::unique_ptr<FileIcon>> m_individual;
-    std::unordered_map<int, std::unique_ptr<FileIcon>> m_kinds;
-    // Icons replaced because a file's kind changed; rows made before may still show them.
-    std::vector<std::unique_ptr<FileIcon>> m_retired;
+    // Icons of entries asked individually and of the fixed kinds, by image: a handle never
+    // changes once made, so rows in cached tables keep valid ones.
+    std::unordered_map<int, std::unique_ptr<FileIcon>> m_byImage;
 };
 
 } // namespace moraine

@@ -28,31 +28,43 @@ TEST_F(IconCacheTest, FilesOfOneExtensionShareOneIcon)
     EXPECT_EQ(cache.ExtensionCount(), 2u);
 }
 
-TEST_F(IconCacheTest, SomeEntriesAreAskedIndividually)
+// Entries asked individually get the image the system gives that very entry, and share its
+// handle with every entry of the same image: the cache keeps one icon per image, not one per
+// path of every folder and extension-less file ever seen.
+TEST_F(IconCacheTest, SomeEntriesAreAskedIndividuallyAndShareTheirImagesIcon)
 {
     struct Case {
         const char* name;
-        const char* first;
-        const char* second;
+        const char* path;
         bool folder;
     } cases[] = {
-        { "programs", "/t/a.exe", "/t/b.exe", false },
-        { "any letter case", "/t/a.EXE", "/t/b.Ico", false },
-        { "shortcuts, cursors, icon libraries", "/t/a.lnk", "/t/b.ani", false },
-        { "icon library", "/t/a.icl", "/t/b.icl", false },
-        { "folders", "/t/one.txt/", "/t/two.txt/", true },
-        { "no extension", "/t/README", "/t/LICENSE", false },
-        { "a dot only in the folder's name", "/t/my.txt/README", "/t/my.txt/NOTES", false },
-        { "eight characters", "/t/a.longext", "/t/b.longext", false },
+        { "programs", "/t/a.exe", false },
+        { "any letter case", "/t/a.EXE", false },
+        { "icons", "/t/b.Ico", false },
+        { "shortcuts", "/t/a.lnk", false },
+        { "cursors", "/t/b.ani", false },
+        { "icon libraries", "/t/a.icl", false },
+        { "folders", "/t/one.txt/", true },
+        { "no extension", "/t/README", false },
+        { "a dot only in the folder's name", "/t/my.txt/README", false },
+        { "eight characters", "/t/a.longext", false },
     };
     for (const Case& c : cases) {
-        IconHandle first = Icon(c.first, c.folder);
-        EXPECT_NE(first, Icon(c.second, c.folder)) << c.name;
-        EXPECT_EQ(first, Icon(c.first, c.folder)) << c.name << ": one icon per file, not one per pass";
+        IconHandle icon = Icon(c.path, c.folder);
+        EXPECT_EQ(icon->index, imageList.IconIndex(c.path, c.folder)) << c.name;
+        EXPECT_EQ(icon, Icon(c.path, c.folder)) << c.name << ": one icon per file, not one per pass";
     }
     EXPECT_EQ(cache.ExtensionCount(), 0u);
     EXPECT_EQ(Icon("/t/a.longex")->index, Icon("/t/b.longex")->index) << "seven characters are cached";
     EXPECT_EQ(cache.ExtensionCount(), 1u);
+
+    const std::size_t kept = cache.ImageIconCount();
+    IconHandle folder = Icon("/t/one.txt/", true);
+    for (int i = 0; i < 5000; ++i) {
+        EXPECT_EQ(Icon("/srv/folder" + std::to_string(i) + "/", true), folder);
+        Icon("/srv/file" + std::to_string(i), false);
+    }
+    EXPECT_EQ(cache.ImageIconCount(), kept);
 }
 
 TEST_F(IconCacheTest, ExtensionsAreComparedExactly)

@@ -49,7 +49,9 @@ TEST_F(IconPass, EveryRowGetsItsIconAndTheSlotKeepsThem)
     const ItemTable& table = lister.list.Table();
     EXPECT_EQ(RowsWithIcons(table), table.RowCount());
     EXPECT_EQ(IconOf(table, "a.txt"), IconOf(table, "b.txt"));
-    EXPECT_NE(IconOf(table, "c.exe"), IconOf(table, "d.exe"));
+    // Programs are asked one by one; two of the same image share its icon.
+    EXPECT_EQ(IconOf(table, "c.exe")->index, imageList.IconIndex(shown + "c.exe", false));
+    EXPECT_EQ(IconOf(table, "c.exe"), IconOf(table, "d.exe"));
     EXPECT_EQ(IconOf(table, "sub")->index, platform::IconProvider::kFolderIndex);
     EXPECT_EQ(lister.list.cellRedraws, 3) << "one per row on screen";
     EXPECT_EQ(SlotOf(shown).IconsComplete, 1);
