@@ -54,6 +54,8 @@ int main(int argc, char** argv)
         moraine::DisconnectStoreFromEventLoop(moraine::platform::UserStore());
     };
 
+    // A folder nobody shows keeps its watch only while its cached copy needs one.
+    watches.dir.SetKeepIdle([&](const std::string& path) { return cache && cache->FindSlot(path).found; });
     moraine::ZelkorApp app(prompts, std::move(hooks));
     app.InitInstance();
     // A logout, kill or closed terminal closes the program as the user would, so its log goes

@@ -71,6 +71,20 @@ void CacheRelay::FolderChanged(const std::string& path, bool programIsActive)
 
 void CacheRelay::Activated()
 {
+    WatchList* watches = m_watches ? m_watches : DirWatches();
+    for (const std::string& path : watches ? watches->Unwatched() : std::vector<std::string>()) {
+        CacheLockHandle cacheLock;
+        m_cache.LockCache(cacheLock);
+        SlotSearch found = m_cache.FindSlot(path);
+        if (found.found) {
+            CacheSlot* slot = m_cache.Slot(found.index);
+            SlotLockRef slotLock;
+            if (m_cache.LockSlot(found.index, slotLock) && slot->RefCount.load() > 0)
+                slot->DirtyCount = slot->RefCount.load();
+            m_cache.UnlockSlot(slotLock);
+        }
+        m_cache.UnlockCache(cacheLock);
+    }
     for (WindowHandle view : m_views)
         Send(view, UM_ACTIVATED);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/DirCache.h"
+#include "core/WatchList.h"
 #include "platform/MessageQueue.h"
 #include "platform/Messages.h"
 
@@ -32,12 +33,17 @@ public:
     // own operations announce their changes).
     void FolderChanged(const std::string& path, bool programIsActive);
 
-    // The program became active again: UM_ACTIVATED to every list view.
+    // The program became active again: a shown folder that the system does not watch (see
+    // WatchList::Unwatched) may have changed meanwhile, so it is marked to be re-read as a folder
+    // changed in the background is; then UM_ACTIVATED goes to every list view.
     void Activated();
+    // The watch list whose unwatched folders Activated marks; DirWatches() unless set.
+    void SetWatches(WatchList* watches) { m_watches = watches; }
 
 private:
     DirCache& m_cache;
     std::vector<WindowHandle> m_views;
+    WatchList* m_watches = nullptr;
 };
 
 } // namespace moraine

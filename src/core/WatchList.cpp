@@ -6,6 +6,7 @@
 #include "platform/Window.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace moraine {
 
@@ -31,29 +32,47 @@ WatchList::~WatchList()
         watch->forwarding = false;
         watch->notification.Stop();
     }
-    // A watcher may be in the middle of a send to this thread's windows: keep answering.
-    for (auto& watch : watches)
-        PumpingWait(watch->thread.Finished());
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_quit = true;
+    }
+    m_wakeCv.notify_all();
+    // The reader may be in the middle of a send to this thread's windows: keep answering.
+    bool started;
+    {
+        std::lock_guard lock(m_mutex);
+        started = m_readerStarted;
+    }
+    if (started)
+        PumpingWait(m_reader.Finished());
+    m_reader.Join();
 }
 
 WatchId WatchList::AddNotify(const std::string& path, unsigned message, std::uint32_t filter)
 {
+    return Add(path, message, filter, {});
+}
+
+WatchId WatchList::AddNotify(const std::string& path, std::uint32_t filter, ChangeCallback onChange)
+{
+    return Add(path, 0, filter, std::move(onChange));
+}
+
+WatchId WatchList::Add(const std::string& path, unsigned message, std::uint32_t filter, ChangeCallback onChange)
+{
     std::lock_guard lock(m_mutex);
     TRACE("AddNotify()");
-    for (auto it = m_watches.begin(); it != m_watches.end();) {
-        Watch& watch = **it;
-        if (watch.finished) {
-            it = m_watches.erase(it);
-            continue;
-        }
+    ScanFor(0);
+    for (auto& existing : m_watches) {
+        Watch& watch = *existing;
         // A watch already told to stop is on its way out; sharing it would leave the new holder
         // with a folder nobody watches.
-        if (watch.path == path && !watch.stopping) {
+        if (watch.path == path && !watch.stopping && !watch.finished && !watch.unwatched
+            && !watch.onChange && !onChange) {
             TRACE("incrementing count");
             ++watch.useCount;
             return watch.id;
         }
-        ++it;
     }
     TRACE("adding new");
     auto watch = std::make_shared<Watch>();
@@ -61,12 +80,20 @@ WatchId WatchList::AddNotify(const std::string& path, unsigned message, std::uin
     watch->id = g_nextId++;
     watch->message = message;
     watch->filter = filter;
-    m_watches.push_back(watch);
+    watch->onChange = std::move(onChange);
+    watch->notification.SetNotice([this] { Wake(); });
     // Armed before the caller goes on to read the folder, so no change after this return is lost.
-    const bool armed = watch->notification.Open(path, filter);
-    const WindowHandle target = m_target;
-    Watch* raw = watch.get();
-    watch->thread.Start([raw, target, armed] { RunWatch(*raw, target, armed); }, "WatchThread");
+    if (!watch->notification.Open(path, filter)) {
+        TRACE("AddNotify(): cannot watch " + path + ": " + std::strerror(watch->notification.OpenError()));
+        watch->unwatched = true;
+        watch->finished = true;
+        watch->ended.Set();
+    }
+    m_watches.push_back(watch);
+    if (!m_readerStarted) {
+        m_readerStarted = true;
+        m_reader.Start([this] { RunReader(); }, "WatchReader");
+    }
     return watch->id;
 }
 
@@ -78,22 +105,47 @@ void WatchList::ReleaseNotify(WatchId id, bool stopWhenIdle)
     if (!watch || watch->useCount == 0)
         return;
     --watch->useCount;
-    if (watch->useCount == 0 && stopWhenIdle) {
+    if (watch->useCount == 0 && (stopWhenIdle || watch->unwatched)) {
         watch->stopping = true;
         watch->notification.Stop();
     }
+    if (watch->useCount == 0 && watch->unwatched)
+        std::erase(m_watches, watch);
+    ScanFor(0); // an idle watch nobody needs goes now
+}
+
+void WatchList::SetKeepIdle(std::function<bool(const std::string&)> keep)
+{
+    std::lock_guard lock(m_mutex);
+    m_keepIdle = std::move(keep);
+}
+
+std::vector<std::string> WatchList::Unwatched() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> paths;
+    for (const auto& watch : m_watches) {
+        if (watch->unwatched && watch->useCount > 0)
+            paths.push_back(watch->path);
+    }
+    return paths;
 }
 
 std::shared_ptr<WatchList::Watch> WatchList::ScanFor(WatchId id)
 {
     std::shared_ptr<Watch> found;
     for (auto it = m_watches.begin(); it != m_watches.end();) {
-        if ((*it)->finished) {
+        Watch& watch = **it;
+        if (watch.finished && !(watch.unwatched && watch.useCount > 0)) {
             it = m_watches.erase(it);
             continue;
         }
-        if ((*it)->id == id)
+        if (watch.id == id)
             found = *it;
+        else if (watch.useCount == 0 && !watch.stopping && m_keepIdle && !m_keepIdle(watch.path)) {
+            watch.stopping = true;
+            watch.notification.Stop();
+        }
         ++it;
     }
     return found;
@@ -124,23 +176,64 @@ bool WatchList::WaitFinished(WatchId id, std::chrono::milliseconds limit)
             return true;
         watch = *it;
     }
-    return PumpingWait(watch->thread.Finished(), limit);
+    return PumpingWait(watch->ended, limit);
 }
 
-void WatchList::RunWatch(Watch& watch, WindowHandle target, bool armed)
+void WatchList::Wake()
 {
-    if (armed) {
-        while (watch.notification.WaitForChange() == platform::FolderWatch::Wake::Changed) {
-            if (!watch.forwarding)
-                continue;
-            const WindowHandle receiver = target ? target : MainFrame();
-            if (receiver)
-                Send(receiver, watch.message, 0, reinterpret_cast<LPARAM>(&watch.path));
-        }
-        watch.notification.Close();
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_woken = true;
     }
-    // Last: from here on the record may be deleted by any scan.
-    watch.finished = true;
+    m_wakeCv.notify_all();
+}
+
+void WatchList::Deliver(Watch& watch)
+{
+    if (watch.onChange) {
+        watch.onChange(watch.path);
+        return;
+    }
+    const WindowHandle receiver = m_target ? m_target : MainFrame();
+    if (receiver)
+        Send(receiver, watch.message, 0, reinterpret_cast<LPARAM>(&watch.path));
+}
+
+// The one thread of the list: woken by any watch's notice, it collects what every watch has to
+// report and delivers it, holding no lock while a callback runs.
+void WatchList::RunReader()
+{
+    for (;;) {
+        bool quit;
+        {
+            std::unique_lock lock(m_wakeMutex);
+            m_wakeCv.wait(lock, [this] { return m_woken || m_quit; });
+            m_woken = false;
+            quit = m_quit;
+        }
+        if (quit)
+            return;
+        std::vector<std::shared_ptr<Watch>> watches;
+        {
+            std::lock_guard lock(m_mutex);
+            watches = m_watches;
+        }
+        for (auto& watch : watches) {
+            if (watch->finished)
+                continue;
+            while (std::optional<platform::FolderWatch::Wake> wake = watch->notification.Poll()) {
+                if (*wake == platform::FolderWatch::Wake::Changed) {
+                    if (watch->forwarding)
+                        Deliver(*watch);
+                    continue;
+                }
+                watch->notification.Close();
+                watch->finished = true;
+                watch->ended.Set();
+                break;
+            }
+        }
+    }
 }
 
 ProcessWatchLists::ProcessWatchLists()

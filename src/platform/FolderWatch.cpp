@@ -66,12 +66,15 @@ public:
     bool Attach(FolderWatch& watch, const std::string& path, std::uint32_t filter)
     {
         std::lock_guard lifecycle(m_lifecycle);
-        if (m_fd < 0 && !startReader())
+        if (m_fd < 0 && !startReader()) {
+            watch.m_openError = errno;
             return false;
+        }
         int wd;
         {
             std::lock_guard lock(m_mutex);
             wd = inotify_add_watch(m_fd, path.c_str(), maskFor(filter) | IN_MASK_ADD | IN_ONLYDIR);
+            watch.m_openError = wd < 0 ? errno : 0;
             if (wd >= 0) {
                 watch.m_wd = wd;
                 watch.m_filter = filter;
@@ -217,6 +220,8 @@ private:
             watch.m_gone = watch.m_gone || gone;
         }
         watch.m_cv.notify_all();
+        if (watch.m_notice)
+            watch.m_notice();
     }
 
     std::mutex m_lifecycle;  // serialises Attach, Detach and the reader's start and stop
@@ -277,6 +282,29 @@ void FolderWatch::Stop()
         m_stopped = true;
     }
     m_cv.notify_all();
+    if (m_notice)
+        m_notice();
+}
+
+void FolderWatch::SetNotice(std::function<void()> notice)
+{
+    m_notice = std::move(notice);
+}
+
+std::optional<FolderWatch::Wake> FolderWatch::Poll()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_changed) {
+        m_changed = false;
+        return Wake::Changed;
+    }
+    if (m_stopped) {
+        m_stopped = false;
+        return Wake::Stopped;
+    }
+    if (m_gone)
+        return Wake::Gone;
+    return std::nullopt;
 }
 
 bool FolderWatch::ChangePending() const

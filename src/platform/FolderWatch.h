@@ -3,6 +3,8 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <string>
 
@@ -19,8 +21,10 @@ enum : std::uint32_t {
 
 // One folder's watch. All watches of the process share one system instance and one reader
 // thread, which exist only while some watch is open; a watch costs no CPU while nothing changes.
-// Open, WaitForChange and Close one after another (not concurrently), from any thread; Stop and
-// ChangePending from any thread at any time.
+// Open, WaitForChange (or Poll) and Close one after another (not concurrently), from any thread;
+// Stop and ChangePending from any thread at any time. A watch can be waited for on its own
+// (WaitForChange), or many can be served by one thread: each calls its notice when it has
+// something to report, and that thread then collects it with Poll.
 class FolderWatch {
 public:
     enum class Wake {
@@ -38,6 +42,16 @@ public:
     // notification for it (missing folder, not a folder, no permission, the system's limit).
     bool Open(const std::string& path, std::uint32_t filter);
     void Close();
+    // The system's error (errno) of the last Open that failed; 0 after one that worked.
+    int OpenError() const { return m_openError; }
+
+    // Called whenever the watch has a wake to report (a change, the folder's end, Stop), on the
+    // thread that noticed it, with no lock of the caller's held by the watch; it must only note
+    // the fact and return (set a flag, wake a thread). Set before Open; empty: none.
+    void SetNotice(std::function<void()> notice);
+    // What WaitForChange would answer now, without waiting; nothing when there is nothing to
+    // report. Consumes a change or a stop as WaitForChange does.
+    std::optional<Wake> Poll();
 
     // Blocks without a time limit until a change, Stop() or the folder's end. Changes that
     // happen before the caller waits again are folded into one wake. A pending change is reported
@@ -59,6 +73,8 @@ private:
     bool m_changed = false;
     bool m_stopped = false;
     bool m_gone = false;
+    std::function<void()> m_notice; // set before Open, then only read
+    int m_openError = 0;
 
     // Written by Open/Close under the hub's lock.
     std::uint32_t m_filter = 0;

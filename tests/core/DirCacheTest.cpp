@@ -2,6 +2,7 @@
 // slot locks and their handles, emptying a slot.
 #include "core/CacheRelay.h"
 #include "core/DirCache.h"
+#include "core/WatchList.h"
 #include "core/Report.h"
 #include "platform/Thread.h"
 #include "support/ScriptedPrompts.h"
@@ -271,4 +272,25 @@ TEST(DirCache, AChangeOnDiskSparesASlotAListerTakesMeanwhile)
     EXPECT_EQ(listerSlot, slot);
     EXPECT_TRUE(cache.FindSlot("/srv/a/").found);
     EXPECT_EQ(cache.Slot(slot)->DirtyCount.load(), 1); // the lister re-reads it instead
+}
+
+// A shown folder that the system does not watch is re-read when the program is activated again,
+// as one changed in the background would be.
+TEST(DirCache, ActivationMarksAShownFolderWithoutAWatch)
+{
+    DirCache cache(4);
+    CacheRelay relay(cache);
+    WatchList watches;
+    relay.SetWatches(&watches);
+    const std::string folder = "/nonexistent-moraine-folder/";
+    int slot = -1;
+    SlotLockRef handle;
+    cache.Acquire(folder, slot, handle);
+    cache.UnlockSlot(handle);
+    relay.Activated();
+    EXPECT_EQ(cache.Slot(slot)->DirtyCount.load(), 0) << "watched (or nobody asked): left alone";
+    const WatchId id = watches.AddNotify(folder, UM_FOLDER_CHANGED, kFolderWatchFilter);
+    relay.Activated();
+    EXPECT_EQ(cache.Slot(slot)->DirtyCount.load(), 1);
+    watches.ReleaseNotify(id, false);
 }

@@ -1,6 +1,7 @@
 // Change watches on real folders with real watcher threads: sharing by exact path, the messages a
 // change sends, stopping when idle, folders that cannot be watched, and tearing down mid-send.
 #include "core/Report.h"
+#include "core/Trace.h"
 #include "core/WatchList.h"
 #include "platform/Window.h"
 #include "support/TempTree.h"
@@ -186,19 +187,99 @@ TEST(WatchList, MissingFolderGetsAnIdentityAndAWatchThatEndsAtOnce)
     EXPECT_TRUE(frame.received.empty());
 }
 
-TEST(WatchList, DestroyedWhileAChangeIsBeingSentDoesNotDeadlock)
+// The list goes while its reader waits for this thread to answer a change: the destructor keeps
+// answering, so the change arrives and nothing deadlocks.
+TEST(WatchList, DestroyedWhileAChangeIsBeingSentDeliversItAndEnds)
 {
     test::TempTree tree;
     tree.Make("busy/");
+    const std::string folder = tree.Path("busy/");
     Receiver frame;
+    std::shared_ptr<MessageQueue> queue = MessageQueue::Current();
     {
         WatchList list(frame.Handle());
-        list.AddNotify(tree.Path("busy/"), UM_FOLDER_CHANGED, kFolderWatchFilter);
-        for (int i = 0; i < 20; ++i)
-            touch(tree.Path("busy/") + std::to_string(i));
-        // No pumping here: the watcher is likely blocked sending to this thread when the list goes.
+        list.AddNotify(folder, UM_FOLDER_CHANGED, kFolderWatchFilter);
+        const std::uint64_t seen = queue->WakeCount();
+        touch(folder + "new");
+        // The reader's send is queued for this thread, which does not answer it here.
+        ASSERT_TRUE(queue->WaitForWake(seen, std::chrono::steady_clock::now() + 10s));
+        EXPECT_TRUE(frame.received.empty());
     }
-    SUCCEED();
+    EXPECT_EQ(frame.CountFor(folder), 1u);
+}
+
+// However many folders are watched, one reader thread serves them all.
+TEST(WatchList, OneReaderServesEveryWatch)
+{
+    auto threads = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
+            ++n;
+        return n;
+    };
+    test::TempTree tree;
+    Receiver frame;
+    WatchList list(frame.Handle());
+    list.AddNotify(tree.Root(), UM_FOLDER_CHANGED, kFolderWatchFilter);
+    const std::size_t before = threads();
+    for (int i = 0; i < 100; ++i) {
+        tree.Make("f" + std::to_string(i) + "/");
+        list.AddNotify(tree.Path("f" + std::to_string(i) + "/"), UM_FOLDER_CHANGED, kFolderWatchFilter);
+    }
+    EXPECT_EQ(threads(), before);
+    touch(tree.Path("f57/x"));
+    EXPECT_TRUE(frame.WaitUntil([&] { return frame.CountFor(tree.Path("f57/")) >= 1; }));
+}
+
+// A watch nobody holds stays only while its folder is still needed (a cached copy); the others
+// are released at the next scan, and a held watch is never released.
+TEST(WatchList, AnIdleWatchIsKeptOnlyWhileItsFolderIsNeeded)
+{
+    test::TempTree tree;
+    for (const char* folder : { "cached/", "gone/", "shown/", "next/" })
+        tree.Make(folder);
+    Receiver frame;
+    WatchList list(frame.Handle());
+    list.SetKeepIdle([&](const std::string& path) { return path == tree.Path("cached/"); });
+    const WatchId cached = list.AddNotify(tree.Path("cached/"), UM_FOLDER_CHANGED, kFolderWatchFilter);
+    const WatchId gone = list.AddNotify(tree.Path("gone/"), UM_FOLDER_CHANGED, kFolderWatchFilter);
+    const WatchId shown = list.AddNotify(tree.Path("shown/"), UM_FOLDER_CHANGED, kFolderWatchFilter);
+    list.ReleaseNotify(cached, false);
+    list.ReleaseNotify(gone, false);
+    EXPECT_TRUE(list.WaitFinished(gone, 10s));
+    list.AddNotify(tree.Path("next/"), UM_FOLDER_CHANGED, kFolderWatchFilter);
+    EXPECT_EQ(list.UseCount(gone), -1);
+    EXPECT_EQ(list.UseCount(cached), 0);
+    EXPECT_EQ(list.UseCount(shown), 1);
+    EXPECT_EQ(list.Count(), 3u);
+    touch(tree.Path("cached/x"));
+    EXPECT_TRUE(frame.WaitUntil([&] { return frame.CountFor(tree.Path("cached/")) >= 1; }));
+}
+
+// A folder the system does not watch is said so in the trace and listed while someone holds it,
+// so the program can refresh it when it is activated again.
+TEST(WatchList, AFolderThatCannotBeWatchedIsTracedAndListedWhileHeld)
+{
+    test::TempTree tree;
+    const std::string missing = tree.Path("missing/");
+    std::FILE* trace = std::tmpfile();
+    ASSERT_NE(trace, nullptr);
+    SetTraceDescriptor(fileno(trace));
+    Receiver frame;
+    WatchList list(frame.Handle());
+    const WatchId id = list.AddNotify(missing, UM_FOLDER_CHANGED, kFolderWatchFilter);
+    SetTraceDescriptor(-1);
+    std::rewind(trace);
+    std::string traced;
+    char line[1024];
+    while (std::fgets(line, sizeof line, trace))
+        traced += line;
+    std::fclose(trace);
+    EXPECT_NE(traced.find("cannot watch " + missing + ": No such file or directory"), std::string::npos)
+        << traced;
+    EXPECT_EQ(list.Unwatched(), std::vector<std::string> { missing });
+    list.ReleaseNotify(id, false);
+    EXPECT_TRUE(list.Unwatched().empty());
 }
 
 TEST(WatchList, ProcessListsSendToTheMainFrame)
