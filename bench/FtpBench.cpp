@@ -1,0 +1,182 @@
+// FTP engine against curl, both talking to the same local vsftpd in the same run: a 1 GiB
+// download, a 1 GiB upload, and a listing of 10,000 entries (for us, into an item table).
+// Prints the ratios (ours / curl's best time), and our peak resident memory during transfers.
+#include "core/ItemTable.h"
+#include "ftp/FTPConnection.h"
+#include "settings/FTPSettings.h"
+#include "support/FtpServers.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace moraine;
+
+namespace {
+
+constexpr int64_t kGiB = 1024LL * 1024 * 1024;
+constexpr int kRounds = 3;
+
+double Time(const std::function<void()>& work)
+{
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Curl(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("curl"));
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int status = 0;
+    if (posix_spawnp(&pid, "curl", &actions, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) < 0 ||
+        status != 0) {
+        std::fprintf(stderr, "curl failed\n");
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+void MakeFile(const std::string& path, int64_t size)
+{
+    std::vector<char> block(1 << 20);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 2654435761u >> 13);
+    std::ofstream out(path, std::ios::binary);
+    for (int64_t done = 0; done < size; done += static_cast<int64_t>(block.size()))
+        out.write(block.data(), static_cast<std::streamsize>(std::min<int64_t>(block.size(), size - done)));
+}
+
+// Peak resident memory since the last reset, in MiB.
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+double PeakMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return -1;
+}
+
+void Require(int result, const char* what)
+{
+    if (result != kFtpOk) {
+        std::fprintf(stderr, "%s failed: %d\n", what, result);
+        std::exit(1);
+    }
+}
+
+void FillTable(FTPConnection& connection, ItemTable& table)
+{
+    int id = 0;
+    Require(connection.StartList(id), "StartList");
+    table.Clear();
+    table.BeginBulkFill();
+    ListEntry entry;
+    entry.listId = id;
+    while (connection.NextEntry(entry) == kFtpOk) {
+        table.AddRow(entry.isFolder ? RowFlag::Folder : RowFlag::HasSize, -1,
+                     {{"Name", entry.name}, {"Size", static_cast<std::uint64_t>(entry.size)}, {"Date", entry.date},
+                      {"Time", entry.time}, {"Attributes", entry.permissions}});
+    }
+    table.EndBulkFill();
+    connection.FreeList(id);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::string scratch = (fs::temp_directory_path() / "moraine-ftpbench-XXXXXX").string();
+    if (!::mkdtemp(scratch.data()))
+        return 1;
+    std::string root = scratch + "/site";
+    fs::create_directories(root + "/upload");
+    fs::create_directories(root + "/list");
+    fs::permissions(root + "/upload", fs::perms::all);
+    MakeFile(root + "/big.bin", kGiB);
+    MakeFile(scratch + "/local.bin", kGiB);
+    for (int i = 0; i < 10000; ++i)
+        std::ofstream(root + "/list/file-" + std::to_string(i) + ".txt") << i;
+
+    test::VsFtpServer server;
+    if (!server.Start(root)) {
+        std::fprintf(stderr, "vsftpd: %s\n", server.Error().c_str());
+        return 1;
+    }
+    std::string base = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/";
+    FTPSettings settings;
+    FTPConnection connection(nullptr, nullptr, &settings);
+    Require(connection.Connect("127.0.0.1", server.Port(), "anonymous", "bench@example.org"), "Connect");
+
+    double oursDown = 1e9, curlDown = 1e9, oursUp = 1e9, curlUp = 1e9, oursList = 1e9, curlList = 1e9;
+    double peak = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        fs::remove(scratch + "/ours.bin");
+        fs::remove(scratch + "/curl.bin");
+        curlDown = std::min(curlDown, Time([&] { Curl({"-s", "-o", scratch + "/curl.bin", base + "big.bin"}); }));
+        ResetPeak();
+        oursDown = std::min(oursDown, Time([&] {
+            Require(connection.Download(scratch + "/ours.bin", "big.bin", kGiB), "Download");
+        }));
+        peak = std::max(peak, PeakMiB());
+        curlUp = std::min(curlUp, Time([&] { Curl({"-s", "-T", scratch + "/local.bin", base + "upload/curl.bin"}); }));
+        ResetPeak();
+        oursUp = std::min(oursUp, Time([&] {
+            Require(connection.Upload(scratch + "/local.bin", "upload/ours.bin", kGiB), "Upload");
+        }));
+        peak = std::max(peak, PeakMiB());
+        fs::remove(root + "/upload/curl.bin");
+        fs::remove(root + "/upload/ours.bin");
+    }
+    Require(connection.ChangeDir("list"), "ChangeDir");
+    ItemTable table;
+    table.DefineColumns({{"Name", ColumnKind::Text, 15, 0}, {"Size", ColumnKind::Int64, 10, 2},
+                         {"Date", ColumnKind::Text, 6, 0}, {"Time", ColumnKind::Text, 5, 0},
+                         {"Attributes", ColumnKind::Text, 10, 0}});
+    table.SetKeyColumn("Name");
+    for (int round = 0; round < 5; ++round) {
+        curlList = std::min(curlList, Time([&] { Curl({"-s", base + "list/"}); }));
+        oursList = std::min(oursList, Time([&] { FillTable(connection, table); }));
+    }
+    if (table.RowCount() != 10000)
+        std::fprintf(stderr, "listing gave %d rows\n", table.RowCount());
+    connection.Disconnect();
+    server.Kill();
+    fs::remove_all(scratch);
+
+    std::printf("ftp download 1 GiB / curl: %.2f (%.2f s / %.2f s)\n", oursDown / curlDown, oursDown, curlDown);
+    std::printf("ftp upload 1 GiB / curl: %.2f (%.2f s / %.2f s)\n", oursUp / curlUp, oursUp, curlUp);
+    std::printf("ftp list 10k entries / curl: %.2f (%.1f ms / %.1f ms)\n", oursList / curlList, oursList * 1e3,
+                curlList * 1e3);
+    std::printf("ftp peak resident memory during transfers: %.1f MiB\n", peak);
+    return 0;
+}
