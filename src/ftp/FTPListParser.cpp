@@ -237,7 +237,7 @@ void TakeModify(std::string_view value, ListEntry& parsed)
     parsed.modified = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
                       hour * 3600 + minute * 60 + second;
     parsed.date = MonthDay(month, std::to_string(day));
-    char hhmm[16];
+    char hhmm[32];
     std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", hour, minute);
     parsed.time = hhmm;
 }

@@ -2,7 +2,14 @@
 // replies, unexpected replies and a silent server.
 #include "FTPTestSupport.h"
 
+#include "core/Report.h"
+#include "platform/Files.h"
+#include "support/ScriptedPrompts.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace moraine {
 namespace {
@@ -105,6 +112,128 @@ TEST(FTPScripted, SilentServerRunsIntoTheReplyLimit)
     FtpRecorder recorder;
     FTPConnection connection(recorder.Log(), recorder.Progress(), &settings);
     EXPECT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpTimedOut);
+    EXPECT_EQ(connection.IsConnected(), 0);
+}
+
+// The login steps, then TYPE and EPSV of a transfer.
+std::vector<Step> WithTransfer(std::vector<Step> more)
+{
+    std::vector<Step> steps = kLoginSteps;
+    steps[2] = {"FEAT", {"211-Features:\r\n REST STREAM\r\n211 End\r\n"}};  // no MLST: LIST
+    steps.push_back({"TYPE", {"200 ok\r\n"}});
+    for (Step& step : more)
+        steps.push_back(std::move(step));
+    return steps;
+}
+
+Step Epsv()
+{
+    Step step{"EPSV", {}};
+    step.openData = true;
+    return step;
+}
+
+Step Transfer(const char* verb, std::string data, bool afterFirst, bool reset = false)
+{
+    Step step{verb, {"150 here it comes\r\n"}};
+    step.transfer = true;
+    step.data = std::move(data);
+    step.after = {"226 done\r\n"};
+    step.afterFirst = afterFirst;
+    step.reset = reset;
+    return step;
+}
+
+const char* kListing = "total 1\r\ndrwxr-xr-x 2 o g 512 Jan 12 10:00 docs\r\n-rw-r--r-- 1 o g 5 Feb 3 1997  lead\r\n";
+
+TEST(FTPScripted, ListingCompletesWhicheverOfReplyAndCloseComesFirst)
+{
+    for (bool afterFirst : {false, true}) {
+        ScriptedFtpServer server({"220 ready\r\n"}, WithTransfer({Epsv(), Transfer("LIST", kListing, afterFirst)}));
+        FtpRecorder recorder;
+        FTPConnection connection(recorder.Log(), recorder.Progress());
+        ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
+        int id = -1;
+        ASSERT_EQ(connection.StartList(id), kFtpOk) << afterFirst << recorder.All();
+        ListEntry entry;
+        entry.listId = id;
+        std::vector<std::string> names;
+        while (connection.NextEntry(entry) == kFtpOk)
+            names.push_back(entry.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"docs", " lead"})) << afterFirst;
+        entry.listId = id + 100;
+        EXPECT_EQ(connection.NextEntry(entry), kFtpFailed) << "an unknown list id";
+    }
+}
+
+TEST(FTPScripted, DataConnectionEndingEarlyIsAShortTransfer)
+{
+    TempTree tree;
+    // The server confirms with 226, but the data connection was reset before the whole file.
+    std::vector<Step> steps = WithTransfer({{"SIZE", {"213 200000\r\n"}}, Epsv(),
+                                            Transfer("RETR", std::string(100000, 'x'), false, true)});
+    ScriptedFtpServer server({"220 ready\r\n"}, steps);
+    FtpRecorder recorder;
+    FTPConnection connection(recorder.Log(), recorder.Progress());
+    ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
+    EXPECT_EQ(connection.Download(tree.Path("file"), "file", -1), kFtpShortTransfer) << recorder.All();
+    EXPECT_TRUE(recorder.All().find("Short transfer") != std::string::npos);
+}
+
+TEST(FTPScripted, UnknownListingFormatIsDumpedPrivately)
+{
+    std::vector<Step> steps = kLoginSteps;  // SYST says Windows_NT
+    steps[2] = {"FEAT", {"500 no\r\n"}};
+    steps.push_back({"TYPE", {"200 ok\r\n"}});
+    steps.push_back(Epsv());
+    steps.push_back(Transfer("LIST", "DOCS.DIR;1  2/4  12-JAN-2023 10:00 [OWNER] (RWE,RWE,,)\r\n", false));
+    ScriptedFtpServer server({"220 ready\r\n"}, steps);
+    ScriptedPrompts prompts;
+    SetFallbackPrompts(&prompts);
+    FtpRecorder recorder;
+    FTPConnection connection(recorder.Log(), recorder.Progress());
+    ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
+    int id = -1;
+    ASSERT_EQ(connection.StartList(id), kFtpOk) << recorder.All();
+    ListEntry entry;
+    entry.listId = id;
+    EXPECT_EQ(connection.NextEntry(entry), kFtpFailed);
+    SetFallbackPrompts(nullptr);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, "Unknown format, dumped to file!");
+    std::string dump = platform::StateFolder() + "ftplist.127.0.0.1.14";
+    ASSERT_TRUE(std::filesystem::exists(dump));
+    EXPECT_EQ(std::filesystem::status(dump).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ifstream in(dump, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "DOCS.DIR;1  2/4  12-JAN-2023 10:00 [OWNER] (RWE,RWE,,)\r\n");
+}
+
+TEST(FTPScripted, AttentionDuringACommandAsksBeforeClosing)
+{
+    std::vector<Step> steps = kLoginSteps;
+    steps.push_back({"CWD", {}});  // never answered
+    ScriptedFtpServer server({"220 ready\r\n"}, steps);
+    ScriptedPrompts prompts;
+    SetFallbackPrompts(&prompts);
+    Event attention(Event::Reset::Manual);
+    FtpRecorder recorder;
+    auto log = recorder.Log();
+    FTPConnection connection(
+        [log, &attention](const std::string& text) {
+            log(text);
+            if (text.rfind("CWD ", 0) == 0)
+                attention.Set();  // the user asks to stop while CWD waits
+        },
+        recorder.Progress());
+    ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
+    connection.SetAttentionEvent(&attention);
+    prompts.AnswerNext(IDYES);
+    EXPECT_EQ(connection.ChangeDir("slow"), kFtpAborted);
+    SetFallbackPrompts(nullptr);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, "Aborting now will close the connection. Are you sure?");
     EXPECT_EQ(connection.IsConnected(), 0);
 }
 

@@ -236,6 +236,7 @@ void ScriptedFtpServer::Serve(std::vector<std::string> greeting, std::vector<Ste
     sendPieces(greeting);
     std::string input;
     std::size_t next = 0;
+    int dataListen = -1;
     char buffer[4096];
     for (;;) {
         std::size_t end = input.find('\n');
@@ -258,10 +259,42 @@ void ScriptedFtpServer::Serve(std::vector<std::string> greeting, std::vector<Ste
         if (!step.expect.empty() && line.compare(0, step.expect.size(), step.expect) != 0)
             continue;
         ++next;
+        if (step.openData) {
+            dataListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (::bind(dataListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::listen(dataListen, 1) != 0 ||
+                ::getsockname(dataListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+                std::abort();
+            sendPieces({"229 Entering Extended Passive Mode (|||" + std::to_string(ntohs(address.sin_port)) + "|)\r\n"});
+            continue;
+        }
         sendPieces(step.pieces);
+        if (step.transfer && dataListen >= 0) {
+            int data = ::accept(dataListen, nullptr, nullptr);
+            ::close(dataListen);
+            dataListen = -1;
+            if (data >= 0) {
+                ::send(data, step.data.data(), step.data.size(), MSG_NOSIGNAL);
+                if (step.afterFirst)
+                    sendPieces(step.after);
+                if (step.reset) {
+                    linger option{1, 0};
+                    ::setsockopt(data, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+                }
+                ::close(data);
+            }
+            if (!step.afterFirst)
+                sendPieces(step.after);
+        }
         if (step.close)
             break;
     }
+    if (dataListen >= 0)
+        ::close(dataListen);
     ::close(fd);
 }
 

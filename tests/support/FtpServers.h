@@ -64,9 +64,19 @@ bool ServersRequired();
 class ScriptedFtpServer {
 public:
     struct Step {
-        std::string expect;               // the command's first word; "" takes any line
-        std::vector<std::string> pieces;  // written one by one
+        std::string expect = {};               // the command's first word; "" takes any line
+        std::vector<std::string> pieces = {};  // written one by one
         bool close = false;               // close the connection after answering
+        // EPSV: open a data listener and answer "229 (|||port|)" instead of `pieces`.
+        bool openData = false;
+        // A transfer command: after `pieces` (the 150), take the data connection, send `data`
+        // on it and close it (resetting it when `reset`), then send `after` (the 226); with
+        // `afterFirst` the 226 goes out before the data connection is closed.
+        bool transfer = false;
+        std::string data = {};
+        std::vector<std::string> after = {};
+        bool afterFirst = false;
+        bool reset = false;
     };
     ScriptedFtpServer(std::vector<std::string> greeting, std::vector<Step> steps);
     ~ScriptedFtpServer();
