@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 
 namespace moraine {
@@ -208,6 +210,40 @@ TEST(FTPScripted, UnknownListingFormatIsDumpedPrivately)
     std::ifstream in(dump, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
               "DOCS.DIR;1  2/4  12-JAN-2023 10:00 [OWNER] (RWE,RWE,,)\r\n");
+}
+
+TEST(FTPScripted, StalledDataIsReportedThenRunsIntoItsLimit)
+{
+    TempTree tree;
+    Step stalled = Transfer("RETR", std::string(5000, 's'), false);
+    stalled.stall = true;
+    stalled.after.clear();
+    std::vector<Step> steps = WithTransfer({{"SIZE", {"213 10000\r\n"}}, Epsv(), stalled});
+    steps.push_back({"ABOR", {"426 aborted\r\n", "226 ABOR ok\r\n"}});
+    steps.push_back({"PWD", {"257 \"/\"\r\n"}});
+    ScriptedFtpServer server({"220 ready\r\n"}, steps);
+    FTPSettings settings;
+    settings.SetDataTimeout(6);
+    FtpRecorder recorder;
+    std::vector<int64_t> rates;
+    std::mutex mutex;
+    FTPConnection connection(recorder.Log(),
+                             [&](int, int64_t, int64_t, int64_t rate, const std::string&) {
+                                 std::lock_guard lock(mutex);
+                                 rates.push_back(rate);
+                             },
+                             &settings);
+    ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
+    EXPECT_EQ(connection.Download(tree.Path("part"), "file", -1), kFtpTimedOut) << recorder.All();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_NE(std::find(rates.begin(), rates.end(), -1), rates.end()) << "a stalled report came first";
+    }
+    EXPECT_TRUE(recorder.Sent("ABOR"));
+    EXPECT_EQ(tree.Read("part"), std::string(5000, 's')) << "the partial file stays for resume";
+    std::string cwd;
+    EXPECT_EQ(connection.GetCurrentDir(cwd), kFtpOk) << "both closing replies were taken";
+    EXPECT_EQ(cwd, "/");
 }
 
 TEST(FTPScripted, AttentionDuringACommandAsksBeforeClosing)

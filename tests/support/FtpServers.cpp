@@ -237,6 +237,7 @@ void ScriptedFtpServer::Serve(std::vector<std::string> greeting, std::vector<Ste
     std::string input;
     std::size_t next = 0;
     int dataListen = -1;
+    int heldData = -1;
     char buffer[4096];
     for (;;) {
         std::size_t end = input.find('\n');
@@ -249,6 +250,10 @@ void ScriptedFtpServer::Serve(std::vector<std::string> greeting, std::vector<Ste
         }
         std::string line = input.substr(0, end + 1);
         input.erase(0, end + 1);
+        if (heldData >= 0) {
+            ::close(heldData);
+            heldData = -1;
+        }
         {
             std::lock_guard lock(m_mutex);
             m_received.push_back(line);
@@ -277,6 +282,11 @@ void ScriptedFtpServer::Serve(std::vector<std::string> greeting, std::vector<Ste
             int data = ::accept(dataListen, nullptr, nullptr);
             ::close(dataListen);
             dataListen = -1;
+            if (data >= 0 && step.stall) {
+                ::send(data, step.data.data(), step.data.size(), MSG_NOSIGNAL);
+                heldData = data;
+                continue;
+            }
             if (data >= 0) {
                 ::send(data, step.data.data(), step.data.size(), MSG_NOSIGNAL);
                 if (step.afterFirst)
@@ -295,6 +305,8 @@ void ScriptedFtpServer::Serve(std::vector<std::string> greeting, std::vector<Ste
     }
     if (dataListen >= 0)
         ::close(dataListen);
+    if (heldData >= 0)
+        ::close(heldData);
     ::close(fd);
 }
 

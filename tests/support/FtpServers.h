@@ -77,6 +77,8 @@ public:
         std::vector<std::string> after = {};
         bool afterFirst = false;
         bool reset = false;
+        // Keep the data connection open after `data` (no `after`) until the next command.
+        bool stall = false;
     };
     ScriptedFtpServer(std::vector<std::string> greeting, std::vector<Step> steps);
     ~ScriptedFtpServer();
