@@ -246,6 +246,24 @@ TEST(FTPScripted, StalledDataIsReportedThenRunsIntoItsLimit)
     EXPECT_EQ(cwd, "/");
 }
 
+TEST(FTPScripted, ActiveListenerTakesDataOnlyFromTheServer)
+{
+    TempTree tree;
+    Step eprt{"EPRT", {"200 ok\r\n"}};
+    eprt.eprt = true;
+    Step retr = Transfer("RETR", "the real data", false);
+    retr.intruder = true;
+    ScriptedFtpServer server({"220 ready\r\n"}, WithTransfer({{"SIZE", {"213 13\r\n"}}, eprt, retr}));
+    FTPSettings settings;
+    settings.SetPassiveMode(0);
+    FtpRecorder recorder;
+    FTPConnection connection(recorder.Log(), recorder.Progress(), &settings);
+    ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
+    EXPECT_EQ(connection.Download(tree.Path("file"), "file", -1), kFtpOk) << recorder.All();
+    EXPECT_EQ(tree.Read("file"), "the real data");
+    EXPECT_NE(recorder.All().find("Refused a data connection from 127.0.0.2"), std::string::npos) << recorder.All();
+}
+
 TEST(FTPScripted, AttentionDuringACommandAsksBeforeClosing)
 {
     std::vector<Step> steps = kLoginSteps;

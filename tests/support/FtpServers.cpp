@@ -238,6 +238,7 @@ void ScriptedFtpServer::Serve(std::vector<std::string> greeting, std::vector<Ste
     std::size_t next = 0;
     int dataListen = -1;
     int heldData = -1;
+    uint16_t activePort = 0;
     char buffer[4096];
     for (;;) {
         std::size_t end = input.find('\n');
@@ -277,8 +278,44 @@ void ScriptedFtpServer::Serve(std::vector<std::string> greeting, std::vector<Ste
             sendPieces({"229 Entering Extended Passive Mode (|||" + std::to_string(ntohs(address.sin_port)) + "|)\r\n"});
             continue;
         }
+        if (step.eprt) {
+            // "EPRT |1|127.0.0.1|port|"
+            std::size_t last = line.rfind('|', line.size() - 4);
+            activePort = static_cast<uint16_t>(std::atoi(line.c_str() + last + 1));
+        }
         sendPieces(step.pieces);
-        if (step.transfer && dataListen >= 0) {
+        if (step.transfer && activePort != 0) {
+            auto connectFrom = [&](const char* from) {
+                int data = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in local{};
+                local.sin_family = AF_INET;
+                ::inet_pton(AF_INET, from, &local.sin_addr);
+                sockaddr_in peer{};
+                peer.sin_family = AF_INET;
+                peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                peer.sin_port = htons(activePort);
+                if (::bind(data, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+                    ::connect(data, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+                    ::close(data);
+                    return -1;
+                }
+                return data;
+            };
+            if (step.intruder) {
+                int evil = connectFrom("127.0.0.2");
+                if (evil >= 0) {
+                    ::send(evil, "not from the server", 19, MSG_NOSIGNAL);
+                    ::close(evil);
+                }
+            }
+            int data = connectFrom("127.0.0.1");
+            activePort = 0;
+            if (data >= 0) {
+                ::send(data, step.data.data(), step.data.size(), MSG_NOSIGNAL);
+                ::close(data);
+            }
+            sendPieces(step.after);
+        } else if (step.transfer && dataListen >= 0) {
             int data = ::accept(dataListen, nullptr, nullptr);
             ::close(dataListen);
             dataListen = -1;

@@ -79,6 +79,10 @@ public:
         bool reset = false;
         // Keep the data connection open after `data` (no `after`) until the next command.
         bool stall = false;
+        // EPRT: note the client's port and answer `pieces`; the next transfer connects to it,
+        // first from 127.0.0.2 when `intruder` is set on that transfer.
+        bool eprt = false;
+        bool intruder = false;
     };
     ScriptedFtpServer(std::vector<std::string> greeting, std::vector<Step> steps);
     ~ScriptedFtpServer();
