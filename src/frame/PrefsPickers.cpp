@@ -6,12 +6,30 @@
 #include "lister/Fonts.h"
 #include "platform/Display.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QLabel>
 
 #include <cstdlib>
 
 namespace moraine {
+
+namespace {
+
+// Fonts are chosen by face, style and size only: the dialog's one list box, the writing system,
+// goes with its label.
+void HideScriptChoice(QFontDialog& dialog)
+{
+    for (QComboBox* box : dialog.findChildren<QComboBox*>()) {
+        box->hide();
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->buddy() == box)
+                label->hide();
+    }
+}
+
+} // namespace
 
 PrefsPickers DefaultPrefsPickers(Profile& profile)
 {
@@ -25,12 +43,12 @@ PrefsPickers DefaultPrefsPickers(Profile& profile)
     pickers.font = [](const FontDescription& initial, QWidget* parent) -> std::optional<FontDescription> {
         FontDescription shown = initial;
         shown.height = std::abs(shown.height);
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, FontFromDescription(shown), parent, QString(),
-            QFontDialog::DontUseNativeDialog | QFontDialog::ScalableFonts | QFontDialog::NonScalableFonts);
-        if (!ok)
+        QFontDialog dialog(FontFromDescription(shown), parent);
+        dialog.setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::ScalableFonts | QFontDialog::NonScalableFonts);
+        HideScriptChoice(dialog);
+        if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return DescriptionFromFont(chosen, initial, platform::LogicalDpiY());
+        return DescriptionFromFont(dialog.selectedFont(), initial, platform::LogicalDpiY());
     };
     pickers.folder = [](const std::string& initial, QWidget* parent) -> std::optional<std::string> {
         const QString chosen = QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose a folder"),
