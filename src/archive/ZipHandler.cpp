@@ -455,6 +455,9 @@ int ZipHandler::Add(const std::vector<std::string>& paths, bool move)
         failures += "These names cannot be given to zip (they hold a line break):\n" + Joined(refused);
     if (!failures.empty())
         ReportMessage(failures, MB_OK | MB_ICONSTOP);
+    // The archive has grown: listers showing its folder show its new size.
+    if (List())
+        List()->BroadcastAdd(std::string(platform::LastComponent(archive)), platform::ParentPath(archive));
     Refresh(archive, 1);
     return 1;
 }

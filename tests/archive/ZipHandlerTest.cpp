@@ -378,6 +378,8 @@ TEST_F(ZipHandlerTest, CopyInAddsFromEveryFolder)
     tree.Make("two/b[1].txt", "b");
     tree.Make("two/-", "dash");
     tree.Make("two/-m", "option");
+    dest.Refresh(tree.Path("archives/"));
+    const std::uint64_t sizeBefore = *SlotInt64(dest.list.Table().GetValue(dest.Row("add[1]?.zip"), "Size"));
     zip.Refresh(archive);
     zip.Handler().CopyIn({tree.Path("one/a.txt"), tree.Path("two/b[1].txt"), tree.Path("one/sub"),
                           tree.Path("two/-"), tree.Path("two/-m")},
@@ -386,6 +388,10 @@ TEST_F(ZipHandlerTest, CopyInAddsFromEveryFolder)
     EXPECT_EQ(ArchiveNames(archive),
               (std::set<std::string>{"old.txt", "a.txt", "b[1].txt", "sub/", "sub/deep.txt", "-", "-m"}));
     EXPECT_EQ(ArchiveNames(Archive("add1x.zip")), std::set<std::string>{"sibling.txt"});
+    // The archive's folder, shown in the other lister, shows the archive's new size.
+    EXPECT_EQ(*SlotInt64(dest.list.Table().GetValue(dest.Row("add[1]?.zip"), "Size")),
+              std::filesystem::file_size(archive));
+    EXPECT_GT(std::filesystem::file_size(archive), sizeBefore);
     EXPECT_TRUE(tree.Exists("one/a.txt"));
     const std::vector<std::string> names = zip.Names();
     EXPECT_NE(std::find(names.begin(), names.end(), "sub/deep.txt"), names.end()) << "shown after adding";
