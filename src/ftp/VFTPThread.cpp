@@ -349,6 +349,9 @@ void VFTPThread::OnLoginReply(const FTPReply& reply)
             return;
         }
         m_shared->loggedIn = true;
+        // The password has done its work; it is not kept for the life of the connection.
+        m_password.assign(m_password.size(), '\0');
+        m_password.clear();
         m_phase = Phase::Feat;
         Send("FEAT", "");
         return;

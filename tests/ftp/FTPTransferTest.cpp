@@ -174,6 +174,14 @@ TEST_P(FTPTransfer, DownloadsAndReplacesOnlyWhenComplete)
         EXPECT_EQ(item.path().filename().string().find(".part-"), std::string::npos) << item.path();
     }
     EXPECT_EQ(files, 2);
+    // A link in the local folder is replaced by the file; what it pointed to stays as it was.
+    tree.Make("elsewhere.txt", "keep me");
+    fs::create_symlink(tree.Path("elsewhere.txt"), tree.Path("local/linked"));
+    ASSERT_EQ(connection->Download(tree.Path("local/linked"), "two words", -1), kFtpOk);
+    EXPECT_EQ(tree.Read("elsewhere.txt"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(tree.Path("local/linked")));
+    EXPECT_EQ(tree.Read("local/linked"), std::string(1234, 'w'));
+    fs::remove(tree.Path("local/linked"));
     // A local folder is no target.
     EXPECT_EQ(connection->Download(tree.Path("local"), "two words", -1), kFtpLocalErrorBase + EISDIR);
     EXPECT_EQ(connection->ChangeDir("docs"), kFtpOk);
