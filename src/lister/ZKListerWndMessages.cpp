@@ -303,8 +303,12 @@ void ZKListerWnd::DriveUpdate(const std::string& mountRoot)
     if (!handler || !handler->IsFileSystem())
         return;
     const std::string path = handler->CurrentPath();
-    if (!path.empty() && !mountRoot.empty() && platform::SameDevice(path, mountRoot))
-        handler->UpdateStatus();
+    if (path.empty() || mountRoot.empty() || !platform::SameDevice(path, mountRoot))
+        return;
+    handler->UpdateStatus();
+    // Files came or went on this volume (a drop into the other lister, too, whose progress texts
+    // took the status line): the counts and the status line show the lists again.
+    Recount();
 }
 
 // --- Labels ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/UriList.h"
 #include "settings/ListerSettings.h"
 #include "settings/Preferences.h"
+#include "platform/Volumes.h"
 #include "support/TempTree.h"
 
 #include <QApplication>
@@ -540,6 +541,27 @@ TEST_F(ListerTest, TheActiveListerPostsItsStatusLine)
     EXPECT_EQ(frame.statusTexts.back(), "");
     lister->Deactivate();
     EXPECT_EQ(lister->PathLabel()->BackgroundColor(), prefs.appearance.LabelBackground);
+}
+
+TEST_F(ListerTest, AChangedVolumeBringsBackTheActiveListersStatusLine)
+{
+    test::TempTree tree;
+    tree.Make("shown/a.txt", "x");
+    RecordingFrame frame;
+    auto lister = MakeLister();
+    Settle(*lister);
+    ASSERT_EQ(Goto(*lister, tree.Path("shown/")), 1);
+    Settle(*lister);
+    QTest::mouseClick(lister->PathLabel(), Qt::LeftButton);
+    ASSERT_TRUE(lister->IsActive());
+    // A job of the other lister wrote its progress there meanwhile.
+    const std::string progress = "Moving: /elsewhere/b.txt";
+    Send(MainFrame(), UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(&progress));
+    const std::string root = platform::VolumeOf(tree.Root())->root;
+    Send(lister.get(), UM_DRIVE_UPDATE, reinterpret_cast<WPARAM>(&root));
+    ASSERT_FALSE(frame.statusTexts.empty());
+    EXPECT_EQ(frame.statusTexts.back(), lister->StatusText());
+    EXPECT_NE(lister->StatusText().find("Files:"), std::string::npos);
 }
 
 TEST_F(ListerTest, ARightClickOpensTheRowsOrTheListsMenuUnlessBusy)
