@@ -318,7 +318,8 @@ void DirHandler::Delete()
 
     abort = 0;
     const std::vector<Picked> picked = PickSelection();
-    List()->BeginLoading();
+    // The list stays as it is (not in its loading state) while Delete runs: a question about an
+    // item is asked with the item in sight, and each deleted row leaves it as it goes.
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Deleting: ");
     FileOps ops(JobCode::Delete, abort, ListerWindow());
     for (const Picked& entry : picked) {
@@ -329,7 +330,6 @@ void DirHandler::Delete()
         if (r.sourceGone)
             AnnounceGone(entry, entry.folder);
     }
-    List()->EndLoading();
     Post(ListerWindow(), UM_RECOUNT);
     Send(ListerWindow(), UM_PROGRESS_END);
     DriveChanged(CurrentPath());

@@ -371,4 +371,28 @@ TEST_F(Faults, ReadOnlyFileSystemRefusesWithoutLosingAnything)
     EXPECT_TRUE(child.ExitedCleanly()) << "the child's checks failed (its output is above)";
 }
 
+TEST_F(Faults, AnotherVolumeKeepsItsOwnTrash)
+{
+    if (FaultChild::InChild()) {
+        TempTree tree;
+        fs::create_directories(tree.Path("volume"));
+        std::string error;
+        ASSERT_TRUE(test::MountPrivateTmpfs(tree.Path("volume"), "size=1m", &error)) << error;
+        Write(tree.Path("volume/d/f"), "f");
+        FileOps ops(JobCode::Delete, abort, 0);
+        EXPECT_TRUE(ops.Delete(tree.Path("volume/d")).Done());
+        const std::string trash = tree.Path("volume/.Trash-" + std::to_string(::geteuid()) + "/");
+        EXPECT_EQ(Read(trash + "files/d/f"), "f");
+        const std::string info = Read(trash + "info/d.trashinfo");
+        EXPECT_NE(info.find("\nPath=d\n"), std::string::npos) << info;  // relative to the mount root
+        EXPECT_EQ(Names(tree.Path("volume")), Strings{ ".Trash-" + std::to_string(::geteuid()) });
+        EXPECT_TRUE(prompts.ErrorQuestions().empty());
+        return;
+    }
+    FaultChild child("-");
+    ASSERT_TRUE(child.Started());
+    child.Wait();
+    EXPECT_TRUE(child.ExitedCleanly()) << "the child's checks failed (its output is above)";
+}
+
 }  // namespace
