@@ -9,8 +9,8 @@ ProductInfo ProductInfo::Moraine()
         "Moraine",
         "Version 0.1",
         "Copyright (C) Vorlund",
-        "A two-pane file manager for the Linux desktop",
-        "Built on Qt 6",
+        "The Moraine developers",
+        "Vorlund",
         "Moraine 98",
     };
 }

@@ -24,9 +24,10 @@ struct ProductInfo {
 // When this build was made, as the compiler gives it ("Dec 22 2025 02:09:00").
 std::string BuildStamp();
 
-// The maintainers' e-mail address that the bug-report dialog asks the user to send reports to.
-// The store may later keep it as the value named kMaintainerAddressName; this is its default.
+// The maintainers' e-mail address that the bug-report dialog asks the user to send reports to:
+// the store's value named kMaintainerAddressName under "Main" (whoever installs Moraine sets it).
+// Without one the dialog names no address rather than a made-up one.
 inline constexpr const char* kMaintainerAddressName = "MaintainerAddress";
-inline constexpr const char* kDefaultMaintainerAddress = "moraine-maintainers@example.org";
+inline constexpr const char* kDefaultMaintainerAddress = "";
 
 }  // namespace moraine

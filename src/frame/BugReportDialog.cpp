@@ -31,7 +31,7 @@ BugReportDialog::BugReportDialog(
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(wrappedLabel(
-        "Moraine has detected that it was not properly shut down last time. If this was due to an Moraine "
+        "Moraine has detected that it was not properly shut down last time. If this was due to a Moraine "
         "bug, please follow the steps below to fill out this form and submit it. Otherwise click cancel.",
         this));
     layout->addWidget(wrappedLabel("Write down exactly what you did:", this));
@@ -45,11 +45,11 @@ BugReportDialog::BugReportDialog(
     path->setObjectName("reportPath");
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(path);
+    const QString sendTo = maintainerAddress.empty()
+        ? QString("Please send that file to Moraine's maintainers.")
+        : QString("Please send that file by e-mail to %1.").arg(QString::fromStdString(maintainerAddress));
     layout->addWidget(wrappedLabel(
-        QString("Please send that file by e-mail to %1. Do not post it on the public mailing list, since it "
-                "holds log data.")
-            .arg(QString::fromStdString(maintainerAddress)),
-        this));
+        sendTo + " Do not post it on the public mailing list, since it holds log data.", this));
     layout->addWidget(wrappedLabel(
         "And remember to delete the bugreport (or move it someplace else) after you have submitted it.",
         this));

@@ -621,11 +621,15 @@ LRESULT ButtonBar::OnMessage(unsigned message, WPARAM wparam, LPARAM)
     m_popupOpen = false;
     m_dropMenu.reset();
     m_pressed = false;
+    const auto command = static_cast<LPARAM>(wparam);
+    // A chosen command leaves the bar flat, as a desktop menu bar does: the last position the bar
+    // saw is where the pointer went down into the popup, not where it is now.
+    if (command > 0)
+        m_lastPos = QPoint(-1, -1);
     const int over = ItemUnderPointer();
     for (int i = 0; i < Count(); ++i)
         SetState(i, i == over && Tracked(i) ? kRaised : kFlat);
     m_hot = Tracked(over) ? over : -1;
-    const auto command = static_cast<LPARAM>(wparam);
     if (command > 0) {
         const int id = static_cast<int>(command);
         QMetaObject::invokeMethod(
@@ -645,6 +649,12 @@ void ButtonBar::ShowItemState(int index, BarItemState state)
 {
     if (ValidIndex(index))
         SetState(index, static_cast<State>(state));
+}
+
+void ButtonBar::LeaveKeyboardMenu()
+{
+    if (m_keys.KeyboardMenuMode())
+        m_keys.Leave();
 }
 
 void ButtonBar::MenuKey(char32_t character)

@@ -89,6 +89,8 @@ public:
     // Whether keys belong to the bar: a popup is open or keyboard-menu mode is on.
     bool KeysActive() const { return m_keys.Active(); }
     bool KeyboardMenuMode() const { return m_keys.KeyboardMenuMode(); }
+    // Ends keyboard-menu mode (a click elsewhere in the window), as Escape would.
+    void LeaveKeyboardMenu();
 
     // What a test or the frame may read of the buttons; an index out of range gives blanks.
     int Count() const { return static_cast<int>(m_buttons.size()); }

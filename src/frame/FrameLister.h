@@ -5,7 +5,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Messages.h"
 
-#include <QtCore/qnamespace.h>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdint>
@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-class QWidget;
 
 namespace moraine {
 
@@ -45,6 +44,9 @@ public:
     virtual bool IsActive() const = 0;
     virtual void Activate() = 0;
     virtual void Deactivate() = 0;
+
+    // Gives the keyboard focus to what the lister shows (its list, or its tree).
+    virtual void FocusList() { Widget()->setFocus(); }
 
     // Asks the current handler to stop its running operation.
     virtual void AbortJob() = 0;

@@ -6,6 +6,8 @@
 #include "lister/ZKListView.h"
 #include "lister/ZKListerWnd.h"
 
+#include <QTreeWidget>
+
 namespace moraine {
 
 namespace {
@@ -74,6 +76,14 @@ void ListerPane::Activate()
 void ListerPane::Deactivate()
 {
     m_lister->Deactivate();
+}
+
+void ListerPane::FocusList()
+{
+    if (m_lister->ShowsTree())
+        m_lister->Tree()->setFocus();
+    else
+        m_lister->ListWidget()->setFocus();
 }
 
 void ListerPane::AbortJob()

@@ -38,6 +38,7 @@ public:
     void Deactivate() override;
     void AbortJob() override;
     bool WaitForJobs(std::chrono::milliseconds limit) override;
+    void FocusList() override;
     int FirstVisibleRow() const override;
     int FullyVisibleRows() const override;
     void ScrollToRow(int row) override;

@@ -57,6 +57,8 @@ public:
     bool Active() const { return m_keyboardMenu || m_bar.PopupOpen(); }
     // The pointer moved over the bar: keyboard-menu mode ends (the bar's mouse handling calls this).
     void PointerMoved() { m_keyboardMenu = false; }
+    // Leaves popup and keyboard-menu mode, as Escape does.
+    void Leave() { Cancel(); }
 
 private:
     void Cancel();

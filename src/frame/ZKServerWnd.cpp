@@ -275,6 +275,8 @@ void ZKServerWnd::SwapListers()
     FrameLister* next = m_destination;
     MakeSource(next);
     next->Activate();
+    // The keys go where the source now is.
+    next->FocusList();
 }
 
 void ZKServerWnd::closeEvent(QCloseEvent* event)

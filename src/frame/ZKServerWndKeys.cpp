@@ -44,6 +44,15 @@ bool ZKServerWnd::eventFilter(QObject* watched, QEvent* event)
             return FilterKey(static_cast<QKeyEvent&>(*event));
         return false;
     }
+    case QEvent::MouseButtonPress:
+        // A click anywhere in the window ends keyboard-menu mode, as on a desktop menu bar; the
+        // keys then go where they went before Alt.
+        if (m_menuBar && m_menuBar->KeyboardMenuMode() && !m_menuBar->PopupOpen()) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->window() == this)
+                m_menuBar->LeaveKeyboardMenu();
+        }
+        return false;
     case QEvent::Resize:
         if (watched == m_client) {
             SizeModularBands();

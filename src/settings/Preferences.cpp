@@ -158,7 +158,11 @@ void Preferences::LoadPreferences()
 
 void Preferences::LoadMain()
 {
-    MultiWindowMode = m_profile.ReadInt("Main", "MultiWindowMode", 0);
+    // No multi-window mode exists: a stored 1 would leave the window without keys, menus, a
+    // button panel and change handling.
+    if (m_profile.ReadInt("Main", "MultiWindowMode", 0) != 0)
+        TRACE("MultiWindowMode 1 is not offered: read as 0");
+    MultiWindowMode = 0;
     ModularView = m_profile.ReadInt("Main", "ModularView", 0);
     ShowGrippers = m_profile.ReadInt("Main", "ShowGrippers", 1);
     MaintainerAddress = moraine::MaintainerAddress(m_profile);

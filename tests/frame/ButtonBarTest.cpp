@@ -413,6 +413,7 @@ TEST_F(ButtonBarTest, TheMenuBarLaysItsItemsOutByTextWidthAndSlidesBetweenPopups
     EXPECT_EQ(bar->HotIndex(), 1);
     EXPECT_EQ(bar->ButtonState(1), ButtonBar::kPressed);
 
+    MoveTo(MainPart(1)); // down from the title into its popup
     NeatMenu& popup = bar->Popup();
     const QPoint find = popup.mapToGlobal(popup.ItemRect(1).center());
     QTest::mouseMove(Window(), desk.mapFromGlobal(find));
@@ -420,6 +421,9 @@ TEST_F(ButtonBarTest, TheMenuBarLaysItsItemsOutByTextWidthAndSlidesBetweenPopups
     ReleaseGlobal(find);
     EXPECT_FALSE(bar->PopupOpen());
     EXPECT_EQ(Commands(spy), std::vector<int> { 119 });
+    // The command ran: no title stays framed.
+    for (int i = 0; i < bar->Count(); ++i)
+        EXPECT_EQ(bar->ButtonState(i), ButtonBar::kFlat) << i;
 }
 
 TEST_F(ButtonBarTest, AltArrowsDownAndEscapeOnTheMenuBar)

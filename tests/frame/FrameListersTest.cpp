@@ -83,11 +83,15 @@ TEST_F(FrameListers, AClickOrTabMakesTheOtherListerTheSource)
     EXPECT_EQ(frame.SourceLister(), Pane(0));
     EXPECT_TRUE(Lister(0).IsActive());
     EXPECT_FALSE(Lister(1).IsActive());
+    // The keys follow the source: its list takes the focus.
+    EXPECT_EQ(QApplication::focusWidget(), Lister(0).ListWidget());
     QTest::keyClick(frame.windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Lister(1).ListWidget());
     QTest::keyClick(frame.windowHandle(), Qt::Key_Tab);
     Deliver();
     EXPECT_EQ(frame.SourceLister(), Pane(0));
     EXPECT_EQ(frame.DestinationLister(), Pane(1));
+    EXPECT_EQ(QApplication::focusWidget(), Lister(0).ListWidget());
 }
 
 TEST_F(FrameListers, TheListersTreeButtonSwitchesTheMarksAndTheCopyButtons)

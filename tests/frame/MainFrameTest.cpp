@@ -565,6 +565,15 @@ TEST_F(MainFrame, AltOpensTheMenuBarFromTheKeyboard)
     EXPECT_TRUE(bar.KeyboardMenuMode());
     Key(Qt::Key_Alt);
     EXPECT_FALSE(bar.KeyboardMenuMode());
+    // A click elsewhere ends it too, and the keys go back to the list.
+    Key(Qt::Key_Alt);
+    ASSERT_TRUE(bar.KeyboardMenuMode());
+    QTest::mouseClick(&t.Lister(0), Qt::LeftButton, {}, QPoint(10, 10));
+    Deliver();
+    EXPECT_FALSE(bar.KeyboardMenuMode());
+    EXPECT_EQ(bar.ButtonState(0), ButtonBar::kFlat);
+    Key(Qt::Key_K);
+    EXPECT_EQ(t.Lister(0).typed, U"k");
 }
 
 TEST(AboutBox, ShowsTheProductStringsBesideTheirLabels)

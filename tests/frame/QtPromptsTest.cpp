@@ -128,6 +128,20 @@ TEST(QtPrompts, WorkerQuestionIsAnsweredWhileAModalDialogIsOpen)
     EXPECT_EQ(asked, "Overwrite the file?");
 }
 
+TEST(QtPrompts, TheBugReportNamesTheMaintainersAddressOnlyWhenTheSettingsGiveOne)
+{
+    for (const std::string address : { std::string("moraine@lists.example"), std::string() }) {
+        BugReportDialog dialog("/tmp/Bugreport.txt", address);
+        QStringList texts;
+        for (auto* label : dialog.findChildren<QLabel*>())
+            texts << label->text();
+        const QString all = texts.join("\n");
+        EXPECT_EQ(all.contains("by e-mail to moraine@lists.example."), !address.empty());
+        EXPECT_EQ(all.contains("to Moraine's maintainers."), address.empty());
+        EXPECT_FALSE(all.contains("example.org"));
+    }
+}
+
 TEST(QtPrompts, BugReportDialogTakesTheDescription)
 {
     const std::string path = "/home/someone/.local/state/Moraine/Bugreport.txt";
@@ -140,14 +154,14 @@ TEST(QtPrompts, BugReportDialogTakesTheDescription)
                 texts << label->text();
             QString all = texts.join("\n");
             for (const char* text : { "Moraine has detected that it was not properly shut down last time. If "
-                                      "this was due to an Moraine "
+                                      "this was due to a Moraine "
                                       "bug, please follow the steps below to fill out this form and submit "
                                       "it. Otherwise click cancel.",
                      "Write down exactly what you did:",
                      "Clicking save will append this report, along with the session log, to:",
                      "And remember to delete the bugreport (or move it someplace else) after you have "
                      "submitted it.",
-                     kDefaultMaintainerAddress })
+                     "Please send that file to Moraine's maintainers. Do not post it" })
                 EXPECT_TRUE(all.contains(text)) << text;
             EXPECT_TRUE(texts.contains(QString::fromStdString(path)));
             // Enter makes a new line rather than saving.

@@ -277,17 +277,30 @@ TEST_F(PreferencesTest, StoredDropCountsChooseTheList)
     }
 }
 
-TEST_F(PreferencesTest, MultiWindowModeNeitherReadsNorWritesTheButtonPanel)
+// No multi-window mode exists: a stored 1 would leave a window without keys, menus, panel or
+// change handling, so it reads as 0, with one trace record.
+TEST_F(PreferencesTest, AStoredMultiWindowModeReadsAsZeroAndTheButtonPanelLoads)
 {
     auto store = OpenStore();
     store->WriteInt(Key("Main"), "MultiWindowMode", 1);
     store->WriteInt(Key("ButtonPanel1"), "Count", 3);
+    m_tree.Make("trace.log");
+    int fd = ::open(m_tree.Path("trace.log").c_str(), O_WRONLY | O_APPEND);
+    int previous = TraceDescriptor();
+    SetTraceDescriptor(fd);
     Preferences p(*store);
     p.LoadPreferences();
-    EXPECT_EQ(p.buttonPanel.Count(), 18);
+    SetTraceDescriptor(previous);
+    ::close(fd);
+    EXPECT_EQ(p.MultiWindowMode, 0);
+    EXPECT_EQ(p.buttonPanel.Count(), 3);
+    const std::string trace = m_tree.Read("trace.log");
+    const std::size_t at = trace.find("MultiWindowMode");
+    ASSERT_NE(at, std::string::npos) << trace;
+    EXPECT_EQ(trace.find("MultiWindowMode", at + 1), std::string::npos) << "traced once";
     p.buttonPanel.Columns = 2;
     p.SavePreferences();
-    EXPECT_EQ(store->ReadInt(Key("ButtonPanel1"), "Columns", -1), -1);
+    EXPECT_EQ(store->ReadInt(Key("ButtonPanel1"), "Columns", -1), 2);
 }
 
 TEST(FontHeight, FollowsTheStoredSizeAndTheScreen)
