@@ -264,6 +264,19 @@ int ButtonBar::RowHeight() const
     return QFontMetrics(m_font).size(Qt::TextSingleLine, QStringLiteral("I")).height() + kRowPadding;
 }
 
+int ButtonBar::WidthForWholeLabels() const
+{
+    const QFontMetrics metrics(m_font);
+    int widest = 0;
+    for (const Button& button : m_buttons) {
+        const int right = button.drops.empty() ? kLabelMargin : 17;
+        const int icon = IconsShown() ? kIconLabelShift : 0;
+        const int text = metrics.horizontalAdvance(Display(button.label));
+        widest = std::max(widest, kLabelMargin + icon + text + right + 2);
+    }
+    return widest * std::max(1, m_columns) + 2 * Inset();
+}
+
 void ButtonBar::LayoutGrid()
 {
     const int inset = Inset();

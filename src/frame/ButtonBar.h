@@ -77,6 +77,8 @@ public:
     void Relayout();
     // The height the bar wants, computed by the last layout.
     int Height() const { return m_height; }
+    // The width at which the grid shows every label whole (its widest button in every column).
+    int WidthForWholeLabels() const;
 
     // Menu mode: opens the hot item's popup below it; with `byKeyboard` its first item is hot.
     void OpenPopup(bool byKeyboard);

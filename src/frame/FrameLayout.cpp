@@ -5,14 +5,28 @@
 
 namespace moraine {
 
+namespace {
+
+// The left width kept inside the bounds that leave both listers a few columns.
+int BoundedLeft(int left, int width)
+{
+    const int most = width - kSplitterWidth - kMinListerWidth;
+    if (most < kMinListerWidth)
+        return std::max(0, (width - kSplitterWidth) / 2);
+    return std::clamp(left, kMinListerWidth, most);
+}
+
+} // namespace
+
 StandardGeometry StandardLayout(int width, int height, int percent, bool logShown)
 {
     StandardGeometry g;
-    const int left = width * percent / 100 - 2;
-    const int listerHeight = logShown ? height - kLogHeight : height;
+    width = std::max(0, width);
+    const int left = BoundedLeft(width * percent / 100 - 2, width);
+    const int listerHeight = std::max(0, logShown ? height - kLogHeight : height);
     g.lister0 = QRect(0, 0, left, listerHeight);
     g.splitter = QRect(left, 0, kSplitterWidth, listerHeight);
-    g.lister1 = QRect(left + kSplitterWidth, 0, width - left - kSplitterWidth, listerHeight);
+    g.lister1 = QRect(left + kSplitterWidth, 0, std::max(0, width - left - kSplitterWidth), listerHeight);
     if (logShown)
         g.log = QRect(0, listerHeight, width, kLogHeight);
     return g;
@@ -22,7 +36,10 @@ int SplitterPercentage(int leftWidth, int viewWidth)
 {
     if (leftWidth == -1 || viewWidth <= 0)
         return 50;
-    return leftWidth * 100 / viewWidth;
+    const int most = viewWidth - kSplitterWidth - kMinListerWidth;
+    if (most < kMinListerWidth)
+        return 50;
+    return std::clamp(leftWidth, kMinListerWidth, most) * 100 / viewWidth;
 }
 
 namespace {

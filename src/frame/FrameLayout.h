@@ -20,6 +20,9 @@ enum PieceId : int {
 };
 
 inline constexpr int kSplitterWidth = 5;
+// The narrowest a lister of the standard layout becomes (a few columns), where the view is wide
+// enough for two of them.
+inline constexpr int kMinListerWidth = 120;
 inline constexpr int kLogHeight = 100;
 
 // Where the standard layout puts the pieces of MainView for a client size.
@@ -30,12 +33,14 @@ struct StandardGeometry {
     QRect log; // the band reserved below the listers while the log is shown; empty otherwise
 };
 
-// Left width L = width x percent / 100 - 2 (integers); the listers are as high as the view, less
-// the log's 100 pixels while it is shown; the splitter is 5 pixels wide at L.
+// Left width L = width x percent / 100 - 2 (integers), kept so that each lister is at least
+// kMinListerWidth wide; the listers are as high as the view, less the log's 100 pixels while it is
+// shown (never below 0); the splitter is 5 pixels wide at L.
 StandardGeometry StandardLayout(int width, int height, int percent, bool logShown);
 
 // The percentage a splitter report gives: left width x 100 / view width, 50 for -1 (a right
-// click) or a view without width.
+// click) or a view without width. A divider dragged to the edge gives the share that leaves the
+// lister there kMinListerWidth, so no collapsed divider is kept or stored.
 int SplitterPercentage(int leftWidth, int viewWidth);
 
 // One band of the modular top bar as the sizing reads it.

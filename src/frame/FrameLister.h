@@ -67,6 +67,8 @@ public:
     virtual bool CursorKey(int /*key*/, Qt::KeyboardModifiers /*modifiers*/) { return false; }
     // The list recomputes its page after a layout change.
     virtual void RecomputePage() = 0;
+    // The width at which the lister shows every default column of its views (0: no wish).
+    virtual int WidthForColumns() const { return 0; }
 
     // Whether the lister sits in MainView (standard layout) or in a band (modular layout).
     virtual void SetInBand(bool inBand) = 0;

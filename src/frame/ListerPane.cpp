@@ -78,6 +78,11 @@ void ListerPane::Deactivate()
     m_lister->Deactivate();
 }
 
+int ListerPane::WidthForColumns() const
+{
+    return m_lister->WidthForColumns();
+}
+
 void ListerPane::FocusList()
 {
     if (m_lister->ShowsTree())

@@ -47,6 +47,7 @@ public:
     void TypeAhead(char32_t character) override;
     bool CursorKey(int key, Qt::KeyboardModifiers modifiers) override;
     void RecomputePage() override { }
+    int WidthForColumns() const override;
     void SetInBand(bool) override { }
 
 private:

@@ -96,8 +96,12 @@ void MainView::SetPercentage(int percent)
 
 void MainView::Arrange()
 {
-    if (m_modular)
+    if (m_modular) {
+        // The listers are the bar's bands; the log takes the band the frame leaves below them.
+        if (m_logShown)
+            m_log->setGeometry(0, std::max(0, height() - kLogHeight), width(), kLogHeight);
         return;
+    }
     const StandardGeometry g = StandardLayout(width(), height(), m_percent, m_logShown);
     m_listers[0]->Widget()->setGeometry(g.lister0);
     m_splitter->setGeometry(g.splitter);

@@ -151,6 +151,11 @@ public:
     static constexpr int kStatusBarHeight = 16;
     static constexpr int kProgressBandHeight = 16;
     static constexpr int kBottomProgressHeight = 14;
+    // The first start's window: this tall at most, and this much of the screen left to the window's
+    // frame and title.
+    static constexpr int kFirstStartHeight = 600;
+    static constexpr int kFrameAllowance = 40;
+    static constexpr int kNothingStored = -0x7FFFFFFF;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -174,11 +179,14 @@ private:
     void CreateButtonPanel();
     void SetMenuMarks();
     void RestoreFramePlacement();
+    QRect FirstStartRect() const;
     void SaveFramePlacement();
     QWidget* PieceOfBand(int id, int& minHeight, int& childHeight);
     CReBar* CreateRebar(bool top);
     void InsertBottomBands();
     void RecalcLayout();
+    // The height the modular layout's bands cover: the client less the log's band while it shows.
+    int BandsHeight() const;
     void ReleasePieces();
 
     // Commands (ZKServerWndCommands.cpp).
@@ -263,6 +271,7 @@ private:
     bool m_closeNow = false; // "Close": no busy question
     bool m_quitConfirmed = false; // from then on nobody is asked, and the jobs are being ended
     bool m_altAlone = false; // Alt is down and no other key went down since
+    int m_logGrowth = 0; // what showing the log added to the window's height
 };
 
 } // namespace moraine

@@ -21,7 +21,9 @@
 #include "settings/WindowPlacement.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QResizeEvent>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -142,8 +144,28 @@ void ZKServerWnd::RestoreFramePlacement()
     WindowPlacement placement;
     RestorePlacement(m_prefs.profile(), placement, "Main", kMainDefaultRect);
     const PlacementRect& r = placement.normal;
-    setGeometry(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+    const bool stored = m_prefs.profile().ReadInt("Main", "PosNorCX", kNothingStored) != kNothingStored;
+    setGeometry(stored ? QRect(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top))
+                       : FirstStartRect());
     m_startMaximized = placement.showCmd == kShowMaximized;
+}
+
+// Without a stored placement the window opens wide enough for every default column of both
+// listers and every whole button label, and as tall as the design's default, within the
+// screen's available area (less room for the window's frame), centred there.
+QRect ZKServerWnd::FirstStartRect() const
+{
+    const int listers = m_view->Lister(0).WidthForColumns() + kSplitterWidth + m_view->Lister(1).WidthForColumns();
+    int width = std::max({ kMainDefaultRect.right - kMainDefaultRect.left, listers, m_panel->WidthForWholeLabels() });
+    int height = kFirstStartHeight;
+    QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return QRect(kMainDefaultRect.left, kMainDefaultRect.top, width, height);
+    const QRect area = shown->availableGeometry();
+    width = std::min(width, area.width() - kFrameAllowance);
+    height = std::min(height, area.height() - kFrameAllowance);
+    return QRect(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2,
+        std::max(1, width), std::max(1, height));
 }
 
 void ZKServerWnd::SaveFramePlacement()
@@ -308,7 +330,7 @@ void ZKServerWnd::SizeModularBands()
             { band.id, (band.style & RBBS_BREAK) != 0, m_topBar->GetRect(i).width(), band.cyMinChild });
     }
     const std::optional<ModularSizing> sizing = moraine::SizeModularBands(
-        bands, m_client->width(), m_client->height(), m_modListPercent, m_bandDragging);
+        bands, m_client->width(), BandsHeight(), m_modListPercent, m_bandDragging);
     if (!sizing)
         return;
     m_modListPercent = sizing->percent;
@@ -354,6 +376,12 @@ void ZKServerWnd::BandChildSized()
     }
 }
 
+int ZKServerWnd::BandsHeight() const
+{
+    const int height = m_client->height();
+    return m_view && m_view->LogShown() ? std::max(0, height - kLogHeight) : height;
+}
+
 void ZKServerWnd::RecalcLayout()
 {
     if (!m_client || !m_topBar || m_sizingBands)
@@ -361,9 +389,10 @@ void ZKServerWnd::RecalcLayout()
     const int width = m_client->width();
     const int height = m_client->height();
     if (m_prefs.ModularView) {
-        // The bands cover the client; the view stays empty behind them.
+        // The bands cover the client but the log's band at the bottom while it shows; the view
+        // stays behind them, holding only the log.
         m_view->setGeometry(0, 0, width, height);
-        m_topBar->setGeometry(0, 0, width, height);
+        m_topBar->setGeometry(0, 0, width, BandsHeight());
         m_topBar->raise();
         return;
     }

@@ -16,6 +16,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace moraine {
 
@@ -213,9 +216,25 @@ void ZKServerWnd::OnShowLog()
 {
     const bool shown = !m_view->LogShown();
     const QRect frame = geometry();
+    // The listers keep their height: the window grows by the log's band, but never past the
+    // screen's available area (the listers give up what is missing), and shrinks by what it grew.
+    int change = -m_logGrowth;
+    if (shown) {
+        change = kLogHeight;
+        const QScreen* shownOn = screen();
+        if (isMaximized() || isFullScreen())
+            change = 0;
+        else if (shownOn)
+            change = std::clamp(shownOn->availableGeometry().bottom() - frameGeometry().bottom(), 0, kLogHeight);
+        m_logGrowth = change;
+    } else {
+        m_logGrowth = 0;
+    }
     m_view->SetLogShown(shown);
-    // The listers keep their height: the window grows or shrinks by the log's band.
-    resize(frame.width(), frame.height() + (shown ? kLogHeight : -kLogHeight));
+    if (change != 0)
+        resize(frame.width(), frame.height() + change);
+    RecalcLayout();
+    SizeModularBands();
 }
 
 void ZKServerWnd::ShowAboutBox()

@@ -172,7 +172,7 @@ public:
     void RemoveRow(int row) override;
 
     // The volume query: for the volume that holds `path`, its free bytes (nothing on failure), its
-    // label ("" on failure) and its file-system type; each output optional. Also records whether
+    // label ("" on failure; the mount root for a volume without one) and its file-system type; each output optional. Also records whether
     // the volume can compress single files. Any thread; may block on a hung network mount.
     void QueryVolume(const std::string& path, std::optional<std::uint64_t>* freeBytes, std::string* label,
         std::string* fsName);

@@ -233,8 +233,9 @@ void DirHandler::QueryVolume(
         return;
     std::optional<platform::Volume> volume = platform::VolumeOf(path);
     compressible = volume && volume->compressible ? 1 : 0;
+    // A volume without a label (the root file system, usually) is named by its mount root.
     if (label)
-        *label = volume ? volume->label : std::string();
+        *label = !volume ? std::string() : volume->label.empty() ? volume->root : volume->label;
     if (fsName)
         *fsName = volume ? volume->fsType : std::string();
 }

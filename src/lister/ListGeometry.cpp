@@ -16,13 +16,15 @@ ViewLayout ComputeLayout(const ViewLayoutInput& in)
     ViewLayout out;
     out.visibleRows = std::max(0, rowsArea / rowHeight);
     out.verticalBar = out.visibleRows < in.rowCount;
-    out.visibleWidth = in.clientWidth - (out.verticalBar ? in.verticalBarWidth : 0) - 4;
+    // Never below 0: the viewport the control keeps is clamped there, and a layout that asked for
+    // less would differ from it every time and run again for ever.
+    out.visibleWidth = std::max(0, in.clientWidth - (out.verticalBar ? in.verticalBarWidth : 0) - 4);
     out.horizontalBar = out.visibleWidth < in.totalWidth;
     if (out.horizontalBar) {
         out.visibleRows = std::max(0, (rowsArea - in.horizontalBarHeight) / rowHeight);
         if (!out.verticalBar && out.visibleRows < in.rowCount) {
             out.verticalBar = true;
-            out.visibleWidth -= in.verticalBarWidth;
+            out.visibleWidth = std::max(0, out.visibleWidth - in.verticalBarWidth);
         }
     }
     return out;

@@ -2,8 +2,11 @@
 #include "lister/RowPainter.h"
 
 #include "core/ItemTable.h"
+#include "lister/TextFormat.h"
 
 #include <QPainter>
+
+#include <algorithm>
 
 namespace moraine {
 
@@ -25,7 +28,9 @@ void DrawCellText(QPainter& painter, const QString& text, const CellSpan& cell, 
     if (text.isEmpty())
         return;
     const QRect rect = CellTextRect(cell, rowTop, context.rowHeight, align);
-    painter.drawText(rect, static_cast<int>(AlignmentOf(align)) | Qt::TextSingleLine, text);
+    // Too long for its cell: cut whole characters and end with "…", never half a glyph.
+    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, rect.width()));
+    painter.drawText(rect, static_cast<int>(AlignmentOf(align)) | Qt::TextSingleLine, shown);
 }
 
 void DrawTime(QPainter& painter, const ItemTime& time, const CellSpan& cell, int rowTop, int align,
@@ -68,7 +73,7 @@ void DrawCell(
     const ItemSlot slot = row.Value(cell.column);
     const std::uint32_t kind = column.kind & ~ColumnKind::Joined;
     if (kind & ColumnKind::Text) {
-        DrawCellText(painter, QString::fromUtf8(SlotText(slot)), cell, rowTop, column.align, context);
+        DrawCellText(painter, VisibleText(SlotText(slot)), cell, rowTop, column.align, context);
     } else if (kind & (ColumnKind::Int | ColumnKind::Int64)) {
         if (!row.Has(RowFlag::HasSize))
             return;

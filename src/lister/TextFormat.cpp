@@ -34,4 +34,19 @@ QString ElideForFormat(const QString& text, unsigned format, const QFontMetrics&
     return text;
 }
 
+QString VisibleText(const char* utf8)
+{
+    QString text = QString::fromUtf8(utf8 ? utf8 : "");
+    for (QChar& c : text) {
+        const char16_t code = c.unicode();
+        if (code == u'\n')
+            c = QChar(static_cast<char16_t>(0x2424)); // the newline's own symbol
+        else if (code < 0x20)
+            c = QChar(static_cast<char16_t>(0x2400 + code));
+        else if (code == 0x7F)
+            c = QChar(static_cast<char16_t>(0x2421));
+    }
+    return text;
+}
+
 } // namespace moraine

@@ -28,4 +28,9 @@ int QtTextFlags(unsigned format);
 // end, or in the middle for DT_PATH_ELLIPSIS); anything else is returned as it is.
 QString ElideForFormat(const QString& text, unsigned format, const QFontMetrics& metrics, int width);
 
+// A name as the lists draw it: control characters become their visible pictures (U+2424 for a
+// newline, U+2400 to U+241F for the others, U+2421 for DEL), so that "a\nb" never looks like "a b"; bytes that
+// are no UTF-8 show as U+FFFD.
+QString VisibleText(const char* utf8);
+
 } // namespace moraine

@@ -8,6 +8,7 @@
 #include "ftp/FTPHandler.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/CacheHandler.h"
+#include "handlers/DirColumns.h"
 #include "handlers/DirHandler.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/HandlerSet.h"
@@ -26,6 +27,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace moraine {
@@ -262,6 +264,20 @@ void ZKListerWnd::Layout()
     m_list->setGeometry(g.list);
     m_tree->setGeometry(g.tree);
     m_pathBox->setGeometry(g.pathBox);
+}
+
+int ZKListerWnd::WidthForColumns() const
+{
+    int widest = 0;
+    for (DirView view : { DirView::DeviceList, DirView::Folder }) {
+        ItemTable table;
+        table.SetCharWidth(m_list->Table().CharWidth());
+        table.SetMinimumTimeWidth(m_list->Table().MinimumTimeWidth());
+        table.DefineColumns(DirColumns(view));
+        widest = std::max(widest, table.TotalWidth());
+    }
+    const int bar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return widest + bar + 4 + 2;
 }
 
 void ZKListerWnd::ApplyFonts()

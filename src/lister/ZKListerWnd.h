@@ -137,6 +137,10 @@ public:
     // The history menu's entries: (5000 + position, path) of the non-empty entries.
     std::vector<std::pair<int, std::string>> HistoryMenuEntries() const;
 
+    // The width at which the list shows every default column of the device list and of a folder
+    // in the lister's fonts, with its scroll bar and frame.
+    int WidthForColumns() const;
+
     ZKListView* ListWidget() const { return m_list; }
     QTreeWidget* Tree() const { return m_tree; }
     QLineEdit* PathBox() const { return m_pathBox; }

@@ -24,6 +24,7 @@ TEST(FrameLayout, StandardSplitsTheWidthAroundTheSplitter)
         { "OddWidth", 601, 300, 50, false, { 0, 0, 298, 300 }, { 298, 0, 5, 300 }, { 303, 0, 298, 300 }, {} },
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const StandardGeometry g = StandardLayout(c.width, c.height, c.percent, c.log);
         EXPECT_EQ(g.lister0, c.lister0) << c.name;
         EXPECT_EQ(g.splitter, c.splitter) << c.name;
@@ -32,11 +33,34 @@ TEST(FrameLayout, StandardSplitsTheWidthAroundTheSplitter)
     }
 }
 
+TEST(FrameLayout, EachListerKeepsAFewColumnsForAnyShareAndSize)
+{
+    for (int width : { 0, 1, 100, 244, 245, 800, 1600 }) {
+        for (int percent : { 0, 1, 50, 99, 100 }) {
+            for (int height : { 0, 50, 600 }) {
+                const StandardGeometry g = StandardLayout(width, height, percent, true);
+                SCOPED_TRACE(testing::Message() << width << " " << percent << " " << height);
+                EXPECT_GE(g.lister0.width(), 0);
+                EXPECT_GE(g.lister1.width(), 0);
+                EXPECT_GE(g.lister0.height(), 0);
+                EXPECT_EQ(g.lister0.width() + kSplitterWidth + g.lister1.width(), width < kSplitterWidth ? kSplitterWidth : width);
+                if (width >= 2 * kMinListerWidth + kSplitterWidth) {
+                    EXPECT_GE(g.lister0.width(), kMinListerWidth);
+                    EXPECT_GE(g.lister1.width(), kMinListerWidth);
+                }
+            }
+        }
+    }
+}
+
 TEST(FrameLayout, SplitterReportsBecomePercentages)
 {
     EXPECT_EQ(SplitterPercentage(400, 800), 50);
     EXPECT_EQ(SplitterPercentage(201, 800), 25);
-    EXPECT_EQ(SplitterPercentage(800, 800), 100);
+    // Dragged to an edge, the lister there keeps a few columns: no collapsed share is kept.
+    EXPECT_EQ(SplitterPercentage(800, 800), (800 - kSplitterWidth - kMinListerWidth) * 100 / 800);
+    EXPECT_EQ(SplitterPercentage(3, 800), kMinListerWidth * 100 / 800);
+    EXPECT_EQ(SplitterPercentage(0, 200), 50) << "too narrow for two: halves";
     EXPECT_EQ(SplitterPercentage(-1, 800), 50); // a right click
     EXPECT_EQ(SplitterPercentage(300, 0), 50);
 }

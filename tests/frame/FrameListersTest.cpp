@@ -2,6 +2,7 @@
 // the lister's own tree button reaching the frame's view marks and buttons.
 #include "core/ItemTable.h"
 #include "frame/ButtonBar.h"
+#include "frame/FrameLayout.h"
 #include "frame/ListerPane.h"
 #include "frame/MainMenu.h"
 #include "frame/MainView.h"
@@ -14,6 +15,7 @@
 #include "settings/ListerSettings.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -64,6 +66,25 @@ public:
 };
 
 } // namespace
+
+TEST_F(FrameListers, AFirstStartOpensWideEnoughForEveryColumnAndLabelWithinTheScreen)
+{
+    ZKServerWnd& frame = t.Frame();
+    const QRect area = frame.screen()->availableGeometry();
+    const int columns = Pane(0)->WidthForColumns() + kSplitterWidth + Pane(1)->WidthForColumns();
+    const int wanted = std::max(columns, frame.ButtonPanel()->WidthForWholeLabels());
+    ASSERT_GT(columns, 2 * 300) << "both folder views' columns";
+    EXPECT_EQ(frame.width(), std::min(wanted, area.width() - ZKServerWnd::kFrameAllowance));
+    EXPECT_TRUE(area.contains(frame.geometry())) << "inside the screen's available area";
+    if (frame.width() >= wanted) {
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(Idle(i));
+            const ListControl& list = Lister(i).List();
+            EXPECT_LE(list.Table().TotalWidth(), list.VisibleWidth()) << "lister " << i;
+        }
+        EXPECT_GE(frame.ButtonPanel()->width(), frame.ButtonPanel()->WidthForWholeLabels());
+    }
+}
 
 TEST_F(FrameListers, AClickOrTabMakesTheOtherListerTheSource)
 {

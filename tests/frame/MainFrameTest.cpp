@@ -218,33 +218,72 @@ TEST_F(MainFrame, AStoreNamingOnePieceTwiceGivesItOneBand)
     EXPECT_FALSE(frame.StatusBar()->isVisible());
 }
 
-TEST_F(MainFrame, TheLogToggleGrowsAndShrinksTheWindowByAHundredPixels)
+TEST_F(MainFrame, TheLogToggleGrowsTheWindowWithinTheScreenAndShrinksItBack)
 {
     ZKServerWnd& frame = Show(t.Open());
-    const int height = frame.height();
-    const int listerHeight = t.Lister(0).height();
+    const QRect area = frame.screen()->availableGeometry();
+    struct Case {
+        const char* name;
+        int spaceBelow; // between the window's frame and the bottom of the available area
+        int growth;
+    };
+    for (const Case c : { Case { "RoomBelow", 150, 100 }, Case { "NearTheBottom", 30, 30 },
+             Case { "AtTheBottom", 0, 0 } }) {
+        SCOPED_TRACE(c.name);
+        frame.setGeometry(area.left() + 20, area.top() + 20, 600, 300);
+        Deliver();
+        frame.resize(600, frame.height() + area.bottom() - c.spaceBelow - frame.frameGeometry().bottom());
+        Deliver();
+        ASSERT_EQ(area.bottom() - frame.frameGeometry().bottom(), c.spaceBelow);
+        const int height = frame.height();
+        const int listerHeight = t.Lister(0).height();
+        frame.OnCommand(MainView::kShowLogButtonId);
+        Deliver();
+        EXPECT_TRUE(frame.View()->LogShown());
+        EXPECT_EQ(frame.height(), height + c.growth);
+        EXPECT_TRUE(area.contains(frame.frameGeometry())) << "the window stays inside the screen";
+        EXPECT_EQ(t.Lister(0).height(), listerHeight - (100 - c.growth));
+        EXPECT_EQ(frame.View()->Log().geometry(),
+            QRect(0, t.Lister(0).height(), frame.View()->width(), 100));
+        frame.OnCommand(MainView::kShowLogButtonId);
+        Deliver();
+        EXPECT_EQ(frame.height(), height);
+        EXPECT_EQ(t.Lister(0).height(), listerHeight);
+        EXPECT_FALSE(frame.View()->Log().isVisible());
+    }
+
+    // In the modular layout the log takes the bottom band, below every band of the bar.
+    frame.OnCommand(ID_MODULAR);
+    Deliver();
     frame.OnCommand(MainView::kShowLogButtonId);
     Deliver();
-    EXPECT_EQ(frame.height(), height + 100);
-    EXPECT_TRUE(frame.View()->LogShown());
-    EXPECT_EQ(t.Lister(0).height(), listerHeight);
-    EXPECT_EQ(frame.View()->Log().geometry(), QRect(0, listerHeight, frame.View()->width(), 100));
+    const QRect log = frame.View()->Log().geometry();
+    EXPECT_TRUE(frame.View()->Log().isVisible());
+    EXPECT_EQ(log.height(), 100);
+    EXPECT_EQ(frame.View()->mapTo(&frame, log.bottomLeft()).y(), frame.TopBar()->mapTo(&frame, QPoint(0, 0)).y() + frame.TopBar()->height() + 99);
+    EXPECT_FALSE(frame.TopBar()->geometry().intersects(log));
     frame.OnCommand(MainView::kShowLogButtonId);
     Deliver();
-    EXPECT_EQ(frame.height(), height);
-    EXPECT_EQ(t.Lister(0).height(), listerHeight);
-    EXPECT_FALSE(frame.View()->Log().isVisible());
+    EXPECT_EQ(frame.TopBar()->height(), frame.View()->height());
 }
 
 TEST_F(MainFrame, TheDividerMovesBySplitterReportsAndIsSavedOnRequest)
 {
     ZKServerWnd& frame = Show(t.Open());
     MainView& view = *frame.View();
-    Send(view.Handle(), UM_SPLITTER, 0, view.width() / 4);
+    const int quarter = (view.width() * 25 + 99) / 100; // a left width that is 25 percent
+    Send(view.Handle(), UM_SPLITTER, 0, quarter);
     EXPECT_EQ(view.Percentage(), 25);
     EXPECT_EQ(t.Lister(0).width(), view.width() * 25 / 100 - 2);
     frame.OnCommand(ID_SAVE_DIVIDER);
     EXPECT_EQ(LeftListviewPercentage(Profile(t.Store())), 25);
+    // Dragged into the window's edge, the divider keeps the lister a few columns wide, and that is
+    // what is stored.
+    Send(view.Handle(), UM_SPLITTER, 0, view.width() - 2);
+    Deliver();
+    EXPECT_GE(t.Lister(1).width(), kMinListerWidth);
+    frame.OnCommand(ID_SAVE_DIVIDER);
+    EXPECT_LT(LeftListviewPercentage(Profile(t.Store())), 90);
     Send(view.Handle(), UM_SPLITTER, 0, -1);
     EXPECT_EQ(view.Percentage(), 50);
 }

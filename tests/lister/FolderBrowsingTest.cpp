@@ -100,7 +100,9 @@ TEST_F(FolderBrowsingTest, DownFromTheDeviceListAndBackUp)
     EXPECT_EQ(lister->CurrentPath(), "/");
     const std::optional<platform::Volume> root = platform::VolumeOf("/");
     ASSERT_TRUE(root);
-    EXPECT_EQ(PathLabel(), DisplayLabel(root->label, root->fsType));
+    // No volume's path label is empty: without a label it names the mount root.
+    EXPECT_EQ(PathLabel(), root->label.empty() ? std::string("/") : DisplayLabel(root->label, root->fsType));
+    EXPECT_FALSE(PathLabel().empty());
     const std::string rootFree = FreeLabel();
     EXPECT_EQ(rootFree.substr(rootFree.size() - 2), "MB");
     EXPECT_GT(std::stod(rootFree), 0.0);
@@ -119,7 +121,7 @@ TEST_F(FolderBrowsingTest, DownFromTheDeviceListAndBackUp)
     ASSERT_GE(RowNamed("file.txt"), 0);
     const std::optional<platform::Volume> volume = platform::VolumeOf(target);
     ASSERT_TRUE(volume);
-    EXPECT_EQ(PathLabel(), DisplayLabel(volume->label, volume->fsType));
+    EXPECT_EQ(PathLabel(), volume->label.empty() ? volume->root : DisplayLabel(volume->label, volume->fsType));
     EXPECT_EQ(FreeLabel().substr(FreeLabel().size() - 2), "MB");
 
     // The parent row, then GoParent as the keypad's slash does, back to the device list.

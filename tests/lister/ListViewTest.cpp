@@ -3,6 +3,7 @@
 // sorting by the header, sizes only on rows that have them, and type-ahead.
 #include "lister/ListFormat.h"
 #include "lister/ListHeader.h"
+#include "lister/TextFormat.h"
 #include "lister/TypeAhead.h"
 #include "lister/ZKListView.h"
 
@@ -174,6 +175,30 @@ TEST_F(ListViewTest, RowStripsOfSelectedAndUnselectedFoldersAndFiles)
     EXPECT_EQ(Pixel(Grab(), 100, kHeaderItemsHeight).rgb(), view.palette().color(QPalette::Dark).rgb());
 }
 
+// What one row draws in its Name cell.
+QImage NameCell(const QImage& image, int row)
+{
+    return image.copy(2, kHeaderHeight + row * 18, 20 * 8, 18);
+}
+
+TEST_F(ListViewTest, ControlCharactersShowAndLongNamesEndWithAnEllipsis)
+{
+    EXPECT_EQ(VisibleText("a\nb\tc\x7f"), QString::fromUtf8("a\u2424b\u2409c\u2421"));
+    EXPECT_EQ(VisibleText("caf\xc3\xa9"), QString::fromUtf8("caf\u00e9"));
+
+    const std::string longName = "a-name-much-too-long-for-its-column-of-twenty.txt";
+    const QRect text = CellTextRect(RowCells(view.Table().Columns(), 2)[0], 0, 18, 0);
+    const QString elided = QFontMetrics(view.ListFont()).elidedText(QString::fromStdString(longName), Qt::ElideRight, text.width());
+    ASSERT_TRUE(elided.endsWith(QChar(0x2026)));
+    for (const std::string& name : { std::string("a\nb"), std::string("a b"), longName, elided.toStdString() })
+        AddFile(name);
+    EndLoading();
+    const QImage image = Grab();
+    auto cell = [&](const std::string& name) { return NameCell(image, view.Table().DisplayIndexOf(name)); };
+    EXPECT_NE(cell("a\nb"), cell("a b")) << "a newline is not drawn as a space";
+    EXPECT_EQ(cell(longName), cell(elided.toStdString())) << "cut at a whole character, with \"\u2026\"";
+}
+
 TEST_F(ListViewTest, IconsWithTheirOverlays)
 {
     view.Table().DefineColumns({ { "Icon", ColumnKind::Icon, 24, 0 }, { "Name", ColumnKind::Text, 20, 0 } });
@@ -214,6 +239,38 @@ TEST_F(ListViewTest, AFolderShowsAnIconWithoutAnyIconTheme)
     const QRect iconCell(2 + 3, kHeaderHeight, 16, 16);
     ASSERT_EQ(Pixel(image, 2, kHeaderHeight), back);
     EXPECT_FALSE(AreaIs(image, iconCell, back));
+}
+
+// A list squeezed to a few pixels (a splitter dragged to the window's edge) lays out once and is
+// done: a visible width below 0 against a viewport kept at 0 laid it out again for ever.
+TEST_F(ListViewTest, TheLayoutSettlesAtAnyWidth)
+{
+    struct Counting : ZKListView {
+        using ZKListView::ZKListView;
+        void LayoutChanged() override
+        {
+            ++layouts;
+            ZKListView::LayoutChanged();
+        }
+        int layouts = 0;
+    };
+    Counting list { nullptr, cache, imageList, recorder.Handle(), icons };
+    list.Table().DefineColumns({ { "Name", ColumnKind::Text, 20, 0 } });
+    for (int i = 0; i < 50; ++i)
+        list.Table().AddRow(0, -1, { { "Name", "row" + std::to_string(i) } });
+    list.RebuildHeader();
+    list.EndLoading();
+    list.show();
+    for (int width : { 0, 1, 3, 10, 400 }) {
+        list.resize(width, 300);
+        for (int round = 0; round < 3; ++round)
+            Settle();
+        const int settled = list.layouts;
+        for (int round = 0; round < 5; ++round)
+            Settle();
+        EXPECT_EQ(list.layouts, settled) << width;
+        EXPECT_GE(list.VisibleWidth(), 0);
+    }
 }
 
 TEST_F(ListViewTest, TheLoadingStatePaintsBlank)
