@@ -216,7 +216,8 @@ TEST_F(DirNavigateTest, LabelsShowTheVolumeAndItsFreeSpace)
     ASSERT_TRUE(volume);
     const std::string label = lister.LastText(UM_SETLABELS);
     const std::size_t bar = label.find('|');
-    EXPECT_EQ(label.substr(0, bar), DisplayLabel(volume->label, volume->fsType));
+    // A volume without a label is named by its mount root.
+    EXPECT_EQ(label.substr(0, bar), volume->label.empty() ? volume->root : DisplayLabel(volume->label, volume->fsType));
     const std::string free = label.substr(bar + 1);
     ASSERT_GE(free.size(), 2u);
     EXPECT_EQ(free.substr(free.size() - 2), "MB");
