@@ -248,6 +248,20 @@ private:
     void RestoreFromSlot();
     void PrepareFill(const NewCacheRequest& request);
     void IconPass(const std::string& folder);
+    struct IconColumns {
+        int icon = -1;
+        int index = -1;
+        int key = -1;
+    };
+    struct ScreenScan {
+        int top = -1;
+        int rows = -1;
+        int count = -1;
+    };
+    static bool NeedsIcon(const ItemRow& row, const IconColumns& columns);
+    int ShownRowWithoutIcon(const IconColumns& columns, ScreenScan& scan) const;
+    IconHandle IconOf(const std::string& folder, const IconColumns& columns, const ItemRow& row);
+    void LoadIcon(const std::string& folder, const IconColumns& columns, int shown);
     // Held by a broadcast answer for its whole run and by a navigation until its cache-build
     // thread has started: so an answer never overlaps a cache build of this list.
     std::unique_lock<PumpingMutex> ExcludeCacheBuild();

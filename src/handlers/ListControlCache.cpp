@@ -180,9 +180,9 @@ void ListControl::PrepareFill(const NewCacheRequest& request)
 }
 
 // Loads each row's icon, one row at a time under the table's lock so the list stays responsive
-// and a new navigation is seen at the next row. Rows are walked in name order, which a sort in
-// between does not disturb. Only rows on screen get a redraw; the others are drawn with their
-// icons when they scroll in.
+// and a new navigation is seen at the next row. The rows on screen come first, wherever the view
+// is; the others are walked in name order, which a sort in between does not disturb. Only rows on
+// screen get a redraw; the others are drawn with their icons when they scroll in.
 void ListControl::IconPass(const std::string& folder)
 {
     TRACE("IconThread() 5");
@@ -202,7 +202,9 @@ void ListControl::IconPass(const std::string& folder)
 
     bool everyRow = false;
     if (iconColumn >= 0 && indexColumn >= 0 && keyColumn >= 0) {
-        for (int position = 0;; ++position) {
+        const IconColumns columns { iconColumn, indexColumn, keyColumn };
+        ScreenScan scan;
+        for (int position = 0;;) {
             if (m_stopEvent.TryConsume())
                 break;
             auto hold = m_table.Hold();
@@ -210,12 +212,18 @@ void ListControl::IconPass(const std::string& folder)
                 everyRow = true;
                 break;
             }
-            const ItemRow* row = m_table.NameRowAt(position);
-            if (SlotInt(row->Value(indexColumn)) == -1)
+            // The rows on screen first (the user scrolled to the end of a long folder), then the
+            // walk goes on where it was.
+            const int shown = ShownRowWithoutIcon(columns, scan);
+            if (shown >= 0) {
+                LoadIcon(folder, columns, shown);
                 continue;
-            std::string path = platform::JoinPath(folder, SlotText(row->Value(keyColumn)));
-            IconHandle icon = m_icons.IconForFile(m_imageList, row->Has(RowFlag::Folder), path);
-            m_table.SetValueAtName(position, iconColumn, CellValue::Handle(icon));
+            }
+            const int at = position++;
+            const ItemRow* row = m_table.NameRowAt(at);
+            if (!NeedsIcon(*row, columns))
+                continue;
+            m_table.SetValueAtName(at, iconColumn, CellValue::Handle(IconOf(folder, columns, *row)));
             const int end = std::min(m_top + m_visibleRows, m_table.RowCount());
             for (int shown = m_top; shown < end; ++shown) {
                 if (m_table.RowAt(shown) == row) {
@@ -232,6 +240,40 @@ void ListControl::IconPass(const std::string& folder)
     m_cache.SaveToSlot(slot, m_table, m_slotLock);
     TRACE("IconThread() 8");
     m_cache.UnlockSlot(m_slotLock);
+}
+
+bool ListControl::NeedsIcon(const ItemRow& row, const IconColumns& columns)
+{
+    return SlotInt(row.Value(columns.index)) != -1 && row.Value(columns.icon) == 0;
+}
+
+// A row on screen that still needs its icon, or -1. A screen found complete is not looked at
+// again until the view moves or the rows change.
+int ListControl::ShownRowWithoutIcon(const IconColumns& columns, ScreenScan& scan) const
+{
+    const ScreenScan now { m_top, m_visibleRows, m_table.RowCount() };
+    if (now.top == scan.top && now.rows == scan.rows && now.count == scan.count)
+        return -1;
+    const int end = std::min(m_top + m_visibleRows, m_table.RowCount());
+    for (int shown = m_top; shown < end; ++shown) {
+        if (NeedsIcon(*m_table.RowAt(shown), columns))
+            return shown;
+    }
+    scan = now;
+    return -1;
+}
+
+IconHandle ListControl::IconOf(const std::string& folder, const IconColumns& columns, const ItemRow& row)
+{
+    const std::string path = platform::JoinPath(folder, SlotText(row.Value(columns.key)));
+    return m_icons.IconForFile(m_imageList, row.Has(RowFlag::Folder), path);
+}
+
+// The icon of display row `shown`, which is on screen (the table's lock is held).
+void ListControl::LoadIcon(const std::string& folder, const IconColumns& columns, int shown)
+{
+    m_table.SetValueAt(shown, columns.icon, CellValue::Handle(IconOf(folder, columns, *m_table.RowAt(shown))));
+    Post(this, UM_REDRAW_CELL, static_cast<WPARAM>(shown), columns.icon);
 }
 
 // ---- Broadcasts ----------------------------------------------------------------------------------

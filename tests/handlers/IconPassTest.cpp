@@ -97,3 +97,42 @@ TEST_F(IconPass, AStoppedPassSavesWhatItHasAndTheNextVisitRunsItAgain)
     EXPECT_EQ(RowsWithIcons(table), table.RowCount());
     EXPECT_EQ(SlotOf(shown).IconsComplete, 1);
 }
+
+// A long folder shown at its end before the pass begins: the rows on screen get their icons
+// first. The pass is watched between its rows (it takes the table's lock for each one); when the
+// screen is complete, most of the folder must still be waiting.
+TEST_F(IconPass, TheRowsOnScreenComeFirst)
+{
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i)
+        tree.Make("long/f" + std::to_string(10000 + i) + ".e" + std::to_string(i % 50), "x");
+    TestLister lister(cache, imageList, icons);
+    ItemTable& table = lister.list.Table();
+    Event filled, release;
+    lister.handler.beforeEnd = [&] {
+        filled.Set();
+        release.Wait();
+    };
+    lister.Start(tree.Path("long/"), false);
+    ASSERT_TRUE(filled.Wait(kLimit));
+    lister.list.ScrollToRow(-1); // the user pressed End while the folder was read
+    release.Set();
+    int iconsWhenScreenDone = -1;
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto hold = table.Hold();
+        const int top = lister.list.FirstVisibleRow();
+        bool screenDone = table.RowCount() > 0;
+        for (int row = top; row < top + lister.list.VisibleRows() && row < table.RowCount(); ++row)
+            screenDone = screenDone && table.GetValue(row, "Icon") != 0;
+        if (screenDone) {
+            iconsWhenScreenDone = RowsWithIcons(table);
+            break;
+        }
+    }
+    lister.Finish();
+    lister.handler.beforeEnd = nullptr;
+    EXPECT_EQ(lister.list.FirstVisibleRow(), table.RowCount() - lister.list.VisibleRows());
+    EXPECT_LT(iconsWhenScreenDone, kFiles / 2);
+    EXPECT_EQ(RowsWithIcons(table), table.RowCount());
+}
