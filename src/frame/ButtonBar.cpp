@@ -9,7 +9,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -196,6 +198,37 @@ int ButtonBar::ButtonId(int index) const
 std::vector<DropEntry> ButtonBar::DropList(int index) const
 {
     return ValidIndex(index) ? m_buttons[static_cast<size_t>(index)].drops : std::vector<DropEntry>();
+}
+
+bool ButtonBar::SetToolTip(int index, const std::string& text)
+{
+    if (!ValidIndex(index) || (m_style & kMenuMode))
+        return false;
+    m_buttons[static_cast<size_t>(index)].toolTip = text;
+    return true;
+}
+
+std::string ButtonBar::ToolTip(int index) const
+{
+    return ValidIndex(index) ? m_buttons[static_cast<size_t>(index)].toolTip : std::string();
+}
+
+bool ButtonBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int over = ButtonAt(help->pos());
+        const std::string text = ToolTip(over);
+        if (text.empty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), QString::fromStdString(text), this,
+                m_buttons[static_cast<size_t>(over)].rect);
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 bool ButtonBar::IsEnabled(int index) const

@@ -66,6 +66,9 @@ public:
         const QPixmap& colour);
     // Replaces the button's drop-down list with a copy (at most 255 entries); refused as SetButton.
     bool SetDropList(int index, const std::vector<DropEntry>& entries);
+    // The text shown when the pointer rests on the button ("" for none); refused as SetButton.
+    bool SetToolTip(int index, const std::string& text);
+    std::string ToolTip(int index) const;
     // Repaints the button only when the flag changed; an index out of range is refused.
     bool SetEnabled(int index, bool enabled);
     // Radio style: `index` becomes the selected button, shown in `state`.
@@ -128,6 +131,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -144,6 +148,7 @@ private:
         QRect rect;
         bool enabled = true;
         State state = kFlat;
+        std::string toolTip;
     };
 
     // MenuBarKeys::Bar

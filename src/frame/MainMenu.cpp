@@ -2,10 +2,14 @@
 #include "frame/MainMenu.h"
 
 #include "core/Trace.h"
+#include "platform/VirtualKeys.h"
 #include "settings/InternalFunctions.h"
+
+#include <QKeySequence>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace moraine {
 
@@ -94,14 +98,79 @@ void AppendBookmarks(Menu& menu, const BookmarkNode& folder)
 std::shared_ptr<Menu> BuildMainMenu()
 {
     auto menu = std::make_shared<Menu>();
-    BuildFile(*menu->AppendSubmenu("File"));
-    menu->AppendSubmenu("Tools");
-    BuildView(*menu->AppendSubmenu("View"));
-    BuildBookmarks(*menu->AppendSubmenu("Bookmarks"));
-    BuildOptions(*menu->AppendSubmenu("Options"));
-    menu->AppendSubmenu("Window")->AppendItem("FTP Progress", ID_FTP_PROGRESS);
-    BuildHelp(*menu->AppendSubmenu("Help"));
+    BuildFile(*menu->AppendSubmenu("&File"));
+    menu->AppendSubmenu("&Tools");
+    BuildView(*menu->AppendSubmenu("&View"));
+    BuildBookmarks(*menu->AppendSubmenu("&Bookmarks"));
+    BuildOptions(*menu->AppendSubmenu("&Options"));
+    menu->AppendSubmenu("&Window")->AppendItem("FTP Progress", ID_FTP_PROGRESS);
+    BuildHelp(*menu->AppendSubmenu("&Help"));
     return menu;
+}
+
+std::string HotkeyText(std::uint16_t virtualKey, std::uint16_t modifiers)
+{
+    const int key = virtualKey ? platform::QtKeyOf(virtualKey) : 0;
+    if (key == 0)
+        return {};
+    const QKeySequence sequence(QKeyCombination(platform::QtModifiersOf(virtualKey, modifiers), Qt::Key(key)));
+    return sequence.toString(QKeySequence::NativeText).toStdString();
+}
+
+namespace {
+
+constexpr int kFirstFunction = 101;
+constexpr int kLastFunction = 126;
+
+std::string WithoutKeyText(const std::string& text)
+{
+    return text.substr(0, text.find('\t'));
+}
+
+std::string FunctionHotkey(int id, const HotkeySettings& keys)
+{
+    const int index = id - kFirstFunction;
+    return HotkeyText(keys.VirtualKey(index), keys.Modifiers(index));
+}
+
+} // namespace
+
+void ShowHotkeys(Menu& menu, const HotkeySettings& keys)
+{
+    for (std::size_t i = 0; i < menu.Count(); ++i) {
+        MenuItem& item = menu.Item(i);
+        if (item.submenu) {
+            ShowHotkeys(*item.submenu, keys);
+            continue;
+        }
+        std::string key;
+        if (item.id >= kFirstFunction && item.id <= kLastFunction)
+            key = FunctionHotkey(item.id, keys);
+        else if (item.id == ID_REFRESH && keys.F5Refresh)
+            key = "F5";
+        else if (item.id != ID_REFRESH)
+            continue;
+        item.text = WithoutKeyText(item.text) + (key.empty() ? std::string() : "\t" + key);
+    }
+}
+
+std::string FunctionToolTip(int commandId, const HotkeySettings& keys)
+{
+    std::string text(InternalFunctionName(commandId));
+    if (text.empty())
+        return text;
+    std::vector<std::string> shortcuts;
+    if (commandId >= kFirstFunction && commandId <= kLastFunction) {
+        if (std::string key = FunctionHotkey(commandId, keys); !key.empty())
+            shortcuts.push_back(std::move(key));
+    }
+    if (commandId == 111 && keys.InsMakedir)
+        shortcuts.push_back("Ins");
+    if (commandId == 112 && keys.DelDelete)
+        shortcuts.push_back("Del");
+    for (std::size_t i = 0; i < shortcuts.size(); ++i)
+        text += (i == 0 ? " (" : ", ") + shortcuts[i] + (i + 1 == shortcuts.size() ? ")" : "");
+    return text;
 }
 
 std::shared_ptr<Menu> PopupAt(const Menu& menu, int position)

@@ -4,6 +4,7 @@
 
 #include "frame/Menu.h"
 #include "settings/BookmarkNode.h"
+#include "settings/HotkeySettings.h"
 #include "settings/ToolsMenuList.h"
 
 #include <memory>
@@ -60,8 +61,8 @@ inline constexpr int kBookmarksPopup = 3;
 // The items above the bookmarks in their popup: "Add current folder", "Edit bookmarks", a separator.
 inline constexpr int kFixedBookmarkItems = 3;
 
-// Menu 1 as the resource has it: the grayed items grayed, no marks, Tools empty, Bookmarks with
-// its three fixed items. No text carries a mnemonic.
+// Menu 1: the grayed items grayed, no marks, Tools empty, Bookmarks with its three fixed items.
+// Each title on the bar has a mnemonic (Alt+F opens File, and so on).
 std::shared_ptr<Menu> BuildMainMenu();
 
 // The popup at a position of the menu bar; null when the item there has none.
@@ -73,5 +74,16 @@ void UpdateToolsMenu(Menu& tools, const ToolsMenuList& list);
 // Removes every item below the fixed three (with the popups nested in them) and appends the
 // root's children: folders as popups filled the same way, other nodes as items with their ids.
 void UpdateBookmarksMenu(Menu& bookmarks, const BookmarkNode& root);
+
+// How menus and tooltips write a hotkey ("Ctrl+K", "F5"); "" for key 0.
+std::string HotkeyText(std::uint16_t virtualKey, std::uint16_t modifiers);
+
+// Every function item of `menu` (ids 101 to 126, in any popup) shows its hotkey after a tab, and
+// "Refresh" shows F5 while that key refreshes; an item whose key was taken away loses its text.
+void ShowHotkeys(Menu& menu, const HotkeySettings& keys);
+
+// A panel button's tooltip: the function's name and, in parentheses, the keys that run it (its
+// hotkey, and Ins or Del where those keys make folders and delete).
+std::string FunctionToolTip(int commandId, const HotkeySettings& keys);
 
 } // namespace moraine

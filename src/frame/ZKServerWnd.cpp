@@ -151,6 +151,7 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
         return m_busyCount;
     case UM_RELOAD_HOTKEYS:
         m_accelerators.Build(m_prefs.hotkeys);
+        ShowKeys();
         return 1;
     case UM_REPORT:
         return AnswerReport(m_prompts, wparam, lparam);

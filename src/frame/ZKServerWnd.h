@@ -178,6 +178,7 @@ private:
     void CreateStatusBar();
     void CreateButtonPanel();
     void SetMenuMarks();
+    void ShowKeys();
     void RestoreFramePlacement();
     QRect FirstStartRect() const;
     void SaveFramePlacement();

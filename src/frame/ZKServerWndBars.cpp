@@ -126,7 +126,19 @@ void ZKServerWnd::CreateButtonPanel()
 void ZKServerWnd::SetupButtons()
 {
     moraine::SetupButtons(*m_panel, m_prefs.buttonPanel);
+    ShowKeys();
     UpdateTreeState();
+}
+
+// The hotkeys as the menus and the panel's tooltips show them.
+void ZKServerWnd::ShowKeys()
+{
+    if (m_menu)
+        ShowHotkeys(*m_menu, m_prefs.hotkeys);
+    if (m_panel) {
+        for (int i = 0; i < m_panel->Count(); ++i)
+            m_panel->SetToolTip(i, FunctionToolTip(m_panel->ButtonId(i), m_prefs.hotkeys));
+    }
 }
 
 void ZKServerWnd::SetMenuMarks()

@@ -247,6 +247,7 @@ void ZKServerWnd::UpdateToolsMenu()
 {
     if (std::shared_ptr<Menu> tools = PopupAt(*m_menu, kToolsPopup))
         moraine::UpdateToolsMenu(*tools, m_prefs.toolsMenu);
+    ShowKeys();
 }
 
 void ZKServerWnd::UpdateBookmarksMenu()

@@ -363,7 +363,16 @@ TEST_F(MainFrame, AStoredHotkeyFiresOnlyOnItsCombination)
 {
     ZKServerWnd& frame = Show(t.Open());
     t.Prefs().hotkeys.SetKey(0, 'K', kHotkeyControl); // "All"
+    t.Prefs().hotkeys.SetKey(112 - 101, 'D', kHotkeyControl); // "Delete"
     EXPECT_EQ(Send(&frame, UM_RELOAD_HOTKEYS), 1);
+    // The panel's buttons tell their keys.
+    ButtonBar& panel = *frame.ButtonPanel();
+    for (int i = 0; i < panel.Count(); ++i) {
+        if (panel.ButtonId(i) == 112) {
+            EXPECT_EQ(panel.ToolTip(i), "Delete (Ctrl+D, Del)");
+        }
+        EXPECT_EQ(panel.ToolTip(i).empty(), panel.ButtonId(i) == 0) << i;
+    }
     t.Lister(0).setFocus();
     Key(Qt::Key_K, Qt::ControlModifier);
     ASSERT_EQ(Actions(0).size(), 1u);
@@ -579,7 +588,7 @@ TEST_F(MainFrame, AltOpensTheMenuBarFromTheKeyboard)
     Key(Qt::Key_Alt);
     EXPECT_TRUE(bar.KeyboardMenuMode());
     EXPECT_EQ(bar.HotIndex(), 0);
-    EXPECT_EQ(bar.ButtonLabel(0), "File");
+    EXPECT_EQ(bar.ButtonLabel(0), "&File");
     Key(Qt::Key_Right);
     EXPECT_EQ(bar.HotIndex(), 1);
     // While the bar has the keys, letters are no type-ahead.
@@ -604,6 +613,12 @@ TEST_F(MainFrame, AltOpensTheMenuBarFromTheKeyboard)
     EXPECT_TRUE(bar.KeyboardMenuMode());
     Key(Qt::Key_Alt);
     EXPECT_FALSE(bar.KeyboardMenuMode());
+    // Alt with a title's mnemonic opens its popup.
+    Key(Qt::Key_V, Qt::AltModifier);
+    ASSERT_TRUE(bar.PopupOpen());
+    EXPECT_EQ(bar.Popup().ShownMenu(), PopupAt(frame.MainMenu(), kViewPopup).get());
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(bar.PopupOpen());
     // A click elsewhere ends it too, and the keys go back to the list.
     Key(Qt::Key_Alt);
     ASSERT_TRUE(bar.KeyboardMenuMode());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <functional>
 
 using namespace moraine;
@@ -43,10 +45,11 @@ TEST(MainMenu, ResourceItemsAndGrayedOnes)
 {
     auto menu = BuildMainMenu();
     EXPECT_EQ(Texts(*menu),
-        (std::vector<std::string> { "File", "Tools", "View", "Bookmarks", "Options", "Window", "Help" }));
-    // No item carries a mnemonic, so Alt + a letter opens nothing.
-    ForEachItem(
-        *menu, [](const MenuItem& item) { EXPECT_EQ(item.text.find('&'), std::string::npos) << item.text; });
+        (std::vector<std::string> { "&File", "&Tools", "&View", "&Bookmarks", "&Options", "&Window", "&Help" }));
+    // Each title has its own mnemonic.
+    std::set<char32_t> mnemonics;
+    for (const MenuItem& title : menu->Items())
+        EXPECT_TRUE(mnemonics.insert(MnemonicOf(title.text)).second) << title.text;
     for (int id : { ID_NEW_SINGLE, ID_NEW_DOUBLE, ID_COMMAND_PROMPT, ID_TOOLBAR_STATUS, ID_TOOLBAR_NAVIGATION,
              ID_TOOLBAR_LABELS, ID_MULTIWINDOW, ID_EDIT_BOOKMARKS, ID_SINGLE_CLICK, ID_HELP_TOPICS,
              ID_TUTORIAL, ID_SHORTCUTS, ID_HOMEPAGE }) {
@@ -63,6 +66,32 @@ TEST(MainMenu, ResourceItemsAndGrayedOnes)
     EXPECT_EQ(Texts(*PopupAt(*menu, kViewPopup)->Item(0).submenu),
         (std::vector<std::string> { "Statusline", "Navigation bar", "Text labels" }));
     EXPECT_EQ(PopupAt(*menu, 7), nullptr);
+}
+
+TEST(MainMenu, FunctionItemsShowTheirHotkeysAndButtonsTellThemInTheirTips)
+{
+    auto menu = BuildMainMenu();
+    Menu& tools = *PopupAt(*menu, kToolsPopup);
+    UpdateToolsMenu(tools, ToolsMenuList {});
+    HotkeySettings keys;
+    keys.SetKey(119 - 101, 'F', kHotkeyControl | kHotkeyShift); // Find
+    ShowHotkeys(*menu, keys);
+    EXPECT_EQ(tools.Item(1).text, "Find\tCtrl+Shift+F");
+    EXPECT_EQ(tools.Item(0).text, "FolderSize");
+    EXPECT_EQ(menu->Find(ID_REFRESH)->text, "Refresh\tF5");
+    // Keys taken away again leave no stale text.
+    keys.SetKey(119 - 101, 0, 0);
+    keys.F5Refresh = 0;
+    ShowHotkeys(*menu, keys);
+    EXPECT_EQ(tools.Item(1).text, "Find");
+    EXPECT_EQ(menu->Find(ID_REFRESH)->text, "Refresh");
+
+    keys.SetKey(103 - 101, 'C', kHotkeyControl);
+    EXPECT_EQ(FunctionToolTip(103, keys), "Copy (Ctrl+C)");
+    EXPECT_EQ(FunctionToolTip(112, keys), "Delete (Del)");
+    EXPECT_EQ(FunctionToolTip(111, keys), "New Folder (Ins)");
+    keys.DelDelete = 0;
+    EXPECT_EQ(FunctionToolTip(112, keys), "Delete");
 }
 
 TEST(MainMenu, ToolsFollowTheStoredList)
