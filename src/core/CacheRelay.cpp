@@ -40,18 +40,33 @@ bool CacheRelay::Forward(unsigned message, WPARAM wparam, LPARAM lparam, LRESULT
     if (!forwarded)
         return false;
     answer = 0;
+    // The program's own change: its listers learn of it here, not from the disk.
+    if (const auto* folder = reinterpret_cast<const std::string*>(message == UM_BCAST_REMSLOT ? lparam : wparam))
+        m_broadcast[*folder] = Clock::now();
     for (WindowHandle view : m_views)
         answer = Send(view, forwarded, wparam, lparam);
     return true;
 }
 
-void CacheRelay::FolderChanged(const std::string& path, bool programIsActive)
+bool CacheRelay::FolderChanged(const std::string& path, bool programIsActive, Clock::time_point now)
 {
     TRACE("FolderChanged()");
     if (!m_cache.FindSlot(path).found)
-        return;
-    // Decided under both locks (the cache lock first): a lister acquires a slot only under the
-    // cache lock and leaves it only under the slot lock, so RefCount holds still meanwhile.
+        return false;
+    const bool shown = MarkDirty(path, !programIsActive);
+    if (!shown || !programIsActive)
+        return false;
+    m_pending.try_emplace(path, Pending { now });
+    return true;
+}
+
+// Drops the slot of `path` when nobody shows it; otherwise, with `markShown`, gives it a dirty
+// count per lister showing it. Whether a lister shows it. Decided under both locks (the cache
+// lock first): a lister acquires a slot only under the cache lock and leaves it only under the
+// slot lock, so RefCount holds still meanwhile.
+bool CacheRelay::MarkDirty(const std::string& path, bool markShown)
+{
+    bool shown = false;
     CacheLockHandle cacheLock;
     m_cache.LockCache(cacheLock);
     SlotSearch found = m_cache.FindSlot(path);
@@ -59,14 +74,53 @@ void CacheRelay::FolderChanged(const std::string& path, bool programIsActive)
         CacheSlot* slot = m_cache.Slot(found.index);
         SlotLockRef slotLock;
         if (m_cache.LockSlot(found.index, slotLock)) {
-            if (slot->RefCount.load() == 0)
+            if (slot->RefCount.load() == 0) {
                 m_cache.RemoveSlot(path); // nobody shows it: the stale copy is dropped
-            else if (!programIsActive)
-                slot->DirtyCount = slot->RefCount.load();
+            } else {
+                shown = true;
+                if (markShown)
+                    slot->DirtyCount = slot->RefCount.load();
+            }
         }
         m_cache.UnlockSlot(slotLock);
     }
     m_cache.UnlockCache(cacheLock);
+    return shown;
+}
+
+std::vector<std::string> CacheRelay::DueChanges(bool busy, Clock::time_point now)
+{
+    std::vector<std::string> due;
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        const std::string& path = it->first;
+        const Clock::time_point first = it->second.first;
+        const auto broadcast = m_broadcast.find(path);
+        const auto shown = m_shown.find(path);
+        if (broadcast != m_broadcast.end() && broadcast->second + kOwnChange >= first) {
+            it = m_pending.erase(it); // the program's own change, already in its lists
+            continue;
+        }
+        if (busy || now < first + kGather || (shown != m_shown.end() && now < shown->second + kMinInterval)) {
+            ++it;
+            continue;
+        }
+        if (MarkDirty(path, true)) {
+            TRACE("Changed while active");
+            due.push_back(path);
+            m_shown[path] = now;
+        }
+        it = m_pending.erase(it);
+    }
+    return due;
+}
+
+void CacheRelay::ShowChanged(const std::string& path)
+{
+    const SlotSearch found = m_cache.FindSlot(path);
+    if (!found.found)
+        return;
+    for (WindowHandle view : m_views)
+        Send(view, UM_ACTIVATED, static_cast<WPARAM>(found.index) + 1);
 }
 
 void CacheRelay::Activated()

@@ -9,6 +9,8 @@
 #include "platform/MessageQueue.h"
 #include "platform/Messages.h"
 
+#include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,31 @@ public:
     // one's answer. True when `message` was one of the three.
     bool Forward(unsigned message, WPARAM wparam, LPARAM lparam, LRESULT& answer);
 
+    using Clock = std::chrono::steady_clock;
+    // Changes of one folder are gathered this long before it is read again...
+    static constexpr std::chrono::milliseconds kGather { 250 };
+    // ...and a folder is read again at most once in this time.
+    static constexpr std::chrono::milliseconds kMinInterval { 500 };
+    // A broadcast of the program's own change to a folder this close before (or any time after)
+    // its first change on disk means the change was the program's: no re-read.
+    static constexpr std::chrono::milliseconds kOwnChange { 1000 };
+
     // UM_FOLDER_CHANGED for `path`: a cached copy nobody shows is dropped; one that a lister shows
-    // is marked to be re-read by each of its listers, unless the program is the active one (its
-    // own operations announce their changes).
-    void FolderChanged(const std::string& path, bool programIsActive);
+    // is marked to be re-read by each of its listers while the program is inactive (the design's
+    // way: the listers read it when the program is activated again). While the program is active
+    // the change is kept for DueChanges instead; true then.
+    bool FolderChanged(const std::string& path, bool programIsActive, Clock::time_point now = Clock::now());
+
+    // The folders whose changes are due to be shown now, each marked dirty for the listers that
+    // show it: gathered for kGather, not read again within kMinInterval, not while the program's
+    // own jobs run (`busy`), and dropped when the program itself announced a change to the folder
+    // (its own operations broadcast what they did). Each returned folder then goes to
+    // ShowChanged.
+    std::vector<std::string> DueChanges(bool busy, Clock::time_point now = Clock::now());
+    // Whether changes are kept for a later DueChanges.
+    bool ChangesPending() const { return !m_pending.empty(); }
+    // The listers showing `path` read it again (UM_ACTIVATED for its slot to every list view).
+    void ShowChanged(const std::string& path);
 
     // The program became active again: a shown folder that the system does not watch (see
     // WatchList::Unwatched) may have changed meanwhile, so it is marked to be re-read as a folder
@@ -41,9 +64,18 @@ public:
     void SetWatches(WatchList* watches) { m_watches = watches; }
 
 private:
+    bool MarkDirty(const std::string& path, bool markShown);
+
+    struct Pending {
+        Clock::time_point first;
+    };
+
     DirCache& m_cache;
     std::vector<WindowHandle> m_views;
     WatchList* m_watches = nullptr;
+    std::map<std::string, Pending> m_pending; // folders changed while the program was active
+    std::map<std::string, Clock::time_point> m_broadcast; // the program's own last change to a folder
+    std::map<std::string, Clock::time_point> m_shown; // when a folder was last read again for a change
 };
 
 } // namespace moraine

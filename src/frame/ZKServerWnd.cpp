@@ -62,6 +62,8 @@ ZKServerWnd::ZKServerWnd(Prompts& prompts, const ProductInfo& product, Preferenc
     }
     ApplyTitleMode();
     qApp->installEventFilter(this);
+    m_changeTimer.setInterval(kChangeCheckMs);
+    connect(&m_changeTimer, &QTimer::timeout, this, [this] { ShowChangedFolders(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             ApplicationActivated();
@@ -173,9 +175,12 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
             SendToListers(UM_UPDATETREE, wparam, lparam);
         return 1;
     case UM_FOLDER_CHANGED:
-        if (m_relay && lparam)
-            m_relay->FolderChanged(*reinterpret_cast<const std::string*>(lparam),
-                QGuiApplication::applicationState() == Qt::ApplicationActive);
+        // Changes seen while the program is active are shown after a short gathering time.
+        if (m_relay && lparam
+            && m_relay->FolderChanged(*reinterpret_cast<const std::string*>(lparam),
+                QGuiApplication::applicationState() == Qt::ApplicationActive)
+            && !m_changeTimer.isActive())
+            m_changeTimer.start();
         return 1;
     case WM_COMMAND:
         if (lparam != 0)
@@ -230,6 +235,20 @@ void ZKServerWnd::SendToListers(unsigned message, WPARAM wparam, LPARAM lparam)
         return;
     for (int i = 0; i < MainView::ListerCount(); ++i)
         Send(m_view->Lister(i).Handle(), message, wparam, lparam);
+}
+
+// Folders changed by other programs while this one is active: each due one is read again by the
+// listers showing it (UpdateDir), while the program's own jobs wait their turn.
+void ZKServerWnd::ShowChangedFolders()
+{
+    if (!m_relay) {
+        m_changeTimer.stop();
+        return;
+    }
+    for (const std::string& path : m_relay->DueChanges(m_busyCount > 0))
+        m_relay->ShowChanged(path);
+    if (!m_relay->ChangesPending())
+        m_changeTimer.stop();
 }
 
 void ZKServerWnd::ApplicationActivated()

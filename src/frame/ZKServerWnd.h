@@ -17,6 +17,7 @@
 #include <QFont>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdint>
 #include <chrono>
@@ -156,6 +157,7 @@ public:
     static constexpr int kFirstStartHeight = 600;
     static constexpr int kFrameAllowance = 40;
     static constexpr int kNothingStored = -0x7FFFFFFF;
+    static constexpr int kChangeCheckMs = 100;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -216,6 +218,7 @@ private:
     LRESULT Progress(unsigned message, int bar, LPARAM value);
     void SendToListers(unsigned message, WPARAM wparam, LPARAM lparam);
     void ApplicationActivated();
+    void ShowChangedFolders();
 
     // Preferences (ZKServerWndPrefs.cpp).
     void ApplyFrameFonts();
@@ -273,6 +276,7 @@ private:
     bool m_quitConfirmed = false; // from then on nobody is asked, and the jobs are being ended
     bool m_altAlone = false; // Alt is down and no other key went down since
     int m_logGrowth = 0; // what showing the log added to the window's height
+    QTimer m_changeTimer; // runs while folders changed by other programs wait to be shown
 };
 
 } // namespace moraine

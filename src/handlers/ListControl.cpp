@@ -536,6 +536,9 @@ LRESULT ListControl::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
     case UM_SLOT_REMOVE:
         return OnSlotRemove(static_cast<int>(wparam), second ? *second : none);
     case UM_ACTIVATED:
+        // wparam 0: the program was activated; slot + 1: only a list holding that slot.
+        if (wparam != 0 && static_cast<int>(wparam) - 1 != m_slot.load())
+            return 0;
         return OnActivated();
     default:
         return 0;

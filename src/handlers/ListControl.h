@@ -178,7 +178,8 @@ public:
     LRESULT BroadcastRemoveSlot(const std::string& path);
 
     // UM_REDRAW_CELL, UM_SAVEVIEW, UM_RESTOREWIDTHS, UM_RESTOREVIEW, UM_CACHE_ADD, UM_CACHE_REMOVE,
-    // UM_SLOT_REMOVE, UM_ACTIVATED, UM_VIEW_CHANGED. A subclass that handles more passes the rest
+    // UM_SLOT_REMOVE, UM_ACTIVATED (wparam 0, or a slot index + 1 for the lists holding that slot
+    // only), UM_VIEW_CHANGED. A subclass that handles more passes the rest
     // here.
     LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override;
 

@@ -549,10 +549,13 @@ TEST_F(MainFrame, MessagesReachEveryListerInOrder)
     ZKServerWnd& frame = Show(t.Open());
     for (int i = 0; i < 2; ++i)
         t.Lister(i).received.clear();
-    const char* folder = "/data/";
+    // Texts travel as std::string pointers (the frame reads the folders).
+    const std::string text = "/data/";
+    const std::string* folder = &text;
+    const std::string key = "/data/old/";
     Send(&frame, UM_BCAST_ADD, reinterpret_cast<WPARAM>(folder), 7);
     Send(&frame, UM_BCAST_DEL, reinterpret_cast<WPARAM>(folder), 8);
-    Send(&frame, UM_BCAST_REMSLOT, 3, 9);
+    Send(&frame, UM_BCAST_REMSLOT, 3, reinterpret_cast<LPARAM>(&key));
     Send(&frame, UM_DRIVECHANGED, 0, 10);
     Send(&frame, UM_TREE_CHANGED, 0, 11);
     const unsigned expected[]
@@ -561,7 +564,7 @@ TEST_F(MainFrame, MessagesReachEveryListerInOrder)
         ASSERT_EQ(t.Lister(i).received.size(), 5u) << i;
         for (int m = 0; m < 5; ++m) {
             EXPECT_EQ(t.Lister(i).received[m].message, expected[m]);
-            EXPECT_EQ(t.Lister(i).received[m].lparam, 7 + m);
+            EXPECT_EQ(t.Lister(i).received[m].lparam, m == 2 ? reinterpret_cast<LPARAM>(&key) : 7 + m);
         }
     }
     EXPECT_EQ(t.Lister(0).received[0].wparam, reinterpret_cast<WPARAM>(folder));
