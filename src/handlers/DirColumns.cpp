@@ -10,12 +10,13 @@ namespace {
 using namespace ColumnKind;
 
 // The device list names volumes by their mount root ("/media/me/USB STICK/"), so its Name column
-// is as wide as the other views' rather than a drive letter's three characters.
+// is as wide as the other views' rather than a drive letter's three characters; "Free MB" holds
+// eight digits and two decimals whole.
 const std::array<ColumnDef, 5> kDeviceList = { {
     { "Icon", Icon, 24, 0 },
     { "Name", Text, 20, 0 },
     { "Label", Text, 20, 0 },
-    { "Free MB", Text, 8, 2 },
+    { "Free MB", Text, 10, 2 }, // "%.2f" of a volume of some terabytes, with the right-aligned margin
     { "ItemId", Hidden, 0, 0 },
 } };
 
