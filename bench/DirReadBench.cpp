@@ -177,7 +177,7 @@ int main(int argc, char** argv)
     const double complete = reporter.times["BM_DirFirstReadWithIcons"];
     const double cached = reporter.times["BM_DirCachedVisit"];
     if (find > 0) {
-        std::printf("folder shown through the cache (%d files) / find: %.2f (target at most 2)\n", kFiles,
+        std::printf("folder shown through the cache (%d files) / find: %.2f (target at most 1)\n", kFiles,
             first / find);
         std::printf("the same with its icons loaded and saved into the slot / find: %.2f\n", complete / find);
     }

@@ -1,10 +1,14 @@
 // Folder reading on Linux: readdir over an open folder, statx relative to its descriptor.
 #include "platform/FolderReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -135,14 +139,19 @@ EntryKind KindFromListing(unsigned char dtype)
     return EntryKind::File;
 }
 
+using HiddenList = std::unordered_set<std::string>;
+
 // Examines the entries of one open folder.
 class EntryReader {
 public:
-    EntryReader(int dirfd, const std::string& folder, ReadExtras extras)
+    // `hidden` (when given) is the folder's ".hidden" list, read once for several readers.
+    EntryReader(int dirfd, const std::string& folder, ReadExtras extras, const HiddenList* hidden = nullptr)
         : m_dirfd(dirfd)
         , m_extras(extras)
+        , m_hidden(hidden ? *hidden : m_ownHidden)
     {
-        LoadHiddenList();
+        if (!hidden)
+            m_ownHidden = LoadHiddenList(dirfd);
         if (HasExtra(extras, ReadExtras::DosAttributes)) {
             m_path = folder;
             if (m_path.empty() || m_path.back() != '/')
@@ -244,12 +253,14 @@ private:
         return (!name.empty() && name.front() == '.') || (!m_hidden.empty() && m_hidden.count(name) != 0);
     }
 
-    void LoadHiddenList()
+public:
+    static HiddenList LoadHiddenList(int dirfd)
     {
-        Descriptor fd(::openat(m_dirfd, ".hidden", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        HiddenList hidden;
+        Descriptor fd(::openat(dirfd, ".hidden", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat st;
         if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-            return;
+            return hidden;
         std::string text;
         char buffer[16384];
         ssize_t n;
@@ -267,14 +278,17 @@ private:
             if (end == std::string::npos)
                 end = text.size();
             if (end > start)
-                m_hidden.emplace(text, start, end - start);
+                hidden.emplace(text, start, end - start);
             start = end + 1;
         }
+        return hidden;
     }
 
+private:
     int m_dirfd;
     ReadExtras m_extras;
-    std::unordered_set<std::string> m_hidden;
+    HiddenList m_ownHidden;
+    const HiddenList& m_hidden;
     std::string m_path; // the folder's path and "/", then the current name
     std::size_t m_prefixLength = 0;
 };
@@ -301,6 +315,77 @@ std::string AttributeLetters(std::uint32_t attributes)
     return letters;
 }
 
+namespace {
+
+// Folders with this many entries are examined on a few threads, in batches, while the caller
+// visits the batches already done; below it the caller examines them alone.
+constexpr std::size_t kParallelFrom = 4096;
+constexpr std::size_t kBatch = 1024;
+
+struct ListedName {
+    std::string name;
+    unsigned char type;
+};
+
+bool IsDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+int ExamineThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores / 2, 1u, 4u));
+}
+
+// Each entry's statx (and extended attribute) is a system call of its own; a few threads make
+// them at once, and the caller visits the batches in the listing's order as they are done.
+void ExamineInParallel(int dirfd, const std::string& folder, ReadExtras extras,
+    const std::vector<ListedName>& names, const FolderVisitor& visit)
+{
+    const HiddenList hidden = EntryReader::LoadHiddenList(dirfd);
+    const std::size_t batches = (names.size() + kBatch - 1) / kBatch;
+    std::vector<std::vector<FolderEntry>> done(batches);
+    std::vector<bool> ready(batches, false); // guarded by `mutex`
+    std::mutex mutex;
+    std::condition_variable readyChanged;
+    std::atomic<std::size_t> next { 0 };
+    auto examine = [&] {
+        EntryReader reader(dirfd, folder, extras, &hidden);
+        FolderEntry entry;
+        for (std::size_t batch; (batch = next.fetch_add(1)) < batches;) {
+            std::vector<FolderEntry>& out = done[batch];
+            const std::size_t end = std::min(names.size(), (batch + 1) * kBatch);
+            out.reserve(end - batch * kBatch);
+            for (std::size_t i = batch * kBatch; i < end; ++i) {
+                if (reader.Read(names[i].name.c_str(), names[i].type, entry) != ENOENT)
+                    out.push_back(std::move(entry));
+            }
+            {
+                std::lock_guard lock(mutex);
+                ready[batch] = true;
+            }
+            readyChanged.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < ExamineThreads(); ++i)
+        threads.emplace_back(examine);
+    for (std::size_t batch = 0; batch < batches; ++batch) {
+        {
+            std::unique_lock lock(mutex);
+            readyChanged.wait(lock, [&] { return ready[batch]; });
+        }
+        for (const FolderEntry& entry : done[batch])
+            visit(entry);
+        std::vector<FolderEntry>().swap(done[batch]);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+} // namespace
+
 SystemError ReadFolder(const std::string& folder, ReadExtras extras, const FolderVisitor& visit)
 {
     Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -312,22 +397,31 @@ SystemError ReadFolder(const std::string& folder, ReadExtras extras, const Folde
         return SystemError::FromErrno(errno);
     fd.Release(); // the DIR owns it now
 
-    EntryReader reader(dirfd, folder, extras);
-    FolderEntry entry;
+    // The names first: a large folder is then examined on several threads.
+    std::vector<ListedName> names;
+    SystemError listing;
     for (;;) {
         errno = 0;
         const dirent* d = ::readdir(dir.get());
         if (!d) {
             if (errno != 0)
-                return SystemError::FromErrno(errno);
-            return {};
+                listing = SystemError::FromErrno(errno);
+            break;
         }
-        const char* name = d->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        if (reader.Read(name, d->d_type, entry) != ENOENT)
+        if (!IsDotOrDotDot(d->d_name))
+            names.push_back({ d->d_name, d->d_type });
+    }
+    if (names.size() >= kParallelFrom) {
+        ExamineInParallel(dirfd, folder, extras, names, visit);
+        return listing;
+    }
+    EntryReader reader(dirfd, folder, extras);
+    FolderEntry entry;
+    for (const ListedName& listed : names) {
+        if (reader.Read(listed.name.c_str(), listed.type, entry) != ENOENT)
             visit(entry);
     }
+    return listing;
 }
 
 SystemError CheckFolderReadable(const std::string& folder)

@@ -92,7 +92,9 @@ struct FolderEntry {
 using FolderVisitor = std::function<void(const FolderEntry&)>;
 
 // Calls `visit` once for every entry of `folder` (with or without a trailing "/") in the order
-// the file system lists them. The entry passed is reused between calls; copy what you keep.
+// the file system lists them, always on the calling thread. A large folder is listed first and
+// its entries examined on a few threads of their own, batch by batch, while `visit` takes the
+// batches already done. The entry passed is reused between calls; copy what you keep.
 // The folder's ".hidden" list is read once. An entry removed while the folder is read is left
 // out. Returns the error when the folder cannot be opened or listed (missing, not a folder, no
 // permission); entries visited before a listing error stay visited.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -258,3 +259,47 @@ TEST(FolderReader, AFolderThatCanBeListedButNotSearchedListsNamesOnly)
 }
 
 } // namespace
+
+// A folder large enough to be examined on several threads gives what one thread gives, in the
+// listing's order: every entry once, the hidden list and the extended attributes applied.
+TEST(FolderReader, ALargeFolderIsReadWholeInTheListingsOrder)
+{
+    TempTree tree;
+    constexpr int kFiles = 9000;
+    std::string hidden;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.Make("big/" + name, std::string(static_cast<std::size_t>(i % 7), 'x'));
+        if (i % 1000 == 3)
+            hidden += name + "\n";
+    }
+    tree.Make("big/.hidden", hidden);
+    tree.Make("big/sub/");
+    const std::string archived = tree.Path("big/f4321");
+    const bool xattrs = ::setxattr(archived.c_str(), kDosAttributesXattr, "0x20", 4, 0) == 0;
+
+    std::vector<std::string> listed; // the order the system lists them in
+    DIR* dir = ::opendir(tree.Path("big").c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* d = ::readdir(dir)) {
+        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+            listed.push_back(d->d_name);
+    }
+    ::closedir(dir);
+
+    std::vector<FolderEntry> entries;
+    ASSERT_FALSE(ReadFolder(tree.Path("big"), ReadExtras::DosAttributes, entries));
+    ASSERT_EQ(entries.size(), listed.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const FolderEntry& entry = entries[i];
+        ASSERT_EQ(entry.name, listed[i]) << i;
+        if (entry.name[0] != 'f')
+            continue;
+        const int number = std::stoi(entry.name.substr(1));
+        EXPECT_EQ(entry.size, static_cast<std::uint64_t>(number % 7)) << entry.name;
+        EXPECT_EQ((entry.attributes & AttrHidden) != 0, number % 1000 == 3) << entry.name;
+        if (xattrs) {
+            EXPECT_EQ((entry.attributes & AttrArchive) != 0, number == 4321) << entry.name;
+        }
+    }
+}
