@@ -1,6 +1,8 @@
 // Moraine's executable: the application object with the frame and the singletons of the higher
 // layers wired into its start-up and exit.
 #include "core/DirCache.h"
+#include "core/Report.h"
+#include "core/StartArguments.h"
 #include "core/WatchList.h"
 #include "core/ZelkorApp.h"
 #include "core/Trace.h"
@@ -14,7 +16,11 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 constexpr const char* kTraceSource = "Zelkor";
@@ -22,7 +28,22 @@ constexpr const char* kTraceSource = "Zelkor";
 
 int main(int argc, char** argv)
 {
+    // --help and --version answer before any window, or even the display, is asked for.
+    if (moraine::WantsHelpOrVersion(std::vector<std::string>(argv + 1, argv + argc))) {
+        const auto asked = moraine::ParseStartArguments(std::vector<std::string>(argv + 1, argv + argc), "/");
+        const bool help = asked.action == moraine::StartArguments::Action::Help;
+        std::fputs((help ? moraine::UsageText() : moraine::VersionText()).c_str(), stdout);
+        return 0;
+    }
     QApplication qt(argc, argv);
+    // Qt has taken its own options (-platform, -display, ...) out of argv by now.
+    std::error_code noFolder;
+    const moraine::StartArguments start = moraine::ParseStartArguments(
+        std::vector<std::string>(argv + 1, argv + argc), std::filesystem::current_path(noFolder).string());
+    if (start.action == moraine::StartArguments::Action::Error) {
+        std::fprintf(stderr, "%s\n%s", start.error.c_str(), moraine::UsageText().c_str());
+        return 2;
+    }
     QApplication::setApplicationName("Moraine");
     // Without a desktop session Qt knows no icon theme, though one may well be installed.
     moraine::platform::IconProvider::UseInstalledTheme();
@@ -44,8 +65,14 @@ int main(int argc, char** argv)
     hooks.createMainFrame = [&] {
         moraine::ZelkorApp& zelkor = *moraine::ZelkorApp::Instance();
         frame = std::make_unique<moraine::ZKServerWnd>(prompts, zelkor.Product(), *preferences,
-            moraine::MakeListerFactory(*preferences, *cache, zelkor.SystemImageList()), cache.get());
+            moraine::MakeListerFactory(*preferences, *cache, zelkor.SystemImageList(), {},
+                { start.folders[0], start.folders[1] }),
+            cache.get());
         frame->ShowPlaced();
+        // What was wrong with the command line is said once the window is up.
+        for (const std::string& problem : start.problems)
+            QMetaObject::invokeMethod(
+                &qt, [problem] { moraine::ReportMessage(problem, moraine::MB_OK | moraine::MB_ICONSTOP); }, Qt::QueuedConnection);
     };
     hooks.destroyDirCache = [&] { cache.reset(); };
     hooks.destroyMainWindow = [&] { frame.reset(); };

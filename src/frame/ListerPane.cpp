@@ -136,13 +136,16 @@ bool ListerPane::CursorKey(int key, Qt::KeyboardModifiers modifiers)
     return m_lister->ListWidget()->KeyCommand(key, modifiers);
 }
 
-ListerFactory MakeListerFactory(
-    Preferences& prefs, DirCache& cache, platform::IconProvider& images, HandlerMaker makeHandler)
+ListerFactory MakeListerFactory(Preferences& prefs, DirCache& cache, platform::IconProvider& images,
+    HandlerMaker makeHandler, std::array<std::optional<std::string>, 2> startFolders)
 {
-    return [&prefs, &cache, &images, makeHandler](QWidget* parent, int number) -> std::unique_ptr<FrameLister> {
+    return [&prefs, &cache, &images, makeHandler, startFolders](
+               QWidget* parent, int number) -> std::unique_ptr<FrameLister> {
         ListerOptions options;
         options.number = number;
         options.makeHandler = makeHandler;
+        if (number >= 0 && number < 2)
+            options.startFolder = startFolders[static_cast<size_t>(number)];
         options.otherSide = number == 0 ? OtherSideButton::Right : OtherSideButton::Left;
         return std::make_unique<ListerPane>(
             std::make_unique<ZKListerWnd>(parent, prefs, cache, images, options));

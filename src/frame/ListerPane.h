@@ -6,7 +6,10 @@
 #include "frame/FrameLister.h"
 #include "lister/ZKListerWnd.h"
 
+#include <array>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace moraine {
 
@@ -55,9 +58,10 @@ private:
 };
 
 // Makes the frame's listers: lister 0 with its other-side button on the right, lister 1 on the
-// left, with the standard handlers or those `makeHandler` makes. The arguments are not owned and
-// outlive the listers.
-ListerFactory MakeListerFactory(
-    Preferences& prefs, DirCache& cache, platform::IconProvider& images, HandlerMaker makeHandler = {});
+// left, with the standard handlers or those `makeHandler` makes, each starting on its folder of
+// `startFolders` where one is set (the command line's). The references are not owned and outlive
+// the listers.
+ListerFactory MakeListerFactory(Preferences& prefs, DirCache& cache, platform::IconProvider& images,
+    HandlerMaker makeHandler = {}, std::array<std::optional<std::string>, 2> startFolders = {});
 
 } // namespace moraine

@@ -179,6 +179,8 @@ void ZKListerWnd::CreateHandlers()
 
 std::string ZKListerWnd::StartPath() const
 {
+    if (m_options.startFolder)
+        return *m_options.startFolder;
     const Profile& profile = m_prefs.profile();
     return m_prefs.cache.RememberFolders ? ExitFolder(profile, m_options.number)
                                          : StartupDir(profile, m_options.number);

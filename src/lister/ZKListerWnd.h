@@ -62,6 +62,9 @@ struct ListerOptions {
     bool multiWindow = false; // lives in a frame of its own: no labels, buttons or progress
     OtherSideButton otherSide = OtherSideButton::None;
     HandlerMaker makeHandler; // empty: the five standard handlers
+    // A folder given on the command line: opened instead of the stored start folder ("" is the
+    // device list).
+    std::optional<std::string> startFolder;
 };
 
 // The lister's child controls' ids.

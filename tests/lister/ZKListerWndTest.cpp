@@ -360,6 +360,18 @@ TEST_F(ListerTest, StartFolderFollowsRememberFoldersAndTheExitFolderIsStored)
     EXPECT_EQ(ExitFolder(profile, 0), "/srv/data/");
 }
 
+// A folder given on the command line wins over the stored start folder.
+TEST_F(ListerTest, AStartFolderOfTheCommandLineWinsOverTheStoredOne)
+{
+    SetStartupDir(prefs.profile(), 0, "x"); // no handler takes it
+    prefs.cache.RememberFolders = 0;
+    ListerOptions options;
+    options.startFolder = "cache:";
+    auto lister = MakeLister(options);
+    Settle(*lister);
+    EXPECT_EQ(lister->Handler(), lister->HandlerAt(3));
+}
+
 TEST_F(ListerTest, HistoryKeepsFifteenAndGoBackShowsTheNewest)
 {
     auto lister = MakeLister();
