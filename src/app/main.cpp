@@ -8,6 +8,7 @@
 #include "core/Trace.h"
 #include "frame/ListerPane.h"
 #include "frame/QtPrompts.h"
+#include "frame/StartupProbe.h"
 #include "frame/StoreNotices.h"
 #include "frame/ZKServerWnd.h"
 #include "platform/CloseSignals.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -69,6 +71,8 @@ int main(int argc, char** argv)
                 { start.folders[0], start.folders[1] }),
             cache.get());
         frame->ShowPlaced();
+        if (std::getenv("MORAINE_STARTUP_PROBE"))
+            moraine::ReportFirstPaint(*frame);
         // What was wrong with the command line is said once the window is up.
         for (const std::string& problem : start.problems)
             QMetaObject::invokeMethod(
