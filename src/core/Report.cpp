@@ -127,6 +127,11 @@ bool AskPatternRename(std::string& from, std::string& to)
     return AskUser([&](Prompts& p) { return p.PatternRename(from, to) ? 1 : 0; }, 0) == 1;
 }
 
+int AskPopupMenu(const std::vector<MenuEntry>& entries, int x, int y)
+{
+    return AskUser([&](Prompts& p) { return p.PopupMenu(entries, x, y); }, 0);
+}
+
 int AskErrorPrompt(const ErrorQuestion& question)
 {
     return AskUser([&](Prompts& p) { return p.ErrorPrompt(question); }, kAnswerSkip);

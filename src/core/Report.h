@@ -60,6 +60,9 @@ bool AskPatternRename(std::string& from, std::string& to);
 // deleted on a question nobody saw).
 int AskErrorPrompt(const ErrorQuestion& question);
 
+// The popup menu of Prompts from any thread; nobody to ask counts as a dismissed menu (0).
+int AskPopupMenu(const std::vector<MenuEntry>& entries, int x, int y);
+
 // The main frame's UM_ASK handler: runs the question carried by a UM_ASK message with `prompts`.
 LRESULT AnswerAsk(Prompts& prompts, WPARAM wparam, LPARAM lparam);
 

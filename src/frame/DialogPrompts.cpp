@@ -5,6 +5,7 @@
 #include "frame/FindDialog.h"
 #include "frame/InputBoxDialog.h"
 #include "frame/PatternRenameDialog.h"
+#include "frame/PopupPrompt.h"
 #include "frame/RenamePromptDialog.h"
 #include "frame/SynchronizeDialog.h"
 
@@ -24,6 +25,11 @@ int DialogPrompts::RenamePrompt(const std::string& caption, const std::string& p
 bool DialogPrompts::PatternRename(std::string& from, std::string& to)
 {
     return ShowPatternRename(m_parent, from, to);
+}
+
+int DialogPrompts::PopupMenu(const std::vector<MenuEntry>& entries, int x, int y)
+{
+    return ShowPopupMenu(entries, x, y);
 }
 
 int DialogPrompts::ErrorPrompt(const ErrorQuestion& question)

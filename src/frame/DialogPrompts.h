@@ -20,6 +20,7 @@ public:
                      bool abortEnabled) override;
     bool PatternRename(std::string& from, std::string& to) override;
     int ErrorPrompt(const ErrorQuestion& question) override;
+    int PopupMenu(const std::vector<MenuEntry>& entries, int x, int y) override;
 
     // Find and Synchronize.
     bool FindDialog(FindForm& form) override;

@@ -1,6 +1,8 @@
 // The main frame: its life, the messages it receives and relays, the quit question.
 #include "frame/ZKServerWnd.h"
 
+#include "handlers/HandlerJob.h"
+
 #include "core/CacheRelay.h"
 #include "core/Report.h"
 #include "core/Trace.h"
@@ -167,6 +169,17 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
             m_relay->Forward(message, wparam, lparam, answer);
         return answer;
     }
+    case UM_OPEN_IN_OTHER:
+        // A lister's item menu: the other lister of the pair shows the path.
+        if (lparam && m_source && m_destination) {
+            const WindowHandle asking = static_cast<WindowHandle>(wparam);
+            FrameLister* other = asking == m_source->Handle() ? m_destination
+                : asking == m_destination->Handle()          ? m_source
+                                                             : nullptr;
+            if (other)
+                RequestGotoPath(other->Handle(), *reinterpret_cast<const std::string*>(lparam), 0);
+        }
+        return 1;
     case UM_DRIVECHANGED:
         SendToListers(UM_DRIVE_UPDATE, wparam, lparam);
         return 1;

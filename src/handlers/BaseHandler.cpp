@@ -84,6 +84,7 @@ void BaseHandler::ListerContextmenu(ScreenPoint point) {}
 void BaseHandler::NewFolder() {}
 void BaseHandler::Rename() {}
 void BaseHandler::Delete() {}
+void BaseHandler::NewFromTemplate(int) {}
 void BaseHandler::SetAttributes() {}
 void BaseHandler::GroupAttributes() {}
 void BaseHandler::TimeStamp() {}

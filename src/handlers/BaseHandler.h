@@ -158,6 +158,10 @@ public:
     // 51: removes a row by index.
     virtual void RemoveRow(int row);
 
+    // Not a slot of its own [159]: a new file from the "Ne&w" menu's template `index`. The base
+    // does nothing.
+    virtual void NewFromTemplate(int index);
+
     // Not a slot of its own: addSourceEntry into a cached copy of a folder the lister does not show
     // (the cache's answer to UM_ADD_TO_CACHED). The base adds nothing and answers -1.
     int AddEntryToTable(ItemTable& table, const std::string& folder, const std::string& name) override;

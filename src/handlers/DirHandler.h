@@ -25,11 +25,14 @@
 #include "platform/FolderReader.h"
 #include "platform/MountTable.h"
 #include "platform/NetworkMounts.h"
+#include "platform/Prompts.h"
+#include "platform/Templates.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -152,6 +155,28 @@ public:
     // The full paths of the selected entries (the ".." row left out). Lister's thread.
     int FillDropFiles(std::vector<std::string>& paths) override;
 
+    // --- Folder commands and the right-click menus (DirCommands.cpp) ---------------------------------
+    // Right-click on a row (not the ".." row, a bookmark or an inert row): Open, Open in the other
+    // lister, Create shortcut, Rename, Delete, Properties. Rename, Delete and Open run as jobs of
+    // the lister. Lister's thread.
+    void ItemContextmenu(int row, ScreenPoint point) override;
+    // Right-click on the empty part of the list (not in the container): "&Devices", "&History",
+    // "Re&fresh", "Ne&w" (folder, shortcut, one entry per template, read again each time) and
+    // "P&roperties". Lister's thread.
+    void ListerContextmenu(ScreenPoint point) override;
+    // In a folder: asks for a name and makes the folder (mode 0777 less the umask).
+    void NewFolder() override;
+    // In a folder or the container: asks for each selected entry's new name and renames it,
+    // never replacing another entry.
+    void Rename() override;
+    // In a folder: asks for the name of a new file with the bytes of template `index` (of the list
+    // the latest "Ne&w" menu showed) and writes it through the file operations.
+    void NewFromTemplate(int index) override;
+    // The templates the latest "Ne&w" menu showed. Any thread.
+    std::vector<platform::TemplateFile> Templates() const;
+    // Where the templates are read from; the user's Templates folder by default.
+    void SetTemplatesFolder(std::function<std::string()> folder);
+
     // 4 container, 3 shares, 1 device list, 5 network, 2 folder.
     std::uint8_t GetViewKind() const override;
     // The labels: "Container", the computer's or the network's name, or the volume's label (FAT
@@ -233,6 +258,15 @@ private:
     void DriveChanged(const std::string& path);
     bool InFolderOrContainer() const;
 
+    // Folder commands (DirCommands.cpp).
+    std::vector<MenuEntry> ItemMenu(int row) const;
+    std::vector<MenuEntry> EmptyAreaMenu();
+    void CreateShortcuts();
+    void NewShortcut();
+    bool MakeShortcut(const std::string& folder, const std::string& name, const std::string& target);
+    bool AskPlainName(const std::string& caption, const std::string& prompt, std::string& name);
+    void ShowInOther(const std::string& path);
+
     // OpenItem's kinds.
     void OpenBookmark(std::uint16_t flags, const void* node);
     void ShowBookmarkFolder(const BookmarkLevel& level);
@@ -260,6 +294,9 @@ private:
     std::function<std::vector<platform::MountEntry>()> m_mountTable;
     std::function<DeleteConfirmations()> m_deleteConfirmations;
     std::unique_ptr<UiThread> m_uiThread;
+    std::function<std::string()> m_templatesFolder;
+    mutable std::mutex m_templatesMutex;
+    std::vector<platform::TemplateFile> m_templates;  // guarded by m_templatesMutex
 };
 
 } // namespace moraine

@@ -86,6 +86,7 @@ void RunOperation(HandlerJob& job)
     case JobCode::OpenSite: h.OpenSite(job.site); break;
     case JobCode::UpdateDir: h.UpdateDir(job.index); break;
     case JobCode::UpdateDirFromCache: h.UpdateDirFromCache(job.index); break;
+    case JobCode::NewFromTemplate: h.NewFromTemplate(job.index); break;
     default: break;  // the go-to codes, Quit, and the functions without an operation
     }
 }
@@ -178,6 +179,7 @@ HandlerJob MakeJob(Lister& lister, int code, std::intptr_t argument, std::intptr
     case JobCode::OpenItem:
     case JobCode::UpdateDir:
     case JobCode::UpdateDirFromCache:
+    case JobCode::NewFromTemplate:
         job.index = static_cast<int>(argument);
         break;
     case JobCode::CopyIn:

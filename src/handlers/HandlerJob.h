@@ -63,6 +63,7 @@ inline constexpr int GoParent = 155;
 inline constexpr int OpenSite = 156;
 inline constexpr int UpdateDir = 157;
 inline constexpr int UpdateDirFromCache = 158;
+inline constexpr int NewFromTemplate = 159;  // index: the template
 }  // namespace JobCode
 
 // UM_GOTOPATH's wparam: bit 0 is the reread flag; kGotoFromJob marks a request a job posted
@@ -92,7 +93,7 @@ struct HandlerJob {
     Lister* otherLister = nullptr;   // 103..106, 117, 119, 122, 153: the destination lister
     std::string path;                // 116: the location to load
     int reread = 0;                  // 116: 1 when the same location is shown again
-    int index = 0;                   // 154: the row; 157, 158: the cache slot
+    int index = 0;                   // 154: the row; 157, 158: the cache slot; 159: the template
     std::vector<std::string> paths;  // 151, 152: the dropped paths
     SiteRecord site;                 // 156: the site to open
 };
@@ -104,7 +105,7 @@ const std::string* JobGotoPath(int code);
 
 // The job of `code` for `lister`'s current handler from the untyped arguments of Lister::StartJob:
 // `argument` is the destination Lister* (103..106, 117, 119, 122, 153), a const std::string* path
-// (116, with `extra` the reread flag), the row or slot index (154, 157, 158), a
+// (116, with `extra` the reread flag), the row, slot or template index (154, 157, 158, 159), a
 // const std::vector<std::string>* of paths (151, 152) or a const SiteRecord* (156). Whatever is
 // pointed to is copied: the job owns its own.
 HandlerJob MakeJob(Lister& lister, int code, std::intptr_t argument, std::intptr_t extra);

@@ -431,6 +431,16 @@ SystemError Folder::MakeFolder(const std::string& name) const
     return ::mkdirat(m_fd, name.c_str(), 0700) == 0 ? Ok() : Errno();
 }
 
+SystemError Folder::MakeUserFolder(const std::string& name) const
+{
+    return ::mkdirat(m_fd, name.c_str(), 0777) == 0 ? Ok() : Errno();
+}
+
+SystemError Folder::MakeLink(const std::string& name, const std::string& target) const
+{
+    return ::symlinkat(target.c_str(), m_fd, name.c_str()) == 0 ? Ok() : Errno();
+}
+
 SystemError Folder::RemoveFolder(const std::string& name) const
 {
     return ::unlinkat(m_fd, name.c_str(), AT_REMOVEDIR) == 0 ? Ok() : Errno();

@@ -78,6 +78,12 @@ public:
     // it is filled, so that a read-only source folder can be copied). EEXIST when anything of that
     // name exists.
     SystemError MakeFolder(const std::string& name) const;
+    // Makes sub-folder `name` as the user asks for one: mode 0777 less the umask. EEXIST when
+    // anything of that name exists.
+    SystemError MakeUserFolder(const std::string& name) const;
+    // Makes the symbolic link `name` pointing to `target` (a shortcut). EEXIST when anything of
+    // that name exists: a link never replaces an entry.
+    SystemError MakeLink(const std::string& name, const std::string& target) const;
     // Removes the empty sub-folder `name` / the non-folder entry `name` (a link itself).
     SystemError RemoveFolder(const std::string& name) const;
     SystemError RemoveFile(const std::string& name) const;

@@ -6,8 +6,26 @@
 #include "platform/SearchForms.h"
 
 #include <string>
+#include <vector>
 
 namespace moraine {
+
+// One entry of a popup menu a handler shows (the right-click menus): the text with its "&"
+// mnemonic, the id a choice answers, or a separator, or a submenu of its own entries.
+struct MenuEntry {
+    std::string text;  // UTF-8 for display
+    int id = 0;        // 0 for separators and submenus
+    bool separator = false;
+    bool disabled = false;
+    std::vector<MenuEntry> submenu;
+
+    static MenuEntry Separator()
+    {
+        MenuEntry entry;
+        entry.separator = true;
+        return entry;
+    }
+};
 
 // The answers of the error prompt, read as bits by the file operations: bit 1 retries the item
 // now (overwriting, or forcing, where that was the cause), bit 2 also answers the same cause for
@@ -66,6 +84,11 @@ public:
     // does a press of All or None while they are disabled (they cannot be pressed). Main thread
     // only; other threads ask through core/Report.h. The default answers kAnswerSkip.
     virtual int ErrorPrompt(const ErrorQuestion& question) { return kAnswerSkip; }
+
+    // A popup menu of `entries` at the screen point (x, y): answers the chosen entry's id, 0 when
+    // the menu was dismissed. Disabled entries cannot be chosen. Main thread only. The default
+    // answers 0.
+    virtual int PopupMenu(const std::vector<MenuEntry>& entries, int x, int y) { return 0; }
 
     // --- Find and Synchronize -------------------------------------------------------------------
     // The "Find" dialog, opened with `form` as it is: true on OK with the accepted fields in

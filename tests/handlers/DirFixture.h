@@ -162,6 +162,13 @@ public:
         ASSERT_TRUE(list.WaitForIdle(kDirLimit));
         ProcessMessages();
     }
+    // Waits for the jobs that something else started (a menu's choice) and their cache builds.
+    void WaitForJobs()
+    {
+        m_workers.WaitAll();
+        ASSERT_TRUE(list.WaitForIdle(kDirLimit));
+        ProcessMessages();
+    }
     void Refresh(const std::string& path, int reread = 0)
     {
         Run(JobCode::Refresh, reinterpret_cast<std::intptr_t>(&path), reread);

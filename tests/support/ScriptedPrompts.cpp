@@ -27,6 +27,44 @@ void ScriptedPrompts::AnswerPatternRename(std::optional<std::pair<std::string, s
     m_patternAnswers.push_back(std::move(fromTo));
 }
 
+namespace {
+
+bool Choosable(const std::vector<MenuEntry>& entries, int id)
+{
+    for (const MenuEntry& entry : entries) {
+        if (entry.disabled || entry.separator)
+            continue;
+        if (entry.id == id || Choosable(entry.submenu, id))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ScriptedPrompts::AnswerPopupMenu(int id)
+{
+    std::lock_guard lock(m_mutex);
+    m_menuAnswers.push_back(id);
+}
+
+int ScriptedPrompts::PopupMenu(const std::vector<MenuEntry>& entries, int, int)
+{
+    std::lock_guard lock(m_mutex);
+    m_menusShown.push_back(entries);
+    if (m_menuAnswers.empty())
+        return 0;
+    const int id = m_menuAnswers.front();
+    m_menuAnswers.pop_front();
+    return id != 0 && Choosable(entries, id) ? id : 0;
+}
+
+std::vector<std::vector<MenuEntry>> ScriptedPrompts::MenusShown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_menusShown;
+}
+
 int ScriptedPrompts::ReportMessage(const std::string& text, unsigned style)
 {
     std::lock_guard lock(m_mutex);

@@ -52,6 +52,14 @@ public:
     // Every error prompt shown, in order.
     std::vector<ErrorQuestion> ErrorQuestions() const;
 
+    // Queues the id the next popup menu answers (0 dismisses it); with none queued it is
+    // dismissed. A queued id of an entry that is disabled or missing answers 0, as the real menu
+    // cannot choose it.
+    void AnswerPopupMenu(int id);
+    int PopupMenu(const std::vector<MenuEntry>& entries, int x, int y) override;
+    // Every popup menu shown, in order.
+    std::vector<std::vector<MenuEntry>> MenusShown() const;
+
     // --- Find and Synchronize -------------------------------------------------------------------
     // Queues the next Find dialog's answer: the form as left on OK, or nothing for Cancel. With
     // none queued the dialog is cancelled.
@@ -92,6 +100,8 @@ private:
     std::vector<Asked> m_asked;
     std::vector<NameAsked> m_nameAsked;
     std::deque<int> m_errorAnswers;
+    std::deque<int> m_menuAnswers;
+    std::vector<std::vector<MenuEntry>> m_menusShown;
     std::vector<ErrorQuestion> m_errorAsked;
 
     // Find and Synchronize.
