@@ -3,6 +3,7 @@
 #include "frame/ButtonBar.h"
 
 #include "frame/FunctionIcons.h"
+#include "settings/InternalFunctions.h"
 #include "lister/Edges.h"
 
 #include <QApplication>
@@ -619,8 +620,11 @@ void ButtonBar::OpenDropDown(int index)
 {
     const Button& button = m_buttons[static_cast<size_t>(index)];
     auto menu = std::make_shared<Menu>();
-    for (const DropEntry& entry : button.drops)
+    for (const DropEntry& entry : button.drops) {
         menu->AppendItem(entry.label, entry.id);
+        if (!FunctionHasOperation(entry.id))
+            menu->SetGrayed(entry.id, true);
+    }
     m_dropMenu = menu;
     const QPoint below = mapToGlobal(QPoint(button.rect.x(), BottomOf(button.rect)));
     m_popup.Track(PopupDirection::RightDown, false, below.x(), below.y(), this, menu);

@@ -4,6 +4,7 @@
 #include "core/Trace.h"
 #include "frame/ButtonBar.h"
 #include "frame/FunctionIcons.h"
+#include "settings/InternalFunctions.h"
 
 namespace moraine {
 
@@ -21,6 +22,8 @@ void SetupButtons(ButtonBar& panel, const ButtonPanelLayout& layout)
         const QPixmap grey = LoadIconResource(GreyIconId(record->action));
         const QPixmap colour = LoadIconResource(ColourIconId(record->action));
         panel.SetButton(i, record->label, record->action, 0, grey, colour);
+        if (record->action != 0 && !FunctionHasOperation(record->action))
+            panel.SetEnabled(i, false);
         if (!record->drops.empty())
             panel.SetDropList(i, record->drops);
     }

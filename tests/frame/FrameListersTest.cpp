@@ -2,6 +2,7 @@
 // the lister's own tree button reaching the frame's view marks and buttons.
 #include "core/ItemTable.h"
 #include "frame/ButtonBar.h"
+#include "settings/InternalFunctions.h"
 #include "frame/FrameLayout.h"
 #include "frame/ListerPane.h"
 #include "frame/MainMenu.h"
@@ -128,14 +129,16 @@ TEST_F(FrameListers, TheListersTreeButtonSwitchesTheMarksAndTheCopyButtons)
     ButtonBar& panel = *frame.ButtonPanel();
     for (int i = 0; i < panel.Count(); ++i) {
         const int id = panel.ButtonId(i);
-        EXPECT_EQ(panel.IsEnabled(i), id < 103 || id > 106) << panel.ButtonLabel(i);
+        EXPECT_EQ(panel.IsEnabled(i), (id < 103 || id > 106) && (id == 0 || FunctionHasOperation(id)))
+            << panel.ButtonLabel(i);
     }
     ASSERT_TRUE(Idle(0));
     frame.OnCommand(ID_DETAILS);
     EXPECT_FALSE(Lister(0).ShowsTree());
     EXPECT_TRUE(frame.MainMenu().Find(ID_DETAILS)->checked);
     for (int i = 0; i < panel.Count(); ++i)
-        EXPECT_TRUE(panel.IsEnabled(i)) << panel.ButtonLabel(i);
+        EXPECT_EQ(panel.IsEnabled(i), panel.ButtonId(i) == 0 || FunctionHasOperation(panel.ButtonId(i)))
+            << panel.ButtonLabel(i);
 }
 
 // F5 and "Refresh" read the source's folder again: a file made meanwhile appears; while the tree

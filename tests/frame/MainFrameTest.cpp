@@ -3,6 +3,7 @@
 // bookmarks and the relays.
 #include "frame/AboutDialog.h"
 #include "frame/ButtonBar.h"
+#include "settings/InternalFunctions.h"
 #include "frame/CReBar.h"
 #include "frame/FrameLayout.h"
 #include "frame/MainMenu.h"
@@ -463,7 +464,8 @@ TEST_F(MainFrame, RefreshAndF5RereadUnlessTheTreeShows)
     ButtonBar& panel = *frame.ButtonPanel();
     for (int i = 0; i < panel.Count(); ++i) {
         const int id = panel.ButtonId(i);
-        EXPECT_EQ(panel.IsEnabled(i), id < 103 || id > 106) << panel.ButtonLabel(i);
+        EXPECT_EQ(panel.IsEnabled(i), (id < 103 || id > 106) && (id == 0 || FunctionHasOperation(id)))
+            << panel.ButtonLabel(i);
     }
     source.received.clear();
     Key(Qt::Key_F5);
@@ -476,7 +478,8 @@ TEST_F(MainFrame, RefreshAndF5RereadUnlessTheTreeShows)
     EXPECT_FALSE(source.ShowsTree());
     EXPECT_TRUE(frame.MainMenu().Find(ID_DETAILS)->checked);
     for (int i = 0; i < panel.Count(); ++i)
-        EXPECT_TRUE(panel.IsEnabled(i)) << panel.ButtonLabel(i);
+        EXPECT_EQ(panel.IsEnabled(i), panel.ButtonId(i) == 0 || FunctionHasOperation(panel.ButtonId(i)))
+            << panel.ButtonLabel(i);
 
     frame.OnCommand(ID_EXPLORER);
     EXPECT_EQ(t.Prefs().listLayout.ExplorerMode, 1);
