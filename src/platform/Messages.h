@@ -27,10 +27,11 @@ enum : unsigned {
     UM_JOB_END = 0x41F,           // L (sent by the worker): wparam 1 as the destination of a job
     UM_BUSY = 0x420,              // F: wparam non-zero adds one job, zero removes one
     UM_PLACEFRAME = 0x421,        // F
-    UM_FTP_ADDROW = 0x422,        // F: FTP transfer window, add an entry
-    UM_FTP_STATE = 0x423,         // F: FTP transfer window, update an entry
-    UM_FTP_PROGRESS = 0x424,      // F: FTP transfer window, progress of an entry
-    UM_FTP_DONE = 0x425,          // F: FTP transfer window, remove an entry
+    // The FTP transfer window's rows; arguments in ftp/FTPTransferRow.h.
+    UM_FTP_ADDROW = 0x422,        // F (sent): 0, RowInfo*; adds a row, its id written back
+    UM_FTP_STATE = 0x423,         // F (sent): row id, FTPRowState
+    UM_FTP_PROGRESS = 0x424,      // F (sent): row id, FTPRowProgress*
+    UM_FTP_DONE = 0x425,          // F (posted): row id, FTPRowEnd
     UM_BYTES_BEGIN = 0x42B,       // L: total
     UM_BYTES_POS = 0x42C,         // L: position
     UM_BYTES_END = 0x42D,         // L

@@ -1,0 +1,94 @@
+// A transfer job's row in the transfer window: the messages to the main frame, sent in order and
+// ended exactly once.
+#include "ftp/FTPTransferRow.h"
+
+#include "core/Report.h"
+#include "platform/Window.h"
+
+#include <cstdio>
+
+namespace moraine {
+
+std::string FTPRateText(std::int64_t bytesPerSecond)
+{
+    if (bytesPerSecond < 0)
+        return "stalled";
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytesPerSecond) / 1024.0);
+    return text;
+}
+
+FTPTransferRow::FTPTransferRow(std::string name, std::int64_t total)
+    : m_abort(std::make_shared<FTPRowAbort>())
+    , m_total(total)
+{
+    const WindowHandle frame = MainFrame();
+    if (!frame)
+        return;
+    RowInfo info;
+    info.name = std::move(name);
+    info.total = total;
+    info.abort = m_abort;
+    if (Send(frame, UM_FTP_ADDROW, 0, reinterpret_cast<LPARAM>(&info)) && info.id >= 0) {
+        m_frame = frame;
+        m_id = info.id;
+    }
+}
+
+FTPTransferRow::~FTPTransferRow()
+{
+    std::int64_t done;
+    {
+        std::lock_guard lock(m_mutex);
+        done = m_done;
+    }
+    End(FTPRowEnd::Failed, done);
+}
+
+void FTPTransferRow::SetState(FTPRowState state)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_ended || m_id < 0)
+        return;
+    Send(m_frame, UM_FTP_STATE, static_cast<WPARAM>(m_id), static_cast<LPARAM>(state));
+}
+
+void FTPTransferRow::SetProgress(
+    std::int64_t done, std::int64_t total, std::int64_t bytesPerSecond, const std::string& remaining)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_ended)
+        return;
+    m_total = total;
+    m_rate = FTPRateText(bytesPerSecond);
+    SendProgress(done, remaining);
+}
+
+void FTPTransferRow::SendProgress(std::int64_t done, const std::string& remaining)
+{
+    m_done = done;
+    if (m_id < 0)
+        return;
+    FTPRowProgress progress { done, m_total, m_rate, remaining };
+    Send(m_frame, UM_FTP_PROGRESS, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&progress));
+}
+
+void FTPTransferRow::End(FTPRowEnd end, std::int64_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_ended)
+        return;
+    m_ended = true;
+    // The real byte count goes first, so that the row keeps it when it ends.
+    SendProgress(bytes, {});
+    if (m_id >= 0)
+        Post(m_frame, UM_FTP_DONE, static_cast<WPARAM>(m_id), static_cast<LPARAM>(end));
+}
+
+bool FTPTransferRow::Ended() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ended;
+}
+
+} // namespace moraine
