@@ -621,9 +621,9 @@ void ButtonBar::OpenDropDown(int index)
     const Button& button = m_buttons[static_cast<size_t>(index)];
     auto menu = std::make_shared<Menu>();
     for (const DropEntry& entry : button.drops) {
-        menu->AppendItem(entry.label, entry.id);
-        if (!FunctionHasOperation(entry.id))
-            menu->SetGrayed(entry.id, true);
+        const bool grayed = !FunctionHasOperation(entry.id)
+            || std::find(m_grayedCommands.begin(), m_grayedCommands.end(), entry.id) != m_grayedCommands.end();
+        menu->AppendItem(entry.label, entry.id).grayed = grayed;
     }
     m_dropMenu = menu;
     const QPoint below = mapToGlobal(QPoint(button.rect.x(), BottomOf(button.rect)));

@@ -71,6 +71,9 @@ public:
     std::string ToolTip(int index) const;
     // Repaints the button only when the flag changed; an index out of range is refused.
     bool SetEnabled(int index, bool enabled);
+    // The commands whose drop-down entries show grayed (and cannot be chosen) from the next
+    // opening of a list on.
+    void SetGrayedCommands(std::vector<int> ids) { m_grayedCommands = std::move(ids); }
     // Radio style: `index` becomes the selected button, shown in `state`.
     void Select(int index, State state);
     // Menu mode (refused unless the style is 0 or 1): one button per top-level item of `menu`,
@@ -201,6 +204,7 @@ private:
 
     std::shared_ptr<Menu> m_menu; // menu mode: the loaded menu
     std::shared_ptr<Menu> m_dropMenu; // the drop-down list built for one press
+    std::vector<int> m_grayedCommands;
     NeatMenu m_popup;
     bool m_popupOpen = false;
     MenuBarKeys m_keys { *this };

@@ -34,6 +34,8 @@ public:
 
     // The current handler's path; empty before a handler took one.
     virtual std::string CurrentPath() const = 0;
+    // Whether internal function `code` (101..126) does something where the lister is now.
+    virtual bool Offers(int /*code*/) const { return true; }
     // Whether the folder tree shows in place of the list.
     virtual bool ShowsTree() const = 0;
     // Switches between the list and the tree (the lister's "T" command).

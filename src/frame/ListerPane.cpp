@@ -2,6 +2,7 @@
 #include "frame/ListerPane.h"
 
 #include "core/Report.h"
+#include "handlers/BaseHandler.h"
 #include "handlers/ListControl.h"
 #include "lister/ZKListView.h"
 #include "lister/ZKListerWnd.h"
@@ -24,6 +25,8 @@ ListerPane::ListerPane(std::unique_ptr<ZKListerWnd> lister)
         wnd, &ZKListerWnd::Command, wnd, [self](int id) { Post(MainFrame(), WM_COMMAND, id, self); });
     QObject::connect(wnd, &ZKListerWnd::TreeModeChanged, wnd,
         [self](bool) { Post(MainFrame(), WM_COMMAND, kTreeModeCommand, self); });
+    QObject::connect(wnd, &ZKListerWnd::LocationShown, wnd,
+        [self] { Post(MainFrame(), WM_COMMAND, kLocationShownCommand, self); });
 }
 
 ListerPane::~ListerPane() = default;
@@ -51,6 +54,12 @@ LPARAM ListerPane::SelfParam() const
 std::string ListerPane::CurrentPath() const
 {
     return m_lister->CurrentPath();
+}
+
+bool ListerPane::Offers(int code) const
+{
+    const BaseHandler* handler = m_lister->Handler();
+    return handler && handler->Offers(code);
 }
 
 bool ListerPane::ShowsTree() const

@@ -35,6 +35,7 @@ public:
     LPARAM SelfParam() const override;
     std::string CurrentPath() const override;
     bool ShowsTree() const override;
+    bool Offers(int code) const override;
     void ToggleTree() override;
     bool IsActive() const override;
     void Activate() override;

@@ -207,7 +207,11 @@ private:
     // Asks every job to stop and waits for them at most kQuitWait; when one does not stop, the
     // process ends (ZelkorApp::EndProcessNow) without freeing what it uses.
     void EndJobsForQuit();
+    // The tree marks, and every button and menu item of a function enabled exactly when the
+    // source offers it (not Copy or Move while its tree shows; the location-bound ones where its
+    // handler does them).
     void UpdateTreeState();
+    bool SourceOffers(int function) const;
 
     // Listers and their messages.
     LRESULT OnListerActivated(LPARAM lister);

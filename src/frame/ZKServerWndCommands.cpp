@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/VirtualKeys.h"
 #include "settings/ListerSettings.h"
+#include "settings/InternalFunctions.h"
 #include "settings/Preferences.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@ constexpr const char* kTraceSource = "MainFrm";
 
 // The lister's own command for its tree toggle ("T"), which it also reports to the frame.
 constexpr int kListerTreeCommand = 1003;
+// A lister's report that it shows another location.
+constexpr int kListerLocationCommand = 1004;
 
 bool IsActionCommand(int id)
 {
@@ -39,6 +42,10 @@ bool IsTreeSensitive(int action)
 {
     return action >= 103 && action <= 106; // Copy, Copy As, Move, Move As
 }
+
+// The functions whose use depends on the source's location (the others work, or tell why not,
+// everywhere): Unzip, FolderSize, Find, Synchronize.
+constexpr int kLocationSensitive[] = { 117, 118, 119, 122 };
 
 } // namespace
 
@@ -65,7 +72,8 @@ void ZKServerWnd::OnCommand(int id)
 bool ZKServerWnd::OnFunctionCommand(int id)
 {
     if (IsActionCommand(id)) {
-        if (m_source && m_destination)
+        // A key of a function shown disabled does what its button does: nothing.
+        if (m_source && m_destination && SourceOffers(id))
             Post(m_source->Handle(), UM_ACTION, static_cast<WPARAM>(id), m_destination->SelfParam());
         return true;
     }
@@ -156,8 +164,9 @@ bool ZKServerWnd::OnMenuCommand(int id)
 
 void ZKServerWnd::OnListerCommand(int id, LPARAM lister)
 {
-    if (id == kListerTreeCommand) {
-        // The lister switched its tree itself: the marks and the buttons follow.
+    if (id == kListerTreeCommand || id == kListerLocationCommand) {
+        // The lister switched its tree itself, or shows another place: the marks and the buttons
+        // follow.
         if (ListerOf(lister) == m_source)
             UpdateTreeState();
         return;
@@ -165,20 +174,46 @@ void ZKServerWnd::OnListerCommand(int id, LPARAM lister)
     OnCommand(id);
 }
 
+bool ZKServerWnd::SourceOffers(int function) const
+{
+    if (!m_source)
+        return false;
+    if (function > 100 && function <= 100 + InternalFunctionCount && !FunctionHasOperation(function))
+        return false;
+    if (IsTreeSensitive(function) && m_source->ShowsTree())
+        return false;
+    if (std::find(std::begin(kLocationSensitive), std::end(kLocationSensitive), function)
+        != std::end(kLocationSensitive))
+        return m_source->Offers(function);
+    return true;
+}
+
 void ZKServerWnd::UpdateTreeState()
 {
     if (!m_source)
         return;
     const bool tree = m_source->ShowsTree();
+    std::vector<int> unavailable;
+    for (int id = 101; id <= 100 + InternalFunctionCount; ++id)
+        if (!SourceOffers(id))
+            unavailable.push_back(id);
+    const auto offered = [&unavailable](int id) {
+        return std::find(unavailable.begin(), unavailable.end(), id) == unavailable.end();
+    };
     if (m_menu) {
         m_menu->SetChecked(ID_TREE_VIEW, tree);
         m_menu->SetChecked(ID_DETAILS, !tree);
+        for (int id = 101; id <= 100 + InternalFunctionCount; ++id)
+            m_menu->SetGrayed(id, !offered(id));
     }
     if (!m_panel)
         return;
-    for (int i = 0; i < m_panel->Count(); ++i)
-        if (IsTreeSensitive(m_panel->ButtonId(i)))
-            m_panel->SetEnabled(i, !tree);
+    for (int i = 0; i < m_panel->Count(); ++i) {
+        const int id = m_panel->ButtonId(i);
+        if (id != 0)
+            m_panel->SetEnabled(i, offered(id));
+    }
+    m_panel->SetGrayedCommands(unavailable);
 }
 
 void ZKServerWnd::OnTreeView()
@@ -248,6 +283,7 @@ void ZKServerWnd::UpdateToolsMenu()
     if (std::shared_ptr<Menu> tools = PopupAt(*m_menu, kToolsPopup))
         moraine::UpdateToolsMenu(*tools, m_prefs.toolsMenu);
     ShowKeys();
+    UpdateTreeState(); // the new items gray as the source's location asks
 }
 
 void ZKServerWnd::UpdateBookmarksMenu()

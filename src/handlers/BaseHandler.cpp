@@ -198,6 +198,11 @@ int BaseHandler::AddEntryToTable(ItemTable& table, const std::string& folder, co
     return -1;
 }
 
+bool BaseHandler::Offers(int code) const
+{
+    return code != 117 && code != 118 && code != 119 && code != 122;
+}
+
 std::string BaseHandler::CurrentPath() const
 {
     std::lock_guard lock(m_pathMutex);

@@ -162,6 +162,12 @@ public:
     // does nothing.
     virtual void NewFromTemplate(int index);
 
+    // Not a slot of its own: whether internal function `code` (101..126) does something where
+    // this handler is now, so that buttons, menu items and keys can be disabled where it would do
+    // nothing. The base offers every function but the bulk ones it leaves undone (Unzip 117,
+    // FolderSize 118, Find 119, Synchronize 122). Lister's thread.
+    virtual bool Offers(int code) const;
+
     // Not a slot of its own: addSourceEntry into a cached copy of a folder the lister does not show
     // (the cache's answer to UM_ADD_TO_CACHED). The base adds nothing and answers -1.
     int AddEntryToTable(ItemTable& table, const std::string& folder, const std::string& name) override;

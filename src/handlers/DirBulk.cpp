@@ -226,6 +226,22 @@ private:
 
 } // namespace
 
+bool DirHandler::Offers(int code) const
+{
+    const LocationKind kind = ClassifyLocation(CurrentPath());
+    switch (code) {
+    case JobCode::Unarchive:
+        return kind == LocationKind::Folder || kind == LocationKind::Container;
+    case JobCode::CalculateSizes:
+    case JobCode::Synchronize:
+        return kind == LocationKind::Folder;
+    case JobCode::Find:
+        return kind == LocationKind::Folder || kind == LocationKind::DeviceList;
+    default:
+        return BaseHandler::Offers(code);
+    }
+}
+
 // --- Synchronize ------------------------------------------------------------------------------------------
 
 void DirHandler::Synchronize(Lister*)
@@ -246,15 +262,11 @@ void DirHandler::Synchronize(Lister*)
     list.SelectRange(false, 0, list.Table().RowCount() - 1);
     ProgressBegin(ListerWindow(), list.Table().SelectedCount(), "Synchronizing: ");
     abort = 0;
-    {
-        // Our own table stays held while the picked rows are selected, so none moves meanwhile;
-        // the other table was read (and let go) before.
-        auto hold = list.Table().Hold();
-        const std::vector<int> picked = SynchronizeRows(list.Table(), destination.lister->List().Table(), modes,
-            [this] { return abort.load() != 0; });
-        for (int row : picked)
-            list.SetRowSelected(row, true, false);
-    }
+    // The other table is read (and let go) first; our own stays held while its picked rows are
+    // selected, so none moves meanwhile.
+    SynchronizeRows(
+        list.Table(), destination.lister->List().Table(), modes, [this] { return abort.load() != 0; },
+        [&list](int row) { list.SetRowSelected(row, true, false); });
     Send(ListerWindow(), UM_PROGRESS_END);
     Post(ListerWindow(), UM_RECOUNT);
 }

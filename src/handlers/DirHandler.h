@@ -96,8 +96,9 @@ public:
     // loading state, announcing each rename to every list, then posts UM_RECOUNT.
     void GroupRename() override;
     // In a folder or the container: unpacks each selected file with unzip into the other lister's
-    // folder (when that is a folder), never replacing what is there, then has that lister read
-    // its folder again. unzip's errors are shown.
+    // folder, never replacing what is there, then has that lister read its folder again. unzip's
+    // errors are shown; a destination that is not a folder gets "Target lister must be a
+    // directory" into the status line.
     void Unarchive(Lister* otherLister) override;
     // Sends UM_GOTOPATH (reread 0, this location) to the other lister.
     void OpenInOther(Lister* otherLister) override;
@@ -131,6 +132,9 @@ public:
     // and folders, shows the hits (see DirBulk.cpp for where they go) and "Found %d files" in the
     // status line.
     void Find(Lister* otherLister) override;
+    // The bulk functions where they work: Unzip in a folder or the container, FolderSize and
+    // Synchronize in a folder, Find in a folder or the device list.
+    bool Offers(int code) const override;
 
     // --- Copy, move and delete (job workers) --------------------------------------------------------
     // In a folder or the container, on a snapshot of the selection taken at the start. Copy puts

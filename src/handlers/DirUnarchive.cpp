@@ -34,8 +34,12 @@ void DirHandler::Unarchive(Lister* otherLister)
         target.path = target.handler ? target.handler->CurrentPath() : std::string();
         target.folderTarget = IsFolderTarget(target.handler, target.path);
     }
-    if (!target.handler || !target.folderTarget)
+    if (!target.handler || !target.folderTarget) {
+        // Said rather than nothing at all, as Synchronize says it.
+        static const std::string refusal = "Target lister must be a directory";
+        Send(MainFrame(), UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(&refusal));
         return;
+    }
     const std::string destination = platform::WithTrailingSlash(target.path);
 
     std::vector<Archive> archives;

@@ -138,11 +138,11 @@ bool SynchronizePicks(SynchronizeModes modes, const SyncValues& source, const Sy
     return true;
 }
 
-std::vector<int> SynchronizeRows(const ItemTable& source, const ItemTable& other, SynchronizeModes modes,
-    const std::function<bool()>& stopped)
+int SynchronizeRows(const ItemTable& source, const ItemTable& other, SynchronizeModes modes,
+    const std::function<bool()>& stopped, const std::function<void(int row)>& pick)
 {
     const OtherIndex index(other);
-    std::vector<int> picked;
+    int picked = 0;
     auto hold = source.Hold();
     const int nameColumn = source.FindColumn("Name");
     const int sizeColumn = source.FindColumn("Size");
@@ -166,8 +166,10 @@ std::vector<int> SynchronizeRows(const ItemTable& source, const ItemTable& other
         if (timeColumn >= 0)
             mine.modified = SlotTime(row->Value(timeColumn));
         const SyncValues theirs { found->size, found->hasTime ? &found->modified : nullptr };
-        if (SynchronizePicks(modes, mine, theirs))
-            picked.push_back(i);
+        if (SynchronizePicks(modes, mine, theirs)) {
+            pick(i);
+            ++picked;
+        }
     }
     return picked;
 }

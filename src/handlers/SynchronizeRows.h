@@ -25,11 +25,13 @@ struct SyncValues {
 // smaller / larger / the same). A chosen time condition fails when either time is missing.
 bool SynchronizePicks(SynchronizeModes modes, const SyncValues& source, const SyncValues& other);
 
-// The display indexes of the rows of `source` (the ".." row never) whose "Name" is also a
-// "Name" of `other`, compared exactly, and which SynchronizePicks. `other` is read once, under
-// its own lock, into a hash index; `source` is then read under its lock. `stopped` is asked
-// between rows; once it answers true the rows found so far are answered. Any thread.
-std::vector<int> SynchronizeRows(const ItemTable& source, const ItemTable& other, SynchronizeModes modes,
-    const std::function<bool()>& stopped);
+// Calls `pick` with the display index of each row of `source` (the ".." row never) whose "Name"
+// is also a "Name" of `other`, compared exactly, and which SynchronizePicks; answers how many.
+// `other` is read once, under its own lock, into a hash index and let go; only then is `source`
+// held, for the whole walk and every `pick` (so the indexes stay valid there). The two locks are
+// never held together. `stopped` is asked between rows; once it answers true the walk ends. Any
+// thread.
+int SynchronizeRows(const ItemTable& source, const ItemTable& other, SynchronizeModes modes,
+    const std::function<bool()>& stopped, const std::function<void(int row)>& pick);
 
 }  // namespace moraine

@@ -461,6 +461,7 @@ void ZKListerWnd::SetPathText(const std::string& path)
 {
     m_pathBoxBytes = path;
     m_pathBox->setText(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+    Q_EMIT LocationShown();
 }
 
 void ZKListerWnd::FocusPath()

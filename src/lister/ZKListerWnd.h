@@ -71,6 +71,9 @@ struct ListerOptions {
 inline constexpr int kHistoryButtonId = 1001;
 inline constexpr int kDevicesButtonId = 1002;
 inline constexpr int kTreeButtonId = 1003;
+// The command by which the frame hears that the lister shows another location (its functions'
+// buttons follow what the new location offers).
+inline constexpr int kLocationShownCommand = 1004;
 inline constexpr int kPathBoxId = 11;
 inline constexpr int kTreeId = 15;
 inline constexpr int kHistoryCommandBase = 5000;
@@ -158,6 +161,8 @@ Q_SIGNALS:
     void Command(int id);
     // The lister entered (true) or left tree mode.
     void TreeModeChanged(bool treeMode);
+    // A handler showed a location (its path went into the path box).
+    void LocationShown();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

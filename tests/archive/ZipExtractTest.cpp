@@ -2,6 +2,7 @@
 // disk, and the folder handler's Unarchive.
 #include "archive/ZipFixture.h"
 
+#include "handlers/BulkFixture.h"
 #include "handlers/HandlerFixtures.h"
 #include "handlers/ZipExtract.h"
 
@@ -111,7 +112,7 @@ protected:
     TempTree tree;
     DirLister source;
     DirLister dest;
-    DirFrame frame{source.cache};
+    BulkFrame frame{source.cache};
 };
 
 }  // namespace
@@ -144,6 +145,19 @@ TEST_F(Unarchive, UnpacksEverySelectedArchiveWithoutOverwriting)
     ASSERT_EQ(gone.size(), 1u);
     EXPECT_EQ(gone[0].text, tree.Path("dest/"));
     EXPECT_EQ(gone[0].wparam & kGotoReread, kGotoReread);
+}
+
+// A destination that is no folder unpacks nothing and says why.
+TEST_F(Unarchive, DestinationThatIsNoFolderIsRefused)
+{
+    ASSERT_TRUE(WriteZip(tree.Path("src/one.zip"), {{"a.txt", "a"}}));
+    source.Refresh(tree.Path("src/"));
+    dest.Refresh("");
+    source.list.SetRowSelected(source.Row("one.zip"), true);
+    source.Run(JobCode::Unarchive, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&dest)));
+    EXPECT_EQ(frame.StatusTexts(), std::vector<std::string>{"Target lister must be a directory"});
+    EXPECT_EQ(source.list.SelectedCounts().rows, 1);
+    EXPECT_TRUE(dest.Notes(UM_GOTOPATH).empty());
 }
 
 // unzip's failure on a file that is no archive is shown, and the other archives still unpack.

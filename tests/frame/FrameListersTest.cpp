@@ -14,6 +14,7 @@
 #include "lister/ZKListView.h"
 #include "lister/ZKListerWnd.h"
 #include "settings/ListerSettings.h"
+#include "support/ZipWriter.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -128,8 +129,10 @@ TEST_F(FrameListers, TheListersTreeButtonSwitchesTheMarksAndTheCopyButtons)
     EXPECT_TRUE(frame.MainMenu().Find(ID_TREE_VIEW)->checked);
     ButtonBar& panel = *frame.ButtonPanel();
     for (int i = 0; i < panel.Count(); ++i) {
+        // Nor do the folder's bulk functions work in the tree.
         const int id = panel.ButtonId(i);
-        EXPECT_EQ(panel.IsEnabled(i), (id < 103 || id > 106) && (id == 0 || FunctionHasOperation(id)))
+        const bool folderBulk = id == 117 || id == 118 || id == 119 || id == 122;
+        EXPECT_EQ(panel.IsEnabled(i), (id < 103 || id > 106) && (id == 0 || FunctionHasOperation(id)) && !folderBulk)
             << panel.ButtonLabel(i);
     }
     ASSERT_TRUE(Idle(0));
@@ -174,4 +177,68 @@ TEST_F(FrameListers, F5AndRefreshReadTheSourceAgain)
     frame.OnCommand(ID_REFRESH);
     EXPECT_FALSE(Lister(0).Handler()->Busy()); // no job was started
     EXPECT_EQ(Lister(0).CurrentPath(), treePath);
+}
+
+// Unzip, FolderSize, Find and Synchronize are enabled where the source's location does them and
+// disabled (buttons, menu items, keys) where it would not; the state follows each new location.
+TEST_F(FrameListers, LocationBoundFunctionsAreDisabledWhereTheyDoNothing)
+{
+    ZKServerWnd& frame = t.Frame();
+    ASSERT_TRUE(Idle(0));
+    ASSERT_TRUE(test::WriteZip(folders.Path("left/pack.zip"), { { "inside.txt", "x" } }));
+    std::shared_ptr<Menu> tools = PopupAt(frame.MainMenu(), kToolsPopup);
+    ASSERT_NE(tools, nullptr);
+    ButtonBar& panel = *frame.ButtonPanel();
+    const auto enabled = [&](int id) {
+        bool found = false;
+        bool on = false;
+        for (int i = 0; i < panel.Count(); ++i)
+            if (panel.ButtonId(i) == id) {
+                found = true;
+                on = panel.IsEnabled(i);
+            }
+        const MenuItem* item = tools->Find(id);
+        EXPECT_TRUE(found || item) << id << " is on no button and in no menu";
+        if (item && found)
+            EXPECT_EQ(item->grayed, !on) << id << ": the menu and the button disagree";
+        return found ? on : (item && !item->grayed);
+    };
+    struct Place {
+        std::string path;
+        bool unzip, sizes, find, synchronize;
+    };
+    const Place places[] = {
+        { folders.Path("left/"), true, true, true, true },
+        { "", false, false, true, false },
+        { "Container:", true, false, false, false },
+        { folders.Path("left/pack.zip"), false, false, false, false },
+        { folders.Path("left/"), true, true, true, true },
+    };
+    for (const Place& place : places) {
+        Lister(0).OnMessage(UM_GOTOPATH, 0, reinterpret_cast<LPARAM>(&place.path));
+        ASSERT_TRUE(Idle(0)) << place.path;
+        Deliver();
+        ASSERT_EQ(Lister(0).CurrentPath().rfind(place.path, 0), 0u) << Lister(0).CurrentPath();
+        EXPECT_EQ(enabled(117), place.unzip) << place.path;
+        EXPECT_EQ(enabled(118), place.sizes) << place.path;
+        EXPECT_EQ(enabled(119), place.find) << place.path;
+        EXPECT_EQ(enabled(122), place.synchronize) << place.path;
+        EXPECT_TRUE(enabled(101)) << "All works everywhere";
+    }
+
+    // A disabled function's command (its key, a stale menu) starts nothing.
+    const std::string container = "Container:";
+    Lister(0).OnMessage(UM_GOTOPATH, 0, reinterpret_cast<LPARAM>(&container));
+    ASSERT_TRUE(Idle(0));
+    Deliver();
+    frame.OnCommand(118);
+    Deliver();
+    EXPECT_EQ(Lister(0).Workers().Running(), 0);
+    EXPECT_FALSE(Lister(0).Handler()->Busy());
+
+    // The other lister becoming the source brings its own location's state.
+    QTest::mouseClick(Lister(1).ListWidget(), Qt::LeftButton, {}, QPoint(20, 20));
+    Deliver();
+    ASSERT_EQ(frame.SourceLister(), Pane(1));
+    EXPECT_TRUE(enabled(118));
 }

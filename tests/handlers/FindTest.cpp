@@ -2,8 +2,10 @@
 // search across the block border, files a search must not open, and where the hits go.
 #include "BulkFixture.h"
 
+#include "handlers/DirRows.h"
 #include "handlers/FileMatch.h"
 #include "handlers/FindCriteria.h"
+#include "platform/Volumes.h"
 #include "support/UnprivilegedUser.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +364,25 @@ TEST_F(FindInLister, AFormTheDialogShouldHaveRefusedIsRefusedAgain)
     ASSERT_EQ(frame.prompts.Questions().size(), 1u);
     EXPECT_EQ(frame.prompts.Questions()[0].text, kFindBadDate);
     EXPECT_EQ(SelectedKeys(lister), Names { "x.txt" });
+}
+
+// In the device list a volume row's Name is its mount root, and that is where Find searches.
+TEST_F(FindInLister, AVolumeOfTheDeviceListIsSearchedFromItsRoot)
+{
+    lister.Refresh("");
+    ASSERT_EQ(lister.Handler().CurrentPath(), "");
+    // The row the device list makes for a volume mounted at the tree's "texts" folder.
+    platform::Volume volume;
+    volume.root = tree.Path("texts/");
+    ASSERT_GE(AddVolumeRow(lister.list.Table(), volume, "1", ItemSlot {}), 0);
+    SelectRows(lister, { volume.root });
+    Find("*.txt");
+
+    EXPECT_EQ(lister.Handler().CurrentPath(), "Container:");
+    std::vector<std::string> keys = lister.Keys();
+    std::sort(keys.begin() + 1, keys.end());
+    EXPECT_EQ(keys, (Names { "..", tree.Path("texts/deep/t.txt"), tree.Path("texts/s.txt") }));
+    EXPECT_EQ(LastStatus(), "Found 2 files");
 }
 
 TEST_F(FindInLister, VirtualFileSystemsAreNotSearched)

@@ -117,6 +117,26 @@ TEST_F(SynchronizeTest, DestinationThatIsNoFolderIsRefusedWithoutAsking)
     EXPECT_EQ(SelectedKeys(source), Names { "README" });
 }
 
+// Abort ends the comparison: what was picked before stays picked, nothing after is looked at.
+TEST_F(SynchronizeTest, AStopEndsTheComparisonWithThePicksMadeBefore)
+{
+    const ItemTable& mine = source.list.Table();
+    const ItemTable& theirs = destination.list.Table();
+    const SynchronizeModes sameTime { 3, 0 };
+    std::vector<int> all;
+    EXPECT_EQ(SynchronizeRows(mine, theirs, sameTime, nullptr, [&](int row) { all.push_back(row); }), 4);
+
+    std::vector<int> some;
+    int asked = 0;
+    const int count = SynchronizeRows(
+        mine, theirs, sameTime, [&] { ++asked; return some.size() >= 2; }, [&](int row) { some.push_back(row); });
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(some, std::vector<int>(all.begin(), all.begin() + 2));
+    EXPECT_EQ(asked, all[1] + 2) << "asked before each row up to the one after the second pick";
+
+    EXPECT_EQ(SynchronizeRows(mine, theirs, sameTime, [] { return true; }, [](int) { ADD_FAILURE(); }), 0);
+}
+
 TEST(SynchronizePicks, MissingTimesNeverPickATimeCondition)
 {
     ItemTime t;
