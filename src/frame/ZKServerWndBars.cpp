@@ -316,6 +316,8 @@ void ZKServerWnd::OnModularView()
     ReleasePieces();
     InitViews();
     RecalcLayout();
+    // The client keeps its size, so no resize will size the new bands: size them now.
+    SizeModularBands();
     m_view->Arrange();
 }
 

@@ -175,6 +175,25 @@ TEST_F(MainFrame, TheModularLayoutFromAnEmptyStoreAndBackIsStoredAtTheEnd)
     EXPECT_EQ(again.TopBar()->BandCount(), 6);
 }
 
+// Switched to from the standard layout of a window larger than the first start's, the bands fill
+// the client at once: the listers split the width half and half and reach down to the bands below
+// them, with no empty strip under the last band.
+TEST_F(MainFrame, SwitchingToTheModularLayoutFillsTheClientAtOnce)
+{
+    ZKServerWnd& frame = Show(t.Open());
+    frame.resize(frame.width() + 300, frame.height() + 200);
+    Deliver();
+    frame.OnCommand(ID_MODULAR);
+    Deliver();
+    CReBar& top = *frame.TopBar();
+    ASSERT_EQ(top.BandCount(), 6);
+    const int client = frame.centralWidget()->width();
+    EXPECT_EQ(top.GetRect(2).width(), client / 2);
+    EXPECT_EQ(top.GetRect(3).width(), client - client / 2);
+    EXPECT_EQ(top.GetRect(5).bottom() + 1, top.height());
+    EXPECT_EQ(top.height(), frame.centralWidget()->height());
+}
+
 TEST_F(MainFrame, DraggingAListerBandStoresItsShareAtTheEnd)
 {
     ZKServerWnd& frame = Show(t.Open([](Preferences& p) { p.ModularView = 1; }));

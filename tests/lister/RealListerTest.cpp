@@ -207,17 +207,28 @@ TEST_F(RealLister, AFolderDeletedFromOutsideGoesBackToAReadablePlaceWithANotice)
     }
 }
 
-TEST_F(RealLister, APathNoHandlerTakesGetsANoticeAndTheListStays)
+TEST_F(RealLister, ABadPathTypedIntoTheBoxGetsANoticeAndTheListStays)
 {
     tree.Make("here/file.txt", "x");
     Open(Folder("here"));
-    lister->PathBox()->setFocus();
-    lister->PathBox()->setText(QStringLiteral("no/such/place"));
-    QTest::keyClick(lister->PathBox(), Qt::Key_Return);
-    Settle();
-    EXPECT_EQ(lister->CurrentPath(), Folder("here"));
-    EXPECT_EQ(frame.status, "Cannot go to no/such/place: no such location");
-    EXPECT_EQ(QApplication::focusWidget(), &list());
+    const std::string missing = tree.Path("missing") + "/";
+    struct Case {
+        std::string typed;
+        std::string notice;
+    };
+    for (const Case& c : { Case { "no/such/place", "Cannot go to no/such/place: no such location" },
+             Case { missing, "Cannot read " + missing + ": No such file or directory" } }) {
+        SCOPED_TRACE(c.typed);
+        lister->PathBox()->setFocus();
+        lister->PathBox()->setText(QString::fromStdString(c.typed));
+        QTest::keyClick(lister->PathBox(), Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(lister->CurrentPath(), Folder("here"));
+        EXPECT_EQ(lister->History().Newest(), Folder("here"));
+        EXPECT_EQ(frame.status, c.notice);
+        EXPECT_EQ(QApplication::focusWidget(), &list());
+        Key(Qt::Key_Down); // the next key here ends the notice
+    }
 }
 
 } // namespace
