@@ -132,6 +132,14 @@ int AskPopupMenu(const std::vector<MenuEntry>& entries, int x, int y)
     return AskUser([&](Prompts& p) { return p.PopupMenu(entries, x, y); }, 0);
 }
 
+void AskProperties(const std::string& path)
+{
+    AskUser([&](Prompts& p) {
+        p.Properties(path);
+        return 1;
+    }, 0);
+}
+
 int AskErrorPrompt(const ErrorQuestion& question)
 {
     return AskUser([&](Prompts& p) { return p.ErrorPrompt(question); }, kAnswerSkip);

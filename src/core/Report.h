@@ -63,6 +63,9 @@ int AskErrorPrompt(const ErrorQuestion& question);
 // The popup menu of Prompts from any thread; nobody to ask counts as a dismissed menu (0).
 int AskPopupMenu(const std::vector<MenuEntry>& entries, int x, int y);
 
+// The Properties dialog of Prompts from any thread; returns when it is closed.
+void AskProperties(const std::string& path);
+
 // The main frame's UM_ASK handler: runs the question carried by a UM_ASK message with `prompts`.
 LRESULT AnswerAsk(Prompts& prompts, WPARAM wparam, LPARAM lparam);
 

@@ -6,6 +6,7 @@
 #include "frame/InputBoxDialog.h"
 #include "frame/PatternRenameDialog.h"
 #include "frame/PopupPrompt.h"
+#include "frame/PropertiesDialog.h"
 #include "frame/RenamePromptDialog.h"
 #include "frame/SynchronizeDialog.h"
 
@@ -30,6 +31,11 @@ bool DialogPrompts::PatternRename(std::string& from, std::string& to)
 int DialogPrompts::PopupMenu(const std::vector<MenuEntry>& entries, int x, int y)
 {
     return ShowPopupMenu(entries, x, y);
+}
+
+void DialogPrompts::Properties(const std::string& path)
+{
+    ShowProperties(m_parent, path);
 }
 
 int DialogPrompts::ErrorPrompt(const ErrorQuestion& question)

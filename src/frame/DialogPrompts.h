@@ -21,6 +21,7 @@ public:
     bool PatternRename(std::string& from, std::string& to) override;
     int ErrorPrompt(const ErrorQuestion& question) override;
     int PopupMenu(const std::vector<MenuEntry>& entries, int x, int y) override;
+    void Properties(const std::string& path) override;
 
     // Find and Synchronize.
     bool FindDialog(FindForm& form) override;

@@ -1,11 +1,15 @@
-// CacheHandler: the list of the folders held in the directory cache, at the location "cache:".
-// It takes its path already; showing the list (Refresh) and opening a row come with the cache
-// view, so until then it shows nothing and every other operation keeps the base's default.
+// CacheHandler: the "History" view at the location "cache:": one row per folder held in the
+// directory cache, the most recently used first; opening a row shows that folder.
 #pragma once
 
 #include "handlers/BaseHandler.h"
 
+#include <string>
+#include <vector>
+
 namespace moraine {
+
+class DirCache;
 
 class CacheHandler : public BaseHandler {
 public:
@@ -13,6 +17,15 @@ public:
 
     // 1 for exactly "cache:" in any letter case.
     int CanHandle(const std::string& path) override;
+    // Lists the cached folders (never cached itself). Job worker.
+    void Refresh(const std::string& path, int reread) override;
+    // Asks the lister to show the row's folder. The request is posted: the lister waits for this
+    // job, so a sent one would never be answered. Job worker.
+    void OpenItem(int row) override;
+
+    // The keys of the cache's occupied slots, the most recently used first. Takes the cache lock
+    // for the copy only. Any thread.
+    static std::vector<std::string> CachedPaths(DirCache& cache);
 };
 
 }  // namespace moraine

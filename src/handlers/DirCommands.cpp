@@ -11,6 +11,7 @@
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
+#include "platform/Files.h"
 #include "platform/Folder.h"
 #include "platform/Paths.h"
 #include "platform/RenameEntry.h"
@@ -237,7 +238,13 @@ void DirHandler::NewFromTemplate(int index)
     }
     abort = 0;
     FileOps ops(JobCode::Copy, abort, ListerWindow());
-    if (folder.Info(name).Exists()) {
+    const platform::EntryInfo existing = folder.Info(name);
+    if (existing.kind == platform::EntryType::Folder) {
+        // A file never takes a folder's place.
+        ReportMessage("A folder named " + name + " exists in " + path + ".", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (existing.Exists()) {
         if (ReportMessage(kExistsQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
         ops.Answers().Store(ErrorCause::Exists, kAnswerAll);
@@ -248,7 +255,11 @@ void DirHandler::NewFromTemplate(int index)
         ReportMessage("Cannot read " + file.path + ":\n" + error.text, MB_OK | MB_ICONSTOP);
         return;
     }
-    const FileOps::Result result = ops.Copy(*source, platform::JoinPath(path, name));
+    const std::string target = platform::JoinPath(path, name);
+    const FileOps::Result result = ops.Copy(*source, target);
+    // The copy keeps the template's times; a new file is made now.
+    if (result.Done())
+        platform::TouchEntry(target);
     if (result.targetExists)
         List()->BroadcastAdd(name);
     Post(ListerWindow(), UM_RECOUNT);
@@ -356,7 +367,7 @@ std::vector<MenuEntry> DirHandler::ItemMenu(int row) const
     menu.push_back(Entry("&Delete", kItemDelete, entries || container));
     menu.push_back(Entry("Rena&me", kItemRename, entries || container));
     menu.push_back(MenuEntry::Separator());
-    menu.push_back(Entry("P&roperties", kItemProperties, false));
+    menu.push_back(Entry("P&roperties", kItemProperties, !info.path.empty()));
     return menu;
 }
 
@@ -391,6 +402,9 @@ void DirHandler::ItemContextmenu(int row, ScreenPoint point)
         if (lister)
             lister->StartJob(JobCode::Rename);
         break;
+    case kItemProperties:
+        AskProperties(info.path);
+        break;
     default:
         break;
     }
@@ -422,7 +436,7 @@ std::vector<MenuEntry> DirHandler::EmptyAreaMenu()
     menu.push_back(MenuEntry::Separator());
     menu.push_back(std::move(newMenu));
     menu.push_back(MenuEntry::Separator());
-    menu.push_back(Entry("P&roperties", kListProperties, false));
+    menu.push_back(Entry("P&roperties", kListProperties, folder));
     return menu;
 }
 
@@ -454,6 +468,9 @@ void DirHandler::ListerContextmenu(ScreenPoint point)
         break;
     case kListNewShortcut:
         NewShortcut();
+        break;
+    case kListProperties:
+        AskProperties(path);
         break;
     default:
         if (id >= kFirstTemplate)

@@ -209,6 +209,11 @@ bool EraseFilesAndFolder(const std::string& path)
     return ::rmdir(folder.c_str()) == 0 || errno == ENOENT;
 }
 
+bool TouchEntry(const std::string& path)
+{
+    return ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 bool EntryExists(const std::string& path)
 {
     struct stat st;

@@ -58,6 +58,10 @@ bool IsReadableFile(const std::string& path);
 // was removed.
 bool RemoveRegularFile(const std::string& path);
 
+// Sets the access and modification times of the entry at `path` (a link itself, never what it
+// points to) to now. True on success.
+bool TouchEntry(const std::string& path);
+
 // Names of the entries of `folder`, "." and ".." left out; empty when it cannot be read.
 std::vector<std::string> FolderNames(const std::string& folder);
 

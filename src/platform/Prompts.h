@@ -90,6 +90,10 @@ public:
     // answers 0.
     virtual int PopupMenu(const std::vector<MenuEntry>& entries, int x, int y) { return 0; }
 
+    // The Properties dialog of the entry at `path` (absolute): shown until the user closes it.
+    // Main thread only. The default shows nothing.
+    virtual void Properties(const std::string& path) {}
+
     // --- Find and Synchronize -------------------------------------------------------------------
     // The "Find" dialog, opened with `form` as it is: true on OK with the accepted fields in
     // `form`; false on Cancel, `form` untouched. Main thread only; other threads ask through

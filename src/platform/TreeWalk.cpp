@@ -152,7 +152,9 @@ std::optional<WalkStat> WalkEntry::Stat() const
         m_statTried = true;
         struct stat st;
         if (::fstatat(m_dirFd, m_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            m_stat = WalkStat { static_cast<std::uint64_t>(st.st_size), TimeOf(st.st_mtim) };
+            m_stat = WalkStat { static_cast<std::uint64_t>(st.st_size), TimeOf(st.st_mtim),
+                static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                static_cast<std::uint64_t>(st.st_nlink) };
     }
     return m_stat;
 }
@@ -208,6 +210,7 @@ public:
         DIR* dir = ::fdopendir(fd);
         if (!dir) {
             ::close(fd);
+            m_visitor.FolderUnlisted(path);
             m_visitor.EnterFolder(path);
             m_visitor.LeaveFolder(path);
             return true;
@@ -262,6 +265,7 @@ private:
     {
         const int fd = OpenFolderAt(dirFd, name);
         if (fd < 0) {
+            m_visitor.FolderUnlisted(path);
             m_visitor.EnterFolder(path);
             m_visitor.LeaveFolder(path);
             return !m_visitor.Stopped();

@@ -27,6 +27,9 @@ enum class WalkKind : std::uint8_t {
 struct WalkStat {
     std::uint64_t size = 0;
     FileTime modified;
+    std::uint64_t device = 0;  // with `inode`, the same file under every hard link
+    std::uint64_t inode = 0;
+    std::uint64_t links = 1;   // hard links to it
 };
 
 // A regular file opened for reading. Moves, closes itself.
@@ -95,6 +98,9 @@ public:
     // that cannot be listed is entered and left without entries.
     virtual void EnterFolder(const std::string& path) {}
     virtual void LeaveFolder(const std::string& path) {}
+    // A folder below the walked one could not be opened or listed (it is entered and left
+    // without entries all the same).
+    virtual void FolderUnlisted(const std::string& path) {}
     // Every entry that is not a folder: files, links (also links to folders), special files.
     virtual void Entry(const WalkEntry& entry) = 0;
 };

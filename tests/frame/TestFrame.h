@@ -173,6 +173,7 @@ public:
     }
     ZKServerWnd& Frame() { return *m_frame; }
     Preferences& Prefs() { return *m_prefs; }
+    DirCache* Cache() { return m_cache.get(); }
     platform::Store& Store() { return *m_store; }
     TestLister& Lister(int i) { return *m_listers[static_cast<size_t>(i)]; }
     const TempTree& Tree() const { return m_tree; }

@@ -8,6 +8,8 @@
 #include "support/UnprivilegedUser.h"
 
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -96,11 +98,11 @@ TEST_F(DirCommandsTest, MenusOfAFolderTheDeviceListAndTheContainer)
     Show("work");
     ChooseInListMenu(0);
     EXPECT_EQ(LastMenu(),
-        "&Devices=1 &History=2 - Re&fresh=3 - Ne&w=0[&Folder=8 &Shortcut=9 - Text file=10] - ~P&roperties=4");
+        "&Devices=1 &History=2 - Re&fresh=3 - Ne&w=0[&Folder=8 &Shortcut=9 - Text file=10] - P&roperties=4");
     ChooseInItemMenu("a.txt", 0);
     EXPECT_EQ(LastMenu(),
         "&Open=1 ~Open in the other &lister=2 - ~Cu&t=25 ~&Copy=26 ~&Paste=27 - Create &shortcut=17 "
-        "&Delete=18 Rena&me=20 - ~P&roperties=19");
+        "&Delete=18 Rena&me=20 - P&roperties=19");
 
     lister.Refresh("");
     ChooseInListMenu(0);
@@ -115,7 +117,7 @@ TEST_F(DirCommandsTest, MenusOfAFolderTheDeviceListAndTheContainer)
     lister.Handler().ItemContextmenu(drive, { 0, 0 });
     EXPECT_EQ(LastMenu(),
         "&Open=1 Open in the other &lister=2 - ~Cu&t=25 ~&Copy=26 ~&Paste=27 - ~Create &shortcut=17 "
-        "~&Delete=18 ~Rena&me=20 - ~P&roperties=19");
+        "~&Delete=18 ~Rena&me=20 - P&roperties=19");
 
     const std::size_t shown = frame.prompts.MenusShown().size();
     lister.Refresh("container:");
@@ -126,7 +128,12 @@ TEST_F(DirCommandsTest, MenusOfAFolderTheDeviceListAndTheContainer)
 TEST_F(DirCommandsTest, MenuChoicesRunAsJobs)
 {
     tree.Make("work/sub/");
+    tree.Make("work/f.txt", "f");
     Show("work");
+    ChooseInItemMenu("f.txt", 19); // Properties of the row, then of the folder
+    ChooseInListMenu(4);
+    EXPECT_EQ(frame.prompts.PropertiesShown(),
+        (std::vector<std::string> { tree.Path("work/f.txt"), tree.Path("work/") }));
     tree.Make("work/later.txt", "x");
     ChooseInListMenu(3); // Refresh
     EXPECT_GE(lister.Row("later.txt"), 0);
@@ -144,6 +151,8 @@ struct NameCase {
     std::vector<std::string> messages;             // the message boxes' first lines
     const char* made;                              // the folder that exists afterwards, or null
 };
+
+const std::string kLongName(250, 'n');
 
 class NewFolderTest : public DirCommandsTest, public testing::WithParamInterface<NameCase> { };
 
@@ -169,7 +178,9 @@ INSTANTIATE_TEST_SUITE_P(Names, NewFolderTest,
         NameCase { "nonUtf8", { std::string("caf\xe9") }, {}, "caf\xe9" },
         NameCase { "existing", { "taken" }, { "Error creating directory!" }, nullptr },
         NameCase { "badNamesAskAgain", { "", "..", "a/b", "ok" }, { kNotAName, kNotAName, kNotAName }, "ok" },
-        NameCase { "cancel", { std::nullopt }, {}, nullptr }),
+        NameCase { "cancel", { std::nullopt }, {}, nullptr },
+        // Far beyond 260 characters of path: only the system's own limit on a name counts.
+        NameCase { "longName", { std::string(250, 'n') }, {}, kLongName.c_str() }),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DirCommandsTest, NewFolderInAReadOnlyFolderSaysWhy)
@@ -296,11 +307,17 @@ TEST_F(DirCommandsTest, NewFileFromATemplate)
 {
     tree.Make("templates/Empty.txt", "template bytes\n");
     tree.Make("templates/Script", "#!/bin/sh\n");
+    const timespec old[2] = { { 981201600, 0 }, { 981201600, 0 } }; // 2001
+    ASSERT_EQ(utimensat(AT_FDCWD, tree.Path("templates/Empty.txt").c_str(), old, 0), 0);
+    const time_t before = time(nullptr);
     Show("work");
     frame.prompts.AnswerInputBox("notes.txt");
     ChooseInListMenu(10); // Empty.txt (Script sorts behind it)
     EXPECT_EQ(tree.Read("work/notes.txt"), "template bytes\n");
     EXPECT_GE(lister.Row("notes.txt"), 0);
+    struct stat made {};
+    ASSERT_EQ(stat(tree.Path("work/notes.txt").c_str(), &made), 0);
+    EXPECT_GE(made.st_mtime, before); // made now, not when the template was
     const auto asked = frame.prompts.NameQuestions();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].caption, "Create Empty");
@@ -334,6 +351,29 @@ TEST_F(DirCommandsTest, NewFileOverAnExistingOneAsksAndNeverWritesThroughALink)
     EXPECT_EQ(tree.Read("work/link.txt"), "new");
     EXPECT_EQ(tree.Read("outside.txt"), "precious");
     EXPECT_EQ(Messages(), (std::vector<std::string>(3, "File already exists. Owerwrite?")));
+    // A folder of that name is never replaced, and nobody is asked whether to.
+    tree.Make("work/dir/inside", "i");
+    Show("work");
+    frame.prompts.AnswerInputBox("dir");
+    ChooseInListMenu(10);
+    EXPECT_EQ(tree.Read("work/dir/inside"), "i");
+    EXPECT_EQ(Messages().back(), "A folder named dir exists in " + tree.Path("work/") + ".");
+}
+
+TEST_F(DirCommandsTest, TheNewMenuReadsTheTemplatesEachTimeItOpens)
+{
+    Show("work");
+    ChooseInListMenu(0);
+    EXPECT_EQ(LastMenu(), "&Devices=1 &History=2 - Re&fresh=3 - Ne&w=0[&Folder=8 &Shortcut=9] - P&roperties=4");
+    // Added while the program runs, with a name no fixed-size entry would hold.
+    const std::string name(120, 'L');
+    tree.Make("templates/" + name + ".txt", "long");
+    frame.prompts.AnswerInputBox("from-long.txt");
+    ChooseInListMenu(10);
+    EXPECT_EQ(LastMenu(),
+        "&Devices=1 &History=2 - Re&fresh=3 - Ne&w=0[&Folder=8 &Shortcut=9 - " + name + "=10] - P&roperties=4");
+    EXPECT_EQ(frame.prompts.NameQuestions().back().text, name + ".txt");
+    EXPECT_EQ(tree.Read("work/from-long.txt"), "long");
 }
 
 TEST_F(DirCommandsTest, ShortcutsAreLinks)

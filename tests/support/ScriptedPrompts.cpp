@@ -65,6 +65,18 @@ std::vector<std::vector<MenuEntry>> ScriptedPrompts::MenusShown() const
     return m_menusShown;
 }
 
+void ScriptedPrompts::Properties(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_propertiesShown.push_back(path);
+}
+
+std::vector<std::string> ScriptedPrompts::PropertiesShown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_propertiesShown;
+}
+
 int ScriptedPrompts::ReportMessage(const std::string& text, unsigned style)
 {
     std::lock_guard lock(m_mutex);

@@ -60,6 +60,10 @@ public:
     // Every popup menu shown, in order.
     std::vector<std::vector<MenuEntry>> MenusShown() const;
 
+    // Records the path of every Properties dialog asked for, in order.
+    void Properties(const std::string& path) override;
+    std::vector<std::string> PropertiesShown() const;
+
     // --- Find and Synchronize -------------------------------------------------------------------
     // Queues the next Find dialog's answer: the form as left on OK, or nothing for Cancel. With
     // none queued the dialog is cancelled.
@@ -102,6 +106,7 @@ private:
     std::deque<int> m_errorAnswers;
     std::deque<int> m_menuAnswers;
     std::vector<std::vector<MenuEntry>> m_menusShown;
+    std::vector<std::string> m_propertiesShown;
     std::vector<ErrorQuestion> m_errorAsked;
 
     // Find and Synchronize.
