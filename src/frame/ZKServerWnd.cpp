@@ -52,6 +52,7 @@ ZKServerWnd::ZKServerWnd(Prompts& prompts, const ProductInfo& product, Preferenc
     TRACE("Tempdir ok");
 
     m_menu = BuildMainMenu();
+    m_menu->SetGrayed(ID_FTP_PROGRESS, true); // until there are transfers to show
     m_client = new QWidget(this);
     setCentralWidget(m_client);
     // The view announces itself with UM_BUILD_BARS, which builds the bars around it.
@@ -116,6 +117,9 @@ void ZKServerWnd::DestroyPanels()
     m_topBar = m_bottomBar = nullptr;
     TRACE("8");
     TRACE("9");
+    // After the listers: their transfer jobs have ended and reported their rows by now.
+    CloseTransferWindow();
+    m_transfersClosed = true;
     TRACE("10");
 }
 
@@ -195,6 +199,11 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
             && !m_changeTimer.isActive())
             m_changeTimer.start();
         return 1;
+    case UM_FTP_ADDROW:
+    case UM_FTP_STATE:
+    case UM_FTP_PROGRESS:
+    case UM_FTP_DONE:
+        return OnTransferMessage(message, wparam, lparam);
     case WM_COMMAND:
         if (lparam != 0)
             OnListerCommand(static_cast<int>(wparam), lparam);

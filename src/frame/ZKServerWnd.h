@@ -33,6 +33,7 @@ class ButtonBar;
 class CacheRelay;
 class CReBar;
 class DirCache;
+class FTPStatusWindow;
 class LabelWnd;
 class MainView;
 class Preferences;
@@ -139,6 +140,8 @@ public:
     Menu& MainMenu() const { return *m_menu; }
     const AcceleratorTable& Accelerators() const { return m_accelerators; }
     int ModularListPercentage() const { return m_modListPercent; }
+    // The FTP transfer window while transfer rows run; null otherwise.
+    FTPStatusWindow* TransferWindow() const { return m_ftpWindow; }
 
     static constexpr const char* kBusyQuitText
         = "Moraine is busy, do you want to force a quit (this will kill all file operations)?";
@@ -224,6 +227,11 @@ private:
     void ApplicationActivated();
     void ShowChangedFolders();
 
+    // The FTP transfer window (ZKServerWndTransfers.cpp).
+    LRESULT OnTransferMessage(unsigned message, WPARAM wparam, LPARAM lparam);
+    void ShowTransferWindow();
+    void CloseTransferWindow();
+
     // Preferences (ZKServerWndPrefs.cpp).
     void ApplyFrameFonts();
     void ApplyBandHeights();
@@ -281,6 +289,8 @@ private:
     bool m_altAlone = false; // Alt is down and no other key went down since
     int m_logGrowth = 0; // what showing the log added to the window's height
     QTimer m_changeTimer; // runs while folders changed by other programs wait to be shown
+    FTPStatusWindow* m_ftpWindow = nullptr; // owned; a top-level window kept above the frame
+    bool m_transfersClosed = false; // the frame is going: no new transfer window
 };
 
 } // namespace moraine

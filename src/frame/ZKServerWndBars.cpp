@@ -18,7 +18,7 @@
 #include "settings/BandSettings.h"
 #include "settings/ListerSettings.h"
 #include "settings/Preferences.h"
-#include "settings/WindowPlacement.h"
+#include "frame/WindowPlacing.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -33,7 +33,6 @@ namespace {
 
 constexpr const char* kTraceSource = "MainFrm";
 constexpr int kListerBandHeight = 350;
-constexpr int kShowMaximized = 3;
 
 int BandCountOf(bool modular)
 {
@@ -155,10 +154,8 @@ void ZKServerWnd::RestoreFramePlacement()
 {
     WindowPlacement placement;
     RestorePlacement(m_prefs.profile(), placement, "Main", kMainDefaultRect);
-    const PlacementRect& r = placement.normal;
     const bool stored = m_prefs.profile().ReadInt("Main", "PosNorCX", kNothingStored) != kNothingStored;
-    setGeometry(stored ? QRect(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top))
-                       : FirstStartRect());
+    setGeometry(stored ? NormalGeometry(placement.normal) : FirstStartRect());
     m_startMaximized = placement.showCmd == kShowMaximized;
 }
 
@@ -182,12 +179,7 @@ QRect ZKServerWnd::FirstStartRect() const
 
 void ZKServerWnd::SaveFramePlacement()
 {
-    WindowPlacement placement;
-    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    placement.showCmd = isMaximized() ? kShowMaximized : kShowNormal;
-    placement.normal
-        = { normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height() };
-    SavePlacement(m_prefs.profile(), placement, "Main");
+    SavePlacement(m_prefs.profile(), CurrentPlacement(*this), "Main");
 }
 
 void ZKServerWnd::ShowPlaced()

@@ -139,6 +139,9 @@ bool ZKServerWnd::OnMenuCommand(int id)
     case ID_PREFERENCES:
         OnPrefs();
         return true;
+    case ID_FTP_PROGRESS:
+        ShowTransferWindow();
+        return true;
     case ID_SAVE_PLACEMENT:
         SaveFramePlacement();
         return true;
