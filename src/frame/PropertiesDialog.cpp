@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace moraine {
 
 namespace {
@@ -104,7 +106,6 @@ PropertiesDialog::PropertiesDialog(const std::string& path, QWidget* parent, Cou
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(m_form);
-    layout->addStretch();
     layout->addLayout(buttons);
 
     platform::SystemError error;
@@ -120,7 +121,9 @@ PropertiesDialog::PropertiesDialog(const std::string& path, QWidget* parent, Cou
             StartCount(entry->resolved.empty() ? entry->path : entry->resolved,
                 counter ? std::move(counter) : Counter(platform::CountFolder));
     }
-    resize(DialogUnitsToPixels(*this, 260, 200).expandedTo(sizeHint()));
+    // Wrapped values make the plain size hint far too tall: the height is the one for the width.
+    const int width = std::max(DialogUnitsToPixels(*this, 260, 0).width(), sizeHint().width());
+    resize(width, layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : sizeHint().height());
 }
 
 PropertiesDialog::~PropertiesDialog()

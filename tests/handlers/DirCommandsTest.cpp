@@ -393,6 +393,15 @@ TEST_F(DirCommandsTest, ShortcutsAreLinks)
     frame.prompts.AnswerNext(IDNO);
     ChooseInItemMenu("doc.txt", 17);
     EXPECT_EQ(tree.Read("work/taken"), "keep");
+    // Yes over a link puts the new link in its place; what the old one led to stays.
+    tree.Make("precious", "p");
+    ASSERT_EQ(symlink(tree.Path("precious").c_str(), tree.Path("work/old link").c_str()), 0);
+    Select("doc.txt");
+    frame.prompts.AnswerInputBox("old link");
+    frame.prompts.AnswerNext(IDYES);
+    ChooseInItemMenu("doc.txt", 17);
+    EXPECT_EQ(fs::read_symlink(tree.Path("work/old link")), tree.Path("work/doc.txt"));
+    EXPECT_EQ(tree.Read("precious"), "p");
     // New > Shortcut asks for the target and proposes its name.
     frame.prompts.AnswerInputBox(tree.Path("outside"));
     frame.prompts.AnswerInputBox(std::nullopt);
