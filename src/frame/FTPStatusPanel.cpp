@@ -6,6 +6,7 @@
 
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -56,8 +57,8 @@ FTPStatusPanel::FTPStatusPanel(QWidget* parent)
         { "Url", ColumnKind::Text, 20, 0 },
         { "Transferred", ColumnKind::Int64, 10, 2 },
         { "Total", ColumnKind::Int64, 10, 2 },
-        { "KB/sec", ColumnKind::Text, 7, 2 },
-        { "Remaining", ColumnKind::Text, 7, 0 },
+        { "KB/sec", ColumnKind::Text, 10, 2 }, // room for "99999.99" and more
+        { "Remaining", ColumnKind::Text, 8, 0 },
         { "Context", ColumnKind::Hidden, 0, 0 },
         { "Abort", ColumnKind::Hidden, 0, 0 },
     });
@@ -79,6 +80,11 @@ FTPStatusPanel::~FTPStatusPanel()
 {
     delete m_list; // it refers to m_cache, which goes before the children would
     m_list = nullptr;
+}
+
+int FTPStatusPanel::WidthForColumns() const
+{
+    return m_list->Table().TotalWidth() + kListMargin + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 QPushButton* FTPStatusPanel::Button(Command command) const

@@ -28,6 +28,7 @@ public:
     // Button commands.
     enum Command { kAbort = 1, kAbortAll = 2, kHide = 3 };
     static constexpr int kButtonStrip = 22; // the buttons' height at the bottom
+    static constexpr int kListMargin = 4; // what the list keeps beside its columns
 
     explicit FTPStatusPanel(QWidget* parent);
     ~FTPStatusPanel() override;
@@ -48,6 +49,9 @@ public:
     // hide request.
     void OnCommand(int command);
     std::function<void()> onHide;
+
+    // The width that shows every column whole, with a vertical scroll bar.
+    int WidthForColumns() const;
 
     int RowsAdded() const { return m_rowCounter; }
     int RunningRows() const { return m_running; }

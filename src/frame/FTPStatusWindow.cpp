@@ -8,7 +8,13 @@
 #include <QCloseEvent>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace moraine {
+
+namespace {
+constexpr int kNothingStored = -0x7FFFFFFF;
+}
 
 FTPStatusWindow::FTPStatusWindow(QWidget* owner, const Profile& profile)
     : QWidget(owner,
@@ -21,7 +27,11 @@ FTPStatusWindow::FTPStatusWindow(QWidget* owner, const Profile& profile)
     m_panel->onHide = [this] { hide(); };
     WindowPlacement placement;
     RestorePlacement(profile, placement, kPlacementSection, kFtpWindowDefaultRect);
-    setGeometry(NormalGeometry(placement.normal));
+    QRect normal = NormalGeometry(placement.normal);
+    // The first time, wide enough for every column.
+    if (profile.ReadInt(kPlacementSection, "PosNorCX", kNothingStored) == kNothingStored)
+        normal.setWidth(std::max(normal.width(), m_panel->WidthForColumns()));
+    setGeometry(normal);
     m_maximized = placement.showCmd == kShowMaximized;
 }
 

@@ -15,8 +15,9 @@ class FTPStatusWindow : public QWidget {
 public:
     static constexpr const char* kPlacementSection = "FTPWindow";
 
-    // A window owned by `owner` (kept above it), placed as "FTPWindow" in `profile` says (or the
-    // default rectangle); not shown yet: ShowPlaced shows it.
+    // A window owned by `owner` (kept above it), placed as "FTPWindow" in `profile` says; the
+    // first time at the default rectangle made wide enough for every column. Not shown yet:
+    // ShowPlaced shows it.
     FTPStatusWindow(QWidget* owner, const Profile& profile);
     ~FTPStatusWindow() override;
 

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -214,7 +215,9 @@ TEST_F(TransferWindow, AJobThatNeverEndsItsRowStillClosesIt)
 TEST_F(TransferWindow, PlacementIsKeptWhenTheWindowGoesAndWhenTheFrameGoes)
 {
     AddRows({ { "a", 1 } });
-    EXPECT_EQ(Window()->geometry(), QRect(61, 28, 594 - 61, 211 - 28)); // the first time
+    // The first time: the default place, wide enough for every column.
+    EXPECT_EQ(Window()->geometry(), QRect(61, 28, std::max(594 - 61, Panel().WidthForColumns()), 211 - 28));
+    EXPECT_GE(Panel().List().VisibleWidth(), Table().TotalWidth());
     Window()->setGeometry(200, 150, 640, 300);
     OnWorker([&] { rows[0]->End(FTPRowEnd::Complete, 1); });
     ASSERT_EQ(Window(), nullptr);
