@@ -58,15 +58,6 @@ void SendText(WindowHandle window, unsigned message, WPARAM wparam, const std::s
 }
 }  // namespace
 
-// One selected row, as the walk found it when it started.
-struct DirHandler::Picked {
-    std::string key;     // the row's key (Name, or Path in the container)
-    std::string name;    // the entry's own name
-    std::string source;  // its full path
-    bool folder = false;
-    std::uint64_t size = 0;
-};
-
 std::string DeleteQuestion(int files, int folders, const DeleteConfirmations& confirm)
 {
     std::string text = "You are about to delete";

@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,25 @@ public:
     // Where the templates are read from; the user's Templates folder by default.
     void SetTemplatesFolder(std::function<std::string()> folder);
 
+    // --- Attributes and times (DirAttributes.cpp) ------------------------------------------------------
+    // In a folder or the container (elsewhere nothing), on a snapshot of the selection: "Set
+    // Attributes" for each entry in turn (Cancel goes on, Abort stops), "Compressed" enabled where
+    // the entry's volume can compress. Only the boxes the user changed are written, and of those
+    // only what the entry does not have already; a changed entry is announced again, so every list
+    // showing it rebuilds its row. Failures change nothing more and are not reported.
+    void SetAttributes() override;
+    // One "Set Attributes" in group mode for all the selected entries: a box is on when every entry
+    // has the attribute, off when none has, mixed otherwise (and "Compressed" speaks for the
+    // entries on volumes that can compress). OK changes the boxes the user changed to on or off on
+    // every entry (folders too); a box left mixed leaves each entry as it is. Cancel or Abort
+    // changes nothing.
+    void GroupAttributes() override;
+    // "TimeStamp" for each entry in turn: only the ticked times are set (the others stay exactly
+    // as they are, to the nanosecond); "Do All" gives the remaining entries the same times without
+    // asking. A date or time that does not read is refused with a message and asked again. An
+    // entry whose times cannot be read ends the command.
+    void TimeStamp() override;
+
     // 4 container, 3 shares, 1 device list, 5 network, 2 folder.
     std::uint8_t GetViewKind() const override;
     // The labels: "Container", the computer's or the network's name, or the volume's label (FAT
@@ -251,7 +271,14 @@ private:
     void FillFolder(const std::string& path);
 
     // Copy, move and delete (DirFileOps.cpp).
-    struct Picked;
+    // One selected row, as a walk over the selection found it when it started.
+    struct Picked {
+        std::string key; // the row's key (Name, or Path in the container)
+        std::string name; // the entry's own name
+        std::string source; // its full path
+        bool folder = false;
+        std::uint64_t size = 0;
+    };
     std::vector<Picked> PickSelection() const;
     void DeselectKey(const std::string& key);
     bool AskTargetName(const char* verb, std::string& name);
@@ -261,6 +288,12 @@ private:
     void ReceiveDropped(const std::vector<std::string>& paths, int code);
     void DriveChanged(const std::string& path);
     bool InFolderOrContainer() const;
+
+    // Attributes and times (DirAttributes.cpp).
+    bool InEntryLocation() const;
+    void AnnounceAgain(const Picked& entry, bool hiddenList);
+    void VolumesChanged(const std::set<std::string>& roots);
+    int EntryIcon(const std::string& path, bool folder);
 
     // Folder commands (DirCommands.cpp).
     std::vector<MenuEntry> ItemMenu(int row) const;

@@ -15,8 +15,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -157,6 +160,9 @@ public:
             if (m_path.empty() || m_path.back() != '/')
                 m_path += '/';
             m_prefixLength = m_path.size();
+            // FAT keeps A and S itself and has no extended attributes.
+            struct statfs fs;
+            m_fat = ::fstatfs(dirfd, &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC;
         }
     }
 
@@ -226,6 +232,8 @@ private:
 
     std::uint32_t DosAttributes(const std::string& name)
     {
+        if (m_fat)
+            return FatAttributes(name);
         // No getxattrat in this C library: one path, its buffer reused across entries.
         m_path.resize(m_prefixLength);
         m_path += name;
@@ -235,6 +243,15 @@ private:
             return 0;
         return ParseDosAttributes(std::string_view(value, static_cast<std::size_t>(n)))
             & (AttrArchive | AttrSystem);
+    }
+
+    std::uint32_t FatAttributes(const std::string& name) const
+    {
+        Descriptor fd(::openat(m_dirfd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        std::uint32_t attributes = 0;
+        if (fd.Get() < 0 || ::ioctl(fd.Get(), FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0)
+            return 0;
+        return attributes & (AttrArchive | AttrSystem); // the same bits as FAT's ATTR_ARCH, ATTR_SYS
     }
 
     bool CompressionFlag(const FolderEntry& entry) const
@@ -291,6 +308,7 @@ private:
     const HiddenList& m_hidden;
     std::string m_path; // the folder's path and "/", then the current name
     std::size_t m_prefixLength = 0;
+    bool m_fat = false; // a FAT volume: A and S from its own attributes
 };
 
 bool IsPlainName(const std::string& name)

@@ -2,6 +2,7 @@
 // main thread; tests give scripted answers and record the questions asked.
 #pragma once
 
+#include "platform/AttributeForms.h"
 #include "platform/Messages.h"
 #include "platform/SearchForms.h"
 
@@ -104,6 +105,19 @@ public:
     // with the modes in `modes`; false on Cancel. Main thread only. The default answers Cancel.
     virtual bool SynchronizeDialog(SynchronizeModes& modes) { return false; }
     // --- end of Find and Synchronize -----------------------------------------------------------
+
+    // --- Attributes and times -------------------------------------------------------------------
+    // "Set Attributes", opened with `form` as it is: answers IDOK (the boxes as left in `form`),
+    // IDCANCEL or IDABORT (only while Abort is enabled); Escape and closing the window answer
+    // IDCANCEL. Main thread only; other threads ask through core/Report.h. The default answers
+    // IDCANCEL.
+    virtual int AttributesDialog(AttributesForm& form) { return IDCANCEL; }
+    // "TimeStamp", opened with `form` as it is: answers kStampOk or kStampDoAll (only while it is
+    // enabled) with the groups as left in `form`, kStampCancel, or kStampAbort (only while it is
+    // enabled); Escape and closing the window answer kStampCancel. Main thread only. The default
+    // answers kStampCancel.
+    virtual int TimeStampDialog(TimeStampForm& form) { return kStampCancel; }
+    // --- end of attributes and times -----------------------------------------------------------
 
     // The bug-report dialog, offered at start-up for a trace log that a run which did not end
     // cleanly left behind. `reportPath` is where the report will be appended. True when the user

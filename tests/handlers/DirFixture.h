@@ -60,6 +60,11 @@ public:
             folderChanged.Set();
             return 0;
         }
+        case UM_DRIVECHANGED: {
+            std::lock_guard lock(m_mutex);
+            m_drives.push_back(*reinterpret_cast<const std::string*>(wparam));
+            return 0;
+        }
         default:
             return 0;
         }
@@ -71,6 +76,13 @@ public:
         return m_changed;
     }
 
+    // The mount roots of the UM_DRIVECHANGED it got.
+    std::vector<std::string> ChangedDrives() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_drives;
+    }
+
     CacheRelay relay;
     ScriptedPrompts prompts;
     Event folderChanged { Event::Reset::Manual };
@@ -78,6 +90,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_changed;
+    std::vector<std::string> m_drives;
 };
 
 // One message the lister got, with its text arguments.

@@ -187,6 +187,76 @@ int ScriptedPrompts::SynchronizeDialogsShown() const
 
 // --- end of Find and Synchronize -------------------------------------------------------------
 
+// --- Attributes and times ----------------------------------------------------------------------
+
+void ScriptedPrompts::AnswerAttributes(AttributesUser user)
+{
+    std::lock_guard lock(m_mutex);
+    m_attributeUsers.push_back(std::move(user));
+}
+
+void ScriptedPrompts::AnswerTimeStamp(TimeStampUser user)
+{
+    std::lock_guard lock(m_mutex);
+    m_stampUsers.push_back(std::move(user));
+}
+
+int ScriptedPrompts::AttributesDialog(AttributesForm& form)
+{
+    AttributesUser user;
+    {
+        std::lock_guard lock(m_mutex);
+        m_attributeForms.push_back(form);
+        if (m_attributeUsers.empty())
+            return IDCANCEL;
+        user = std::move(m_attributeUsers.front());
+        m_attributeUsers.pop_front();
+    }
+    const AttributesForm shown = form;
+    const int answer = user(form);
+    if (!form.compressible)
+        form.compressed = shown.compressed;
+    if (answer == IDABORT && !form.abortEnabled)
+        return IDCANCEL;
+    return answer;
+}
+
+int ScriptedPrompts::TimeStampDialog(TimeStampForm& form)
+{
+    TimeStampUser user;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stampForms.push_back(form);
+        if (m_stampUsers.empty())
+            return kStampCancel;
+        user = std::move(m_stampUsers.front());
+        m_stampUsers.pop_front();
+    }
+    const TimeStampForm shown = form;
+    const int answer = user(form);
+    for (std::size_t i = 0; i < form.groups.size(); ++i) {
+        if (!shown.groups[i].enabled)
+            form.groups[i] = shown.groups[i];
+    }
+    if ((answer == kStampAbort || answer == kStampDoAll) && !form.doAllEnabled)
+        return kStampCancel;
+    return answer;
+}
+
+std::vector<AttributesForm> ScriptedPrompts::AttributeForms() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_attributeForms;
+}
+
+std::vector<TimeStampForm> ScriptedPrompts::TimeStampForms() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stampForms;
+}
+
+// --- end of attributes and times ---------------------------------------------------------------
+
 void ScriptedPrompts::AnswerErrorPrompt(int answer)
 {
     std::lock_guard lock(m_mutex);

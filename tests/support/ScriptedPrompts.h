@@ -4,6 +4,7 @@
 #include "platform/Prompts.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -78,6 +79,23 @@ public:
     int SynchronizeDialogsShown() const;
     // --- end of Find and Synchronize -----------------------------------------------------------
 
+    // --- Attributes and times -------------------------------------------------------------------
+    // Queues what the user does in the next "Set Attributes" / "TimeStamp" dialog: `user` changes
+    // the form as the dialog would let them and answers the button pressed. What a real dialog
+    // cannot do is undone: a change to a disabled "Compressed" box or creation group is put back,
+    // and Abort or "Do All" while disabled answers Cancel. With none queued the dialog is
+    // cancelled.
+    using AttributesUser = std::function<int(AttributesForm&)>;
+    using TimeStampUser = std::function<int(TimeStampForm&)>;
+    void AnswerAttributes(AttributesUser user);
+    void AnswerTimeStamp(TimeStampUser user);
+    int AttributesDialog(AttributesForm& form) override;
+    int TimeStampDialog(TimeStampForm& form) override;
+    // Every form shown, as it was when the dialog opened.
+    std::vector<AttributesForm> AttributeForms() const;
+    std::vector<TimeStampForm> TimeStampForms() const;
+    // --- end of attributes and times -----------------------------------------------------------
+
     std::vector<Asked> Questions() const;
     std::vector<NameAsked> NameQuestions() const;
 
@@ -114,6 +132,12 @@ private:
     std::deque<std::optional<SynchronizeModes>> m_syncAnswers;
     int m_findShown = 0;
     int m_syncShown = 0;
+
+    // Attributes and times.
+    std::deque<AttributesUser> m_attributeUsers;
+    std::deque<TimeStampUser> m_stampUsers;
+    std::vector<AttributesForm> m_attributeForms;
+    std::vector<TimeStampForm> m_stampForms;
 
     std::deque<std::pair<bool, std::string>> m_bugAnswers;
     std::vector<std::string> m_bugOffered;
