@@ -93,6 +93,25 @@ void ZipHandler::SetTempFolder(std::string folder)
     m_tempFolder = std::move(folder);
 }
 
+bool ZipHandler::Offers(int code) const
+{
+    switch (code) {
+    case 104: // Copy As
+    case 105: // Move
+    case 106: // Move As
+    case 107: // Rename
+    case 110: // Attribute
+    case 111: // New Folder
+    case 112: // Delete
+    case 114: // Group Attribute
+    case 120: // Group Rename
+    case 121: // TimeStamp
+        return false;
+    default:
+        return BaseHandler::Offers(code);
+    }
+}
+
 int ZipHandler::CanHandle(const std::string& path)
 {
     return infozip::IsZipName(path) && platform::IsReadableFile(path);

@@ -44,6 +44,10 @@ public:
     int MoveIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes) override;
     int GetReceiveKind() const override { return 2; }
     int GetReceiveKind2() const override { return 2; }
+    // Inside an archive nothing is renamed, moved, deleted, made or given attributes or times,
+    // and nothing is copied under another name: only the selection, Copy (extracting) and the
+    // functions that leave the archive work.
+    bool Offers(int code) const override;
 
     // The members the last Refresh listed (names as unzip shows them). Any thread (a copy).
     std::vector<std::string> MemberNames() const;

@@ -43,10 +43,6 @@ bool IsTreeSensitive(int action)
     return action >= 103 && action <= 106; // Copy, Copy As, Move, Move As
 }
 
-// The functions whose use depends on the source's location (the others work, or tell why not,
-// everywhere): Unzip, FolderSize, Find, Synchronize.
-constexpr int kLocationSensitive[] = { 117, 118, 119, 122 };
-
 } // namespace
 
 void ZKServerWnd::OnCommand(int id)
@@ -185,10 +181,7 @@ bool ZKServerWnd::SourceOffers(int function) const
         return false;
     if (IsTreeSensitive(function) && m_source->ShowsTree())
         return false;
-    if (std::find(std::begin(kLocationSensitive), std::end(kLocationSensitive), function)
-        != std::end(kLocationSensitive))
-        return m_source->Offers(function);
-    return true;
+    return m_source->Offers(function);
 }
 
 void ZKServerWnd::UpdateTreeState()

@@ -180,7 +180,8 @@ TEST_F(FrameListers, F5AndRefreshReadTheSourceAgain)
 }
 
 // Unzip, FolderSize, Find and Synchronize are enabled where the source's location does them and
-// disabled (buttons, menu items, keys) where it would not; the state follows each new location.
+// disabled (buttons, menu items, keys) where it would not, and so are Move and Delete inside an
+// archive; the state follows each new location.
 TEST_F(FrameListers, LocationBoundFunctionsAreDisabledWhereTheyDoNothing)
 {
     ZKServerWnd& frame = t.Frame();
@@ -205,14 +206,14 @@ TEST_F(FrameListers, LocationBoundFunctionsAreDisabledWhereTheyDoNothing)
     };
     struct Place {
         std::string path;
-        bool unzip, sizes, find, synchronize;
+        bool unzip, sizes, find, synchronize, moveAndDelete;
     };
     const Place places[] = {
-        { folders.Path("left/"), true, true, true, true },
-        { "", false, false, true, false },
-        { "Container:", true, false, false, false },
-        { folders.Path("left/pack.zip"), false, false, false, false },
-        { folders.Path("left/"), true, true, true, true },
+        { folders.Path("left/"), true, true, true, true, true },
+        { "", false, false, true, false, true },
+        { "Container:", true, false, false, false, true },
+        { folders.Path("left/pack.zip"), false, false, false, false, false },
+        { folders.Path("left/"), true, true, true, true, true },
     };
     for (const Place& place : places) {
         Lister(0).OnMessage(UM_GOTOPATH, 0, reinterpret_cast<LPARAM>(&place.path));
@@ -223,7 +224,10 @@ TEST_F(FrameListers, LocationBoundFunctionsAreDisabledWhereTheyDoNothing)
         EXPECT_EQ(enabled(118), place.sizes) << place.path;
         EXPECT_EQ(enabled(119), place.find) << place.path;
         EXPECT_EQ(enabled(122), place.synchronize) << place.path;
+        EXPECT_EQ(enabled(105), place.moveAndDelete) << place.path;
+        EXPECT_EQ(enabled(112), place.moveAndDelete) << place.path;
         EXPECT_TRUE(enabled(101)) << "All works everywhere";
+        EXPECT_TRUE(enabled(103)) << "Copy works everywhere";
     }
 
     // A disabled function's command (its key, a stale menu) starts nothing.
