@@ -17,6 +17,8 @@
 #include "platform/RenameEntry.h"
 #include "platform/Window.h"
 
+#include <random>
+
 namespace moraine {
 
 namespace {
@@ -278,7 +280,8 @@ bool DirHandler::MakeShortcut(const std::string& path, const std::string& name, 
     if (error.code == EEXIST) {
         if (ReportMessage(kExistsQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
-        const std::string temporary = "." + name + ".moraine-link";
+        // Short, so that a name close to the system's limit still has room for it.
+        const std::string temporary = ".moraine-link-" + std::to_string(std::random_device {}());
         folder.RemoveFile(temporary);
         error = folder.MakeLink(temporary, target);
         if (!error.Failed()) {

@@ -2,6 +2,7 @@
 // by two listers, the view restored per the settings, forced re-reads and uncached locations.
 #include "CacheFixture.h"
 
+#include "handlers/CacheHandler.h"
 #include "support/TempTree.h"
 
 using namespace moraine;
@@ -122,4 +123,20 @@ TEST_F(CacheNavigation, TheDeviceListIsNotCachedAndLeavingAFolderKeepsIt)
     EXPECT_EQ(cache.Slot(cache.FindSlot(Folder("one/")).index)->RefCount, 0);
     EXPECT_EQ(lister.Navigate(Folder("one/")), 1);
     EXPECT_TRUE(lister.list.Table().IsSelected(0));
+}
+
+TEST(CacheView, CachedPathsAreTheOccupiedSlotsMostRecentFirst)
+{
+    DirCache cache(4);
+    EXPECT_TRUE(CacheHandler::CachedPaths(cache).empty()); // nothing shown yet
+    for (const char* path : { "/a/", "/b/", "/c/", "/a/" }) {
+        int slot = -1;
+        SlotLockRef lock;
+        cache.Acquire(path, slot, lock);
+        cache.UnlockSlot(lock);
+        cache.Release(slot);
+    }
+    // An emptied slot goes to the most recent end, and is no row.
+    cache.RemoveSlot("/b/");
+    EXPECT_EQ(CacheHandler::CachedPaths(cache), (std::vector<std::string> { "/a/", "/c/" }));
 }

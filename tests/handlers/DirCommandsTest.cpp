@@ -402,6 +402,15 @@ TEST_F(DirCommandsTest, ShortcutsAreLinks)
     ChooseInItemMenu("doc.txt", 17);
     EXPECT_EQ(fs::read_symlink(tree.Path("work/old link")), tree.Path("work/doc.txt"));
     EXPECT_EQ(tree.Read("precious"), "p");
+    // A name near the system's limit is replaced as well.
+    const std::string longName(250, 'k');
+    tree.Make("work/" + longName, "old");
+    Show("work");
+    Select("doc.txt");
+    frame.prompts.AnswerInputBox(longName);
+    frame.prompts.AnswerNext(IDYES);
+    ChooseInItemMenu("doc.txt", 17);
+    EXPECT_EQ(fs::read_symlink(tree.Path("work/" + longName)), tree.Path("work/doc.txt"));
     // New > Shortcut asks for the target and proposes its name.
     frame.prompts.AnswerInputBox(tree.Path("outside"));
     frame.prompts.AnswerInputBox(std::nullopt);
