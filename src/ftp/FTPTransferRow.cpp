@@ -59,6 +59,10 @@ void FTPTransferRow::SetProgress(
     std::lock_guard lock(m_mutex);
     if (m_ended)
         return;
+    // An abort asked for while the transfer was starting may have been cleared with the
+    // connection's attention event as the request began: while the transfer runs, it is asked again.
+    if (m_abort->requested)
+        m_abort->event.Set();
     m_total = total;
     m_rate = FTPRateText(bytesPerSecond);
     SendProgress(done, remaining);

@@ -110,7 +110,8 @@ public:
     void SetState(FTPRowState state);
     // Bytes so far and the total, the rate in bytes per second (-1: stalled) and the remaining time
     // text ("h:mm:ss" or empty), exactly as the connection's ProgressCallback gives them. Nothing
-    // after End.
+    // after End. Once an abort was requested, each call signals the abort event again, so that an
+    // abort the connection cleared when its request began still stops the transfer.
     void SetProgress(std::int64_t done, std::int64_t total, std::int64_t bytesPerSecond,
         const std::string& remaining);
     // Ends the row once: "Complete", "Aborted" or "Failed", with `bytes` the bytes that really

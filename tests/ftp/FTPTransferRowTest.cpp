@@ -114,6 +114,10 @@ TEST(FTPTransferRow, TheWindowsAbortReachesTheJobAndStays)
     EXPECT_TRUE(row.AbortRequested());
     EXPECT_TRUE(row.AbortEvent().TryConsume()); // the connection's attention event
     EXPECT_TRUE(row.AbortRequested()); // still, after the connection took the event
+    // The connection clears its attention event as a request begins: the next progress report
+    // of the running transfer asks again.
+    row.SetProgress(1, 10, 1, "");
+    EXPECT_TRUE(row.AbortEvent().TryConsume());
     row.End(FTPRowEnd::Aborted, 0);
 }
 
