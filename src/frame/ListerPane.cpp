@@ -4,6 +4,7 @@
 #include "core/Report.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/ListControl.h"
+#include "lister/FolderTree.h"
 #include "lister/ZKListView.h"
 #include "lister/ZKListerWnd.h"
 

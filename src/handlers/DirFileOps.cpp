@@ -16,7 +16,6 @@ namespace moraine {
 
 namespace {
 constexpr const char* kTraceSource = "DirHandler";
-constexpr const char* kNotAName = "A name may not be empty, \".\" or \"..\", and may not hold \"/\".";
 
 // The other lister's handler and folder for this job: what the job's worker read when it started,
 // else (an operation called directly) what the other lister shows now.
@@ -42,14 +41,6 @@ Target TargetOf(const BaseHandler& self, Lister* other)
     if (target.folder)
         target.path = platform::WithTrailingSlash(target.path);
     return target;
-}
-
-// Lists and cached copies of the folders a walk changed inside follow it.
-void AnnounceTo(FileOps& ops, ListControl& list)
-{
-    ops.SetAnnouncer([&list](FileOps::Change change, const std::string& folder, const std::string& name) {
-        change == FileOps::Change::Added ? list.BroadcastAdd(name, folder) : list.BroadcastDelete(name, folder);
-    });
 }
 
 void SendText(WindowHandle window, unsigned message, WPARAM wparam, const std::string& text)
@@ -126,27 +117,9 @@ void DirHandler::DeselectKey(const std::string& key)
         List()->SetRowSelected(row, false);
 }
 
-bool DirHandler::AskTargetName(const char* verb, std::string& name)
-{
-    std::string text = name;
-    for (;;) {
-        if (AskRenamePrompt(std::string(verb) + " " + name, "As:", text, false) != IDOK)
-            return false;
-        if (platform::IsPlainName(text)) {
-            name = text;
-            return true;
-        }
-        ReportMessage(kNotAName, MB_OK | MB_ICONEXCLAMATION);
-    }
-}
-
 void DirHandler::DriveChanged(const std::string& path)
 {
-    if (!platform::IsAbsolutePath(path))
-        return;
-    std::optional<platform::Volume> volume = platform::VolumeOf(path);
-    if (volume && MainFrame())
-        PostTextW(MainFrame(), UM_DRIVECHANGED, volume->root);
+    AnnounceDriveChanged(path);
 }
 
 // The source left its folder: its row goes from every list showing that folder, a folder's cache
@@ -199,7 +172,7 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
     const std::vector<Picked> picked = PickSelection();
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Copying: ");
     FileOps ops(code, abort, ListerWindow());
-    AnnounceTo(ops, *List());
+    AnnounceThrough(ops, *List());
     std::vector<std::string> batchPaths;
     std::vector<std::uint64_t> batchSizes;
     for (const Picked& entry : picked) {
@@ -265,7 +238,7 @@ void DirHandler::MoveSelection(Lister* otherLister, int code)
     const std::vector<Picked> picked = PickSelection();
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Moving: ");
     FileOps ops(code, abort, ListerWindow());
-    AnnounceTo(ops, *List());
+    AnnounceThrough(ops, *List());
     for (const Picked& entry : picked) {
         if (abort)
             break;
@@ -356,7 +329,7 @@ void DirHandler::ReceiveDropped(const std::vector<std::string>& paths, int code)
     abort = 0;
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, paths.size(), move ? "Moving: " : "Copying: ");
     FileOps ops(code, abort, ListerWindow());
-    AnnounceTo(ops, *List());
+    AnnounceThrough(ops, *List());
     for (const std::string& dropped : paths) {
         if (abort)
             break;

@@ -281,7 +281,6 @@ private:
     };
     std::vector<Picked> PickSelection() const;
     void DeselectKey(const std::string& key);
-    bool AskTargetName(const char* verb, std::string& name);
     void CopySelection(Lister* otherLister, int code);
     void MoveSelection(Lister* otherLister, int code);
     void AnnounceGone(const Picked& entry, bool folder);

@@ -1,8 +1,11 @@
 // The copy, move and delete walks, their prompts and their progress.
 #include "handlers/FileOps.h"
 
+#include "core/Report.h"
 #include "core/Trace.h"
+#include "handlers/ListControl.h"
 #include "platform/Paths.h"
+#include "platform/Volumes.h"
 #include "platform/Window.h"
 #include "platform/Trash.h"
 
@@ -21,7 +24,38 @@ namespace {
 constexpr const char* kTraceSource = "BaseHandler";
 constexpr std::uint64_t kBlock = 32768;  // files longer than this show their bytes
 constexpr auto kStepInterval = std::chrono::milliseconds(50);
+constexpr const char* kNotAName = "A name may not be empty, \".\" or \"..\", and may not hold \"/\".";
 }  // namespace
+
+bool AskTargetName(const char* verb, std::string& name)
+{
+    std::string text = name;
+    for (;;) {
+        if (AskRenamePrompt(std::string(verb) + " " + name, "As:", text, false) != IDOK)
+            return false;
+        if (platform::IsPlainName(text)) {
+            name = text;
+            return true;
+        }
+        ReportMessage(kNotAName, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void AnnounceDriveChanged(const std::string& path)
+{
+    if (!platform::IsAbsolutePath(path))
+        return;
+    std::optional<platform::Volume> volume = platform::VolumeOf(path);
+    if (volume && MainFrame())
+        PostTextW(MainFrame(), UM_DRIVECHANGED, volume->root);
+}
+
+void AnnounceThrough(FileOps& ops, ListControl& list)
+{
+    ops.SetAnnouncer([&list](FileOps::Change change, const std::string& folder, const std::string& name) {
+        change == FileOps::Change::Added ? list.BroadcastAdd(name, folder) : list.BroadcastDelete(name, folder);
+    });
+}
 
 struct FileOps::Ends {
     Folder fromFolder;

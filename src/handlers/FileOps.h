@@ -36,6 +36,8 @@
 
 namespace moraine {
 
+class ListControl;
+
 class FileOps {
 public:
     enum class Outcome {
@@ -130,5 +132,19 @@ private:
     int m_bytesPercent = -1;
     std::function<void(Change, const std::string&, const std::string&)> m_announce;
 };
+
+// What the local handlers share around the engine.
+
+// Asks the new name of an entry for Copy As / Move As: the rename prompt captioned `verb` and the
+// name, "As:", until the user gives a plain name (or cancels: false, `name` unchanged). Any thread.
+bool AskTargetName(const char* verb, std::string& name);
+
+// Has the main frame tell the listers that the volume holding `path` changed (UM_DRIVECHANGED,
+// posted, with its mount root); nothing for a path that is not absolute. Any thread.
+void AnnounceDriveChanged(const std::string& path);
+
+// Lists and cached copies of the folders a walk of `ops` changed inside follow it, through the
+// broadcasts of `list`.
+void AnnounceThrough(FileOps& ops, ListControl& list);
 
 }  // namespace moraine

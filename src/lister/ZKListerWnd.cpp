@@ -14,6 +14,7 @@
 #include "handlers/HandlerSet.h"
 #include "handlers/TreeHandler.h"
 #include "lister/FlatButton.h"
+#include "lister/FolderTree.h"
 #include "lister/Fonts.h"
 #include "lister/LabelWnd.h"
 #include "lister/ListColors.h"
@@ -127,16 +128,17 @@ void ZKListerWnd::ApplyListLayout()
 
 void ZKListerWnd::CreateTree()
 {
-    m_tree = new QTreeWidget(this);
+    m_tree = new FolderTree(this, m_images);
     m_tree->setObjectName(QStringLiteral("Tree"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setRootIsDecorated(true);
-    m_tree->setItemsExpandable(true);
-    m_tree->setAutoScroll(true);
     m_tree->hide();
     connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (m_treeHandler)
             m_treeHandler->TreeItemExpanding(item);
+    });
+    // Keys and clicks alike: the selected item's folder is the tree's folder.
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (m_treeHandler && item)
+            m_treeHandler->TreeSelectionChanged(item);
     });
 }
 
@@ -173,6 +175,7 @@ void ZKListerWnd::CreateHandlers()
     m_handlers->Add(make(2, [&] { return std::make_unique<FTPHandler>(this, &list); }));
     m_handlers->Add(make(3, [&] { return std::make_unique<CacheHandler>(this, &list); }));
     auto tree = std::make_unique<TreeHandler>(this);
+    tree->SetTree(m_tree);
     m_treeHandler = tree.get();
     m_handlers->Add(std::move(tree));
 }

@@ -39,6 +39,7 @@ namespace moraine {
 class BaseHandler;
 class DirCache;
 class FlatButton;
+class FolderTree;
 class HandlerSet;
 class LabelWnd;
 class Preferences;
@@ -148,7 +149,7 @@ public:
     int WidthForColumns() const;
 
     ZKListView* ListWidget() const { return m_list; }
-    QTreeWidget* Tree() const { return m_tree; }
+    FolderTree* Tree() const { return m_tree; }
     QLineEdit* PathBox() const { return m_pathBox; }
     LabelWnd* PathLabel() const { return m_pathLabel; }
     LabelWnd* FreeLabel() const { return m_freeLabel; }
@@ -236,12 +237,16 @@ private:
     // Tree.
     void EnterTreeMode();
     void LeaveTreeMode();
+    // After tree mode: the folder the list shows takes the changes the tree mode kept from it.
+    void CatchUpList();
     void TreeMouse(QEvent* event);
     void UpdateTree(const std::string& path);
 
     // Drag and drop.
     void BeginDrag(unsigned effects);
     Qt::DropAction DropActionFor(const QDropEvent* event);
+    // The tree item under a drag at `at` (the lister's coordinates), or null.
+    QTreeWidgetItem* TreeItemAt(const QPointF& at) const;
     void Layout();
 
     Preferences& m_prefs;
@@ -255,7 +260,7 @@ private:
     std::array<FlatButton*, 3> m_buttons {}; // "T", "H", "D"
     FlatButton* m_otherSide = nullptr;
     ZKListView* m_list = nullptr;
-    QTreeWidget* m_tree = nullptr;
+    FolderTree* m_tree = nullptr;
     QLineEdit* m_pathBox = nullptr;
     int m_pathBoxHeight = 0;
 

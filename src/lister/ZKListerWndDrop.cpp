@@ -6,6 +6,8 @@
 
 #include "handlers/BaseHandler.h"
 #include "handlers/HandlerJob.h"
+#include "handlers/TreeHandler.h"
+#include "lister/FolderTree.h"
 #include "platform/UriList.h"
 
 #include <QDrag>
@@ -78,9 +80,9 @@ Qt::DropAction ZKListerWnd::DropActionFor(const QDropEvent* event)
     if (!handler || !handler->AcceptsDrop())
         return Qt::IgnoreAction;
     if (m_treeMode) {
-        const QPoint at = m_tree->viewport()->mapFrom(this, event->position().toPoint());
-        QTreeWidgetItem* item = m_tree->itemAt(at);
-        if (!item)
+        // Only folder items take drops; the one under the cursor is selected, as the drop's target.
+        QTreeWidgetItem* item = TreeItemAt(event->position());
+        if (!item || !m_treeHandler->IsDropTarget(item))
             return Qt::IgnoreAction;
         m_tree->setCurrentItem(item);
     }
@@ -89,6 +91,11 @@ Qt::DropAction ZKListerWnd::DropActionFor(const QDropEvent* event)
         return wanted;
     // A source that does not offer the keys' effect gets the one it proposes.
     return event->proposedAction();
+}
+
+QTreeWidgetItem* ZKListerWnd::TreeItemAt(const QPointF& at) const
+{
+    return m_tree->itemAt(m_tree->viewport()->mapFrom(this, at.toPoint()));
 }
 
 void ZKListerWnd::dragEnterEvent(QDragEnterEvent* event)
@@ -112,6 +119,12 @@ void ZKListerWnd::dropEvent(QDropEvent* event)
     const Qt::DropAction action = DropActionFor(event);
     const std::vector<std::string> paths = DroppedPaths(event->mimeData());
     if (action == Qt::IgnoreAction || paths.empty()) {
+        event->ignore();
+        return;
+    }
+    // The tree's target is the item under the drop, taken now for the job (the selection may move
+    // before the job reads it). A busy handler refuses the drop and keeps the running job's.
+    if (m_treeMode && (Handler()->Busy() || !m_treeHandler->SetDropTarget(TreeItemAt(event->position())))) {
         event->ignore();
         return;
     }

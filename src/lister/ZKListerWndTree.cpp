@@ -1,10 +1,12 @@
 // The lister's tree mode and the notices of its tree control, handed to the tree handler.
 #include "lister/ZKListerWnd.h"
 
+#include "lister/FolderTree.h"
 #include "lister/ZKListView.h"
 
 #include "core/Trace.h"
 #include "handlers/BaseHandler.h"
+#include "handlers/HandlerJob.h"
 #include "handlers/HandlerSet.h"
 #include "handlers/TreeHandler.h"
 #include "settings/Preferences.h"
@@ -25,10 +27,12 @@ void ZKListerWnd::ToggleTree()
     BaseHandler* current = Handler();
     if (current && current->Busy())
         return; // the running job uses the handler this would swap out
-    if (m_treeMode)
-        LeaveTreeMode();
-    else
+    if (!m_treeMode) {
         EnterTreeMode();
+        return;
+    }
+    LeaveTreeMode();
+    CatchUpList();
 }
 
 void ZKListerWnd::EnterTreeMode()
@@ -60,6 +64,15 @@ void ZKListerWnd::LeaveTreeMode()
         previous->UpdateStatus();
     }
     Q_EMIT TreeModeChanged(false);
+}
+
+void ZKListerWnd::CatchUpList()
+{
+    // While the tree stood in, a change to the list's folder found the tree handler current and
+    // left the folder's cached copy marked: the folder handler takes it up now.
+    BaseHandler* handler = Handler();
+    if (handler && handler->IsFileSystem() && m_list->HoldsSlot())
+        StartJob(JobCode::UpdateDir, m_list->SlotIndex());
 }
 
 void ZKListerWnd::UpdateTree(const std::string& path)

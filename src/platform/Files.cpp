@@ -81,6 +81,12 @@ std::string StateFolder()
     return MakePrivateFolder(folder) ? folder : std::string();
 }
 
+std::string HomeFolder()
+{
+    const std::string home = homeFolder();
+    return home.empty() ? home : withSlash(home);
+}
+
 std::string DataHomeFolder()
 {
     std::string base = xdgFolder("XDG_DATA_HOME", "/.local/share");

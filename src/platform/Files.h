@@ -22,6 +22,9 @@ bool WriteAll(int fd, std::string_view data);
 // missing. Ends with "/"; empty when it cannot be made.
 std::string StateFolder();
 
+// The user's home folder ($HOME, else the password database's), ending with "/"; empty without one.
+std::string HomeFolder();
+
 // The user's data folder: $XDG_DATA_HOME/, default ~/.local/share/. Ends with "/"; not made here;
 // empty without a home.
 std::string DataHomeFolder();

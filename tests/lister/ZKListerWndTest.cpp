@@ -6,6 +6,7 @@
 #include "handlers/HandlerFixtures.h"
 #include "handlers/HandlerJob.h"
 #include "lister/FlatButton.h"
+#include "lister/FolderTree.h"
 #include "lister/LabelWnd.h"
 #include "lister/ZKListView.h"
 #include "platform/IconProvider.h"
