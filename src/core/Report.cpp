@@ -127,6 +127,16 @@ bool AskPatternRename(std::string& from, std::string& to)
     return AskUser([&](Prompts& p) { return p.PatternRename(from, to) ? 1 : 0; }, 0) == 1;
 }
 
+bool AskConnectDialog(ConnectForm& form)
+{
+    return AskUser([&](Prompts& p) { return p.ConnectDialog(form) ? 1 : 0; }, 0) == 1;
+}
+
+bool AskPasswordBox(const std::string& caption, const std::string& prompt, std::string& password)
+{
+    return AskUser([&](Prompts& p) { return p.PasswordBox(caption, prompt, password) ? 1 : 0; }, 0) == 1;
+}
+
 int AskPopupMenu(const std::vector<MenuEntry>& entries, int x, int y)
 {
     return AskUser([&](Prompts& p) { return p.PopupMenu(entries, x, y); }, 0);

@@ -56,6 +56,8 @@ bool AskInputBox(const std::string& caption, const std::string& prompt, std::str
 int AskRenamePrompt(const std::string& caption, const std::string& prompt, std::string& text,
                     bool abortEnabled);
 bool AskPatternRename(std::string& from, std::string& to);
+bool AskConnectDialog(ConnectForm& form);
+bool AskPasswordBox(const std::string& caption, const std::string& prompt, std::string& password);
 // The error prompt from any thread; nobody to ask counts as Skip (nothing is overwritten or
 // deleted on a question nobody saw).
 int AskErrorPrompt(const ErrorQuestion& question);

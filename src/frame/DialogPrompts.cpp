@@ -1,6 +1,7 @@
 // Name prompts through the frame's dialogs.
 #include "frame/DialogPrompts.h"
 
+#include "frame/ConnectDialog.h"
 #include "frame/ErrorPromptDialog.h"
 #include "frame/FindDialog.h"
 #include "frame/InputBoxDialog.h"
@@ -26,6 +27,16 @@ int DialogPrompts::RenamePrompt(const std::string& caption, const std::string& p
 bool DialogPrompts::PatternRename(std::string& from, std::string& to)
 {
     return ShowPatternRename(m_parent, from, to);
+}
+
+bool DialogPrompts::ConnectDialog(ConnectForm& form)
+{
+    return ShowConnectDialog(m_parent, form);
+}
+
+bool DialogPrompts::PasswordBox(const std::string& caption, const std::string& prompt, std::string& password)
+{
+    return ShowPasswordBox(m_parent, caption, prompt, password);
 }
 
 int DialogPrompts::PopupMenu(const std::vector<MenuEntry>& entries, int x, int y)

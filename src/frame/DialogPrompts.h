@@ -19,6 +19,8 @@ public:
     int RenamePrompt(const std::string& caption, const std::string& prompt, std::string& text,
                      bool abortEnabled) override;
     bool PatternRename(std::string& from, std::string& to) override;
+    bool ConnectDialog(ConnectForm& form) override;
+    bool PasswordBox(const std::string& caption, const std::string& prompt, std::string& password) override;
     int ErrorPrompt(const ErrorQuestion& question) override;
     int PopupMenu(const std::vector<MenuEntry>& entries, int x, int y) override;
     void Properties(const std::string& path) override;

@@ -52,6 +52,9 @@ public:
 
     // Asks the current handler to stop its running operation.
     virtual void AbortJob() = 0;
+    // As AbortJob, and every handler's jobs that run on without the lister (FTP transfers) too:
+    // what quitting and teardown ask before they wait.
+    virtual void AbortAllJobs() { AbortJob(); }
     // Waits for the lister's running jobs to end, answering their notices meanwhile; true when
     // none runs any more within `limit`.
     virtual bool WaitForJobs(std::chrono::milliseconds limit) = 0;

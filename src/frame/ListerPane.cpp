@@ -106,6 +106,11 @@ void ListerPane::AbortJob()
     m_lister->AbortJob();
 }
 
+void ListerPane::AbortAllJobs()
+{
+    m_lister->AbortAllJobs();
+}
+
 bool ListerPane::WaitForJobs(std::chrono::milliseconds limit)
 {
     return m_lister->Workers().WaitAll(limit);

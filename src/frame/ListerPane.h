@@ -41,6 +41,7 @@ public:
     void Activate() override;
     void Deactivate() override;
     void AbortJob() override;
+    void AbortAllJobs() override;
     bool WaitForJobs(std::chrono::milliseconds limit) override;
     void FocusList() override;
     int FirstVisibleRow() const override;

@@ -7,6 +7,7 @@
 #include "frame/FrameLayout.h"
 #include "frame/Splitter.h"
 #include "frame/TextView.h"
+#include "core/ConnectionLog.h"
 #include "settings/ListerSettings.h"
 
 #include <QFont>
@@ -29,6 +30,7 @@ MainView::MainView(
     m_log = new TextView(this);
     m_log->setObjectName("Textview");
     m_log->hide();
+    SetConnectionLogView(m_log->Handle());
     for (int i = 0; i < ListerCount(); ++i) {
         m_listers[static_cast<size_t>(i)] = makeLister(this, i);
         FrameLister& lister = *m_listers[static_cast<size_t>(i)];
@@ -56,13 +58,15 @@ MainView::~MainView()
     EndJobs(std::chrono::milliseconds::max());
     for (auto& lister : m_listers)
         lister.reset();
+    if (ConnectionLogView() == m_log->Handle())
+        SetConnectionLogView(0);
 }
 
 bool MainView::EndJobs(std::chrono::milliseconds limit)
 {
     for (auto& lister : m_listers) {
         if (lister)
-            lister->AbortJob();
+            lister->AbortAllJobs();
     }
     const bool endless = limit == std::chrono::milliseconds::max();
     const auto deadline = std::chrono::steady_clock::now() + (endless ? std::chrono::milliseconds(0) : limit);

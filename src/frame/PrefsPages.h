@@ -55,6 +55,7 @@ private:
     NumberField* m_connectTimeout;
     NumberField* m_replyTimeout;
     NumberField* m_dataTimeout;
+    NumberField* m_keepAlive;
 };
 
 // "Cache": the number of cached folders (at the next start) and whether the listers reopen their

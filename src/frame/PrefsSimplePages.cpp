@@ -71,6 +71,8 @@ FtpPage::FtpPage(FTPSettings& ftp, QWidget* parent)
     m_connectTimeout = Named(new NumberField("Connect time limit", 1, kMaxSeconds, ftp.ConnectTimeout(), this), "ConnectTimeout");
     m_replyTimeout = Named(new NumberField("Reply time limit", 1, kMaxSeconds, ftp.ReplyTimeout(), this), "ReplyTimeout");
     m_dataTimeout = Named(new NumberField("Data time limit", 1, kMaxSeconds, ftp.DataTimeout(), this), "DataTimeout");
+    m_keepAlive = Named(new NumberField("Keep-alive", 0, kMaxSeconds, ftp.KeepAlive(), this), "KeepAlive");
+    m_keepAlive->setToolTip(QStringLiteral("An idle site is sent NOOP after this many seconds; 0 never"));
 
     auto* login = new QFormLayout;
     login->addRow(QStringLiteral("EMail address"), m_email);
@@ -87,6 +89,7 @@ FtpPage::FtpPage(FTPSettings& ftp, QWidget* parent)
     transferForm->addRow(QStringLiteral("Connect time limit (seconds)"), m_connectTimeout);
     transferForm->addRow(QStringLiteral("Reply time limit (seconds)"), m_replyTimeout);
     transferForm->addRow(QStringLiteral("Data time limit (seconds)"), m_dataTimeout);
+    transferForm->addRow(QStringLiteral("Keep-alive (seconds, 0 none)"), m_keepAlive);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(login);
     layout->addWidget(proxy);
@@ -106,11 +109,12 @@ void FtpPage::Apply()
     m_ftp.SetConnectTimeout(m_connectTimeout->ValueOr(m_ftp.ConnectTimeout()));
     m_ftp.SetReplyTimeout(m_replyTimeout->ValueOr(m_ftp.ReplyTimeout()));
     m_ftp.SetDataTimeout(m_dataTimeout->ValueOr(m_ftp.DataTimeout()));
+    m_ftp.SetKeepAlive(m_keepAlive->ValueOr(m_ftp.KeepAlive()));
 }
 
 NumberField* FtpPage::InvalidField() const
 {
-    return FirstInvalid({ m_retries, m_delay, m_proxyPort, m_connectTimeout, m_replyTimeout, m_dataTimeout });
+    return FirstInvalid({ m_retries, m_delay, m_proxyPort, m_connectTimeout, m_replyTimeout, m_dataTimeout, m_keepAlive });
 }
 
 // --- Cache -------------------------------------------------------------------------------------------

@@ -32,7 +32,7 @@ LRESULT TextView::OnMessage(unsigned message, WPARAM wparam, LPARAM)
 {
     if (message != UM_LOG_APPEND || wparam == 0)
         return 0;
-    Append(reinterpret_cast<const char*>(wparam));
+    Append(*reinterpret_cast<const std::string*>(wparam));
     return 1;
 }
 
@@ -62,10 +62,31 @@ void TextView::Append(std::string_view text)
         if (m_text[i] == '\n')
             m_lineStarts.push_back(i + 1);
     }
+    if (m_text.size() > kKeptBytes)
+        DropOldLines();
     // Down as far as needed to show the last line, never upwards.
     m_firstLine = std::max(m_firstLine, lastFirstLine());
     updateScrollBar();
     update();
+}
+
+void TextView::DropOldLines()
+{
+    // Whole lines go, the oldest first, down to three quarters of the limit (so that a busy log is
+    // not cut at every line); a view scrolled back keeps showing the same text where it still is.
+    const std::size_t excess = m_text.size() - kKeptBytes / 4 * 3;
+    auto first = std::lower_bound(m_lineStarts.begin(), m_lineStarts.end(), excess);
+    if (first == m_lineStarts.end())
+        first = std::prev(m_lineStarts.end());
+    const std::size_t cut = *first;
+    const int dropped = static_cast<int>(first - m_lineStarts.begin());
+    m_text.erase(0, cut);
+    m_lineStarts.erase(m_lineStarts.begin(), first);
+    for (std::size_t& lineStart : m_lineStarts)
+        lineStart -= cut;
+    if (m_lineStarts.empty() || m_lineStarts.front() != 0)
+        m_lineStarts.insert(m_lineStarts.begin(), 0);
+    m_firstLine = std::max(0, m_firstLine - dropped);
 }
 
 void TextView::ScrollToLastLine()

@@ -1,5 +1,6 @@
 // TextView: the scrolling FTP connection log below the listers. Text arrives with UM_LOG_APPEND
-// (from any thread, by Send) and the view keeps its last line in sight.
+// (from any thread; core/ConnectionLog.h posts it) and the view keeps its last line in sight. Only
+// the last kKeptBytes are kept: a long session does not grow the program without end.
 #pragma once
 
 #include "platform/Window.h"
@@ -22,8 +23,11 @@ class TextView : public QWidget, public Window {
 public:
     explicit TextView(QWidget* parent);
 
-    // UM_LOG_APPEND: wparam = a NUL-terminated text, read during the call (so send it, never post
-    // a pointer that may be gone when the message arrives). Answers 1 when handled.
+    // At most this much text is kept; older lines go first.
+    static constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
+
+    // UM_LOG_APPEND: wparam = a const std::string*, read during the call (a posted text the queue
+    // owns, or a sent one). Answers 1 when handled.
     LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override;
 
     // Appends bytes (shown as UTF-8; CR before LF is dropped when drawing) and scrolls down until
@@ -51,6 +55,7 @@ private:
     int lastFirstLine() const { return std::max(0, LineCount() - std::max(1, VisibleLines())); }
     void setFirstLine(int line);
     void updateScrollBar();
+    void DropOldLines();
     std::string_view line(int index) const;
 
     std::string m_text;

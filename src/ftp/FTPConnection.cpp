@@ -74,6 +74,13 @@ int FTPConnection::Kind() const
     return m_shared->kind;
 }
 
+std::string FTPConnection::LastReply() const
+{
+    std::shared_ptr<FTPShared> shared = m_shared;
+    std::lock_guard lock(shared->replyMutex);
+    return shared->lastReply;
+}
+
 int FTPConnection::Connect(const std::string& host, uint16_t port, const std::string& user, const std::string& password)
 {
     TRACE("Connect()");
@@ -89,6 +96,7 @@ int FTPConnection::Connect(const std::string& host, uint16_t port, const std::st
         shared->connectSeconds = m_settings->ConnectTimeout();
         shared->replySeconds = m_settings->ReplyTimeout();
         shared->dataSeconds = m_settings->DataTimeout();
+        shared->keepAliveSeconds = m_settings->KeepAlive();
     }
     m_shared = shared;
     m_thread = std::make_unique<FTPEngineThread>(m_shared);
@@ -134,6 +142,10 @@ int FTPConnection::Run(std::shared_ptr<FTPRequest> request, bool transfer, bool 
     if (!engine)
         return kFtpFailed;
     request->done.ResetEvent();
+    {
+        std::lock_guard lock(m_shared->replyMutex);
+        m_shared->lastReply.clear();
+    }
     if (m_attention)
         m_attention->ResetEvent();
     QMetaObject::invokeMethod(engine, [engine, request] { engine->Start(request); }, Qt::QueuedConnection);
@@ -211,9 +223,10 @@ int FTPConnection::Upload(const std::string& localPath, const std::string& remot
     return Run(Request(kFtpUpload, remotePath, localPath, size), true);
 }
 
-int FTPConnection::StartList(int& id)
+int FTPConnection::StartList(int& id, bool plain)
 {
     auto request = Request(kFtpStartList);
+    request->plainList = plain;
     int result = Run(request, true);
     id = request->id;
     return result;

@@ -44,8 +44,10 @@ public:
     // resumed (the user is asked); otherwise the new file replaces it only once complete.
     int Download(const std::string& localPath, const std::string& remotePath, int64_t size);
     int Upload(const std::string& localPath, const std::string& remotePath, int64_t size);
-    // Fetches the current folder's listing; `id` names it for NextEntry and FreeList.
-    int StartList(int& id);
+    // Fetches the current folder's listing; `id` names it for NextEntry and FreeList. `plain`
+    // asks for LIST even where the server offers MLSD, whose entries follow links (a link to a
+    // folder would read as a folder of its own).
+    int StartList(int& id, bool plain = false);
     // The next entry of the listing `entry.listId`: 0 with an entry, 1 at its end.
     int NextEntry(ListEntry& entry);
     int FreeList(int id);
@@ -63,6 +65,9 @@ public:
 
     // The server kind found at login (ServerKind), 0 before.
     int Kind() const;
+    // The server's final reply to the last request (all its lines), "" when none came. The
+    // connection's user only, between requests.
+    std::string LastReply() const;
 
 private:
     int Run(std::shared_ptr<FTPRequest> request, bool transfer = false, bool connecting = false);

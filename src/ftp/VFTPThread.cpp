@@ -41,8 +41,9 @@ int SocketResult(QAbstractSocket::SocketError error)
 
 VFTPThread::VFTPThread(std::shared_ptr<FTPShared> shared) : m_shared(std::move(shared))
 {
-    for (QTimer* timer : {&m_connectTimer, &m_replyTimer, &m_dataTimer, &m_abortTimer, &m_stallTimer})
+    for (QTimer* timer : {&m_connectTimer, &m_replyTimer, &m_dataTimer, &m_abortTimer, &m_stallTimer, &m_keepAliveTimer})
         timer->setSingleShot(true);
+    connect(&m_keepAliveTimer, &QTimer::timeout, this, &VFTPThread::OnKeepAlive);
     m_progressTimer.setInterval(500);
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
         TRACE("Connect time limit");
@@ -196,6 +197,7 @@ bool VFTPThread::Send(const char* verb, const std::string& argument, bool masked
         m_shared->log(masked ? std::string(verb) + " ******\r\n" : line);
     m_control->write(line.data(), static_cast<qint64>(line.size()));
     ++m_outstanding;
+    m_keepAliveTimer.stop();
     m_replyTimer.start(m_shared->replySeconds * 1000);
     return true;
 }
@@ -248,6 +250,19 @@ void VFTPThread::OnReply(const FTPReply& reply)
         m_replyTimer.stop();
     else
         m_replyTimer.start(m_shared->replySeconds * 1000);
+    if (m_keepAliveOwed > 0) {
+        // Replies come in order: the oldest owed one answers the keep-alive's NOOP.
+        --m_keepAliveOwed;
+        if (reply.code == 421)
+            OnControlClosed(kFtpServerClosed);
+        else
+            ArmKeepAlive();
+        return;
+    }
+    if (m_request) {
+        std::lock_guard lock(m_shared->replyMutex);
+        m_shared->lastReply = reply.text;
+    }
     OnFinal(reply);
 }
 
@@ -409,9 +424,25 @@ void VFTPThread::ProtocolError(const std::string& why)
     Complete(kFtpProtocolError);
 }
 
+void VFTPThread::ArmKeepAlive()
+{
+    if (m_shared->keepAliveSeconds > 0 && m_shared->loggedIn && m_control && !m_request && m_outstanding == 0)
+        m_keepAliveTimer.start(m_shared->keepAliveSeconds * 1000);
+}
+
+void VFTPThread::OnKeepAlive()
+{
+    if (m_request || m_outstanding != 0 || !m_shared->loggedIn || !m_control)
+        return;
+    if (Send("NOOP", ""))
+        ++m_keepAliveOwed;
+}
+
 void VFTPThread::DropControl()
 {
     m_shared->loggedIn = false;
+    m_keepAliveTimer.stop();
+    m_keepAliveOwed = 0;
     m_connectTimer.stop();
     m_replyTimer.stop();
     m_outstanding = 0;
@@ -439,6 +470,7 @@ void VFTPThread::Complete(int result)
     }
     m_aborting = false;
     m_abortTimer.stop();
+    ArmKeepAlive();
     if (request->completed.exchange(true))
         return;
     request->result = result;

@@ -38,6 +38,7 @@ struct FTPRequest {
     int64_t size = -1;
     std::string text;           // GetCurrentDir's path
     int id = 0;                 // StartList's list id
+    bool plainList = false;     // StartList: LIST even where MLSD is offered
 
     int result = kFtpFailed;
     std::atomic<bool> completed{false};
@@ -64,6 +65,11 @@ struct FTPShared {
     bool passive = true;
     int connectSeconds = 30, replySeconds = 60, dataSeconds = 120;
     int abortMilliseconds = 2000;
+    int keepAliveSeconds = 0;  // NOOP after this much idle time while logged in; 0 never
+
+    // The text of the last final reply that answered a request (for the user's messages).
+    std::mutex replyMutex;
+    std::string lastReply;  // guarded by replyMutex
 
     std::mutex listingsMutex;
     std::map<int, std::shared_ptr<VFTPFileListData>> listings;
@@ -108,6 +114,8 @@ private:
     void DropControl();
     void Complete(int result);
     int ResultOf(int code) const;
+    void ArmKeepAlive();
+    void OnKeepAlive();
 
     // Data connections.
     void AfterType();
@@ -142,6 +150,7 @@ private:
     QTcpSocket* m_control = nullptr;
     FTPReplyReader m_reader;
     int m_outstanding = 0;  // final replies still owed to commands sent
+    int m_keepAliveOwed = 0;  // of those, the NOOPs of the keep-alive (always the oldest)
     std::string m_user, m_password;
     std::string m_currentDir;
     ServerFeatures m_features;
@@ -172,6 +181,7 @@ private:
     bool m_quiet = true;
     int64_t m_startMs = 0;
     QTimer m_connectTimer, m_replyTimer, m_dataTimer, m_abortTimer, m_progressTimer, m_stallTimer;
+    QTimer m_keepAliveTimer;
 };
 
 }  // namespace moraine

@@ -325,7 +325,7 @@ void VFTPThread::SendTransferCommand()
     m_phase = Phase::Transfer;
     m_commandSent = true;
     if (m_kind == Kind::List) {
-        m_mlsd = m_features.mlst;
+        m_mlsd = m_features.mlst && !m_request->plainList;
         Send(m_mlsd ? "MLSD" : "LIST", "");
     } else if (m_kind == Kind::Download) {
         Send("RETR", r.remote);

@@ -35,6 +35,8 @@ void BaseHandler::Abort()
     m_abortEvent.Set();
 }
 
+void BaseHandler::StopBackgroundJobs() {}
+
 void BaseHandler::SelectAll()
 {
     if (m_list)

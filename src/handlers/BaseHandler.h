@@ -168,6 +168,10 @@ public:
     // FolderSize 118, Find 119, Synchronize 122). Lister's thread.
     virtual bool Offers(int code) const;
 
+    // Not a slot of its own: asks the work this handler left running after its jobs (FTP
+    // transfers) to stop; quitting then waits for it. Lister's thread. The base has none.
+    virtual void StopBackgroundJobs();
+
     // Not a slot of its own: addSourceEntry into a cached copy of a folder the lister does not show
     // (the cache's answer to UM_ADD_TO_CACHED). The base adds nothing and answers -1.
     int AddEntryToTable(ItemTable& table, const std::string& folder, const std::string& name) override;

@@ -9,6 +9,7 @@
 namespace moraine {
 
 class CacheClient;
+class JobWorkers;
 class ListControl;
 
 class Lister {
@@ -27,6 +28,12 @@ public:
     // Runs the current handler's job `code` (with its code-dependent arguments) on a job worker.
     // Answers 0 when the job was dropped because the handler is busy, else 1. Lister's thread.
     virtual int StartJob(int code, std::intptr_t argument = 0, std::intptr_t extra = 0) = 0;
+
+    // Where a handler starts work that goes on after its job has ended (FTP transfers on their
+    // own connection): the lister's job workers, which it and its owner wait for before anything
+    // such work uses goes. Null: the lister keeps no such work, and the handler does it within
+    // its job.
+    virtual JobWorkers* BackgroundJobs() { return nullptr; }
 };
 
 }  // namespace moraine

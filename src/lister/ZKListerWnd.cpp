@@ -83,7 +83,7 @@ ZKListerWnd::~ZKListerWnd()
         BaseHandler* shown = m_treeMode && m_replaced ? m_replaced : Handler();
         SetExitFolder(m_prefs.profile(), m_options.number, shown ? shown->CurrentPath() : std::string());
     }
-    AbortJob();
+    AbortAllJobs();
     m_workers.WaitAll();
     // The handlers go first (telling the list), then the list, which ends its cache build.
     m_handlers.reset();
@@ -172,7 +172,15 @@ void ZKListerWnd::CreateHandlers()
         });
         return folders;
     }));
-    m_handlers->Add(make(2, [&] { return std::make_unique<FTPHandler>(this, &list); }));
+    m_handlers->Add(make(2, [&] {
+        auto ftp = std::make_unique<FTPHandler>(this, &list, &m_prefs.ftp, &m_prefs.connectDefaults);
+        ftp->SetDeleteConfirmations([this] {
+            const HotkeySettings& keys = m_prefs.hotkeys;
+            return DeleteConfirmations{ keys.SingleFile != 0, keys.SingleFolder != 0, keys.MultiFile != 0,
+                                        keys.MultiFolder != 0 };
+        });
+        return ftp;
+    }));
     m_handlers->Add(make(3, [&] { return std::make_unique<CacheHandler>(this, &list); }));
     auto tree = std::make_unique<TreeHandler>(this);
     tree->SetTree(m_tree);
@@ -243,6 +251,13 @@ void ZKListerWnd::AbortJob()
 {
     if (BaseHandler* handler = Handler(); handler && handler->Busy())
         handler->Abort();
+}
+
+void ZKListerWnd::AbortAllJobs()
+{
+    AbortJob();
+    for (int i = 0; m_handlers && i < m_handlers->Count(); ++i)
+        m_handlers->At(i)->StopBackgroundJobs();
 }
 
 // --- Layout, fonts, colours -------------------------------------------------------------------------

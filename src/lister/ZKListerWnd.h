@@ -134,6 +134,9 @@ public:
     bool IsBusy() const { return m_busyMark || m_destinationMarks > 0; }
     // Asks the current handler's running operation to stop.
     void AbortJob();
+    // As AbortJob, and every handler's work that goes on after its jobs (FTP transfers).
+    void AbortAllJobs();
+    JobWorkers* BackgroundJobs() override { return &m_workers; }
     // The child controls' commands: 1001 "H", 1002 "D", 1003 "T", 153 the other-side button.
     void OnCommand(int id);
 
@@ -278,6 +281,7 @@ private:
     int m_destinationMarks = 0;
     // A job's path request that met a busy handler; taken up when the job marks are gone.
     std::optional<std::pair<std::string, std::uintptr_t>> m_deferredPath;
+    std::unique_ptr<SiteRecord> m_deferredSite; // a job's UM_OPENSITE, kept while busy
     bool m_active = false;
     bool m_progressOwner = false;
     bool m_firstStep = false;

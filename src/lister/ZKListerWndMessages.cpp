@@ -98,7 +98,15 @@ LRESULT ZKListerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
         return Action(static_cast<int>(wparam), reinterpret_cast<Lister*>(lparam));
     case UM_OPENSITE: {
         std::unique_ptr<SiteRecord> site(reinterpret_cast<SiteRecord*>(wparam));
-        return site ? OpenSite(*site) : 0;
+        if (!site)
+            return 0;
+        // A job's site (the other lister's "open in the other lister") waits for the job, as
+        // its paths do.
+        if ((static_cast<std::uintptr_t>(lparam) & kGotoFromJob) && IsBusy()) {
+            m_deferredSite = std::move(site);
+            return 0;
+        }
+        return OpenSite(*site);
     }
     case UM_ADD_TO_CACHED:
         // The folder handler adds the entry as it would to its own list, into the cached table.
@@ -295,6 +303,8 @@ void ZKListerWnd::JobEnded(WPARAM kind)
         m_deferredPath.reset();
         PostText(Handle(), UM_GOTOPATH, flags, std::move(path));
     }
+    if (m_deferredSite && Post(this, UM_OPENSITE, reinterpret_cast<WPARAM>(m_deferredSite.get()), kGotoFromJob))
+        m_deferredSite.release();
 }
 
 void ZKListerWnd::DriveUpdate(const std::string& mountRoot)

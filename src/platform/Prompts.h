@@ -50,6 +50,23 @@ struct ErrorQuestion {
     std::string noneText;  // "" keeps None disabled
 };
 
+// The fields of the "Open FTP connection" dialog, as it opens and as OK leaves them. The dialog
+// only edits them; whoever asks copies them from and back to the connect defaults.
+struct ConnectForm {
+    std::string host;
+    int anonymous = 1;
+    std::string userName;
+    std::string password;  // a secret: never traced or logged
+    std::string port = "21";
+    int useProxy = 0;
+    std::string retries = "15";
+    std::string retryDelay = "30";
+    // Not edited: whether a proxy is configured (the proxy box is disabled without one), and the
+    // e-mail address an anonymous login gives as its password.
+    bool proxyAvailable = false;
+    std::string email;
+};
+
 class Prompts {
 public:
     virtual ~Prompts() = default;
@@ -73,6 +90,17 @@ public:
                              bool abortEnabled)
     {
         return IDCANCEL;
+    }
+
+    // The "Open FTP connection" dialog opened with `form`: true on OK with the fields in `form`;
+    // false on Cancel, `form` untouched. Main thread only. The default answers Cancel.
+    virtual bool ConnectDialog(ConnectForm& form) { return false; }
+
+    // A password question for `prompt` (a login), the typed text hidden: true on OK with it in
+    // `password`; false on Cancel. Main thread only. The default answers Cancel.
+    virtual bool PasswordBox(const std::string& caption, const std::string& prompt, std::string& password)
+    {
+        return false;
     }
 
     // The pattern-rename dialog: two extensions, From and To, without the "*." in front. True on

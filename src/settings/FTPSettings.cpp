@@ -108,4 +108,13 @@ void FTPSettings::SetDataTimeout(int seconds)
     Put(m_mutex, m_dataTimeout, std::max(seconds, 1));
 }
 
+int FTPSettings::KeepAlive() const
+{
+    return Get(m_mutex, m_keepAlive);
+}
+void FTPSettings::SetKeepAlive(int seconds)
+{
+    Put(m_mutex, m_keepAlive, std::max(seconds, 0));
+}
+
 } // namespace moraine

@@ -41,6 +41,10 @@ public:
     void SetReplyTimeout(int seconds);
     int DataTimeout() const; // default 120
     void SetDataTimeout(int seconds);
+    // Seconds of silence after which an idle logged-in connection says NOOP, so that the server
+    // keeps a site that is only being looked at (store value "KeepAlive"); 0 never does.
+    int KeepAlive() const; // default 60
+    void SetKeepAlive(int seconds);
 
 private:
     mutable std::mutex m_mutex;
@@ -55,6 +59,7 @@ private:
     int m_connectTimeout = 30;
     int m_replyTimeout = 60;
     int m_dataTimeout = 120;
+    int m_keepAlive = 60;
 };
 
 } // namespace moraine

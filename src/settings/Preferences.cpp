@@ -188,6 +188,7 @@ void Preferences::LoadFtp()
     ftp.SetConnectTimeout(m_profile.ReadInt("FTP", "ConnectTimeout", 30));
     ftp.SetReplyTimeout(m_profile.ReadInt("FTP", "ReplyTimeout", 60));
     ftp.SetDataTimeout(m_profile.ReadInt("FTP", "DataTimeout", 120));
+    ftp.SetKeepAlive(m_profile.ReadInt("FTP", "KeepAlive", 60));
 }
 
 void Preferences::LoadFunctions()
@@ -377,6 +378,7 @@ void Preferences::SaveFtp()
     m_profile.WriteInt("FTP", "ConnectTimeout", ftp.ConnectTimeout());
     m_profile.WriteInt("FTP", "ReplyTimeout", ftp.ReplyTimeout());
     m_profile.WriteInt("FTP", "DataTimeout", ftp.DataTimeout());
+    m_profile.WriteInt("FTP", "KeepAlive", ftp.KeepAlive());
 }
 
 void Preferences::SaveCache()

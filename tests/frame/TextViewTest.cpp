@@ -2,6 +2,8 @@
 // lines and the view stays scrolled to its last line.
 #include "frame/TextView.h"
 
+#include "core/ConnectionLog.h"
+
 #include "platform/Thread.h"
 
 #include <QScrollBar>
@@ -29,7 +31,7 @@ protected:
     {
         for (int i = from; i < to; ++i) {
             const std::string text = "line " + std::to_string(i) + "\r\n";
-            Send(view, UM_LOG_APPEND, reinterpret_cast<WPARAM>(text.c_str()));
+            Send(view, UM_LOG_APPEND, reinterpret_cast<WPARAM>(&text));
         }
     }
 
@@ -93,9 +95,32 @@ TEST_F(TextViewTest, TextSentFromAnotherThreadArrives)
     Thread worker;
     worker.Start([&] {
         const std::string text = "220 Service ready\r\n";
-        Send(view, UM_LOG_APPEND, reinterpret_cast<WPARAM>(text.c_str()));
+        Send(view, UM_LOG_APPEND, reinterpret_cast<WPARAM>(&text));
     });
     ASSERT_TRUE(PumpingWait(worker.Finished(), 10s));
     EXPECT_EQ(view->Text(), "220 Service ready\r\n");
     EXPECT_EQ(view->LineCount(), 1);
+}
+
+TEST_F(TextViewTest, ConnectionLogPostsFromAnyThreadAndKeepsOnlyTheNewestText)
+{
+    SetConnectionLogView(view->Handle());
+    Thread worker;
+    worker.Start([&] { AppendToConnectionLog("USER tester\r\n"); });
+    ASSERT_TRUE(PumpingWait(worker.Finished(), 10s));
+    ProcessMessages();
+    EXPECT_EQ(view->Text(), "USER tester\r\n");
+
+    // Well past the limit, in lines of 100 bytes: the oldest whole lines go.
+    const std::string line = std::string(97, 'x') + "\r\n";
+    const int lines = static_cast<int>(TextView::kKeptBytes / line.size()) + 20000;
+    for (int i = 0; i < lines; ++i)
+        view->Append(std::to_string(i % 10) + line);
+    EXPECT_LE(view->Text().size(), TextView::kKeptBytes);
+    EXPECT_GE(view->Text().size(), TextView::kKeptBytes / 4 * 3 - 2 * line.size());
+    EXPECT_EQ(view->Text().find("USER"), std::string::npos);
+    EXPECT_EQ(view->Text().substr(view->Text().size() - line.size() - 1), std::to_string((lines - 1) % 10) + line);
+    EXPECT_EQ(view->LineCount(), static_cast<int>(view->Text().size() / (line.size() + 1)));
+    EXPECT_EQ(view->FirstLine(), view->LineCount() - 5);
+    SetConnectionLogView(0);
 }

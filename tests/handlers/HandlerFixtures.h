@@ -153,6 +153,9 @@ public:
         return moraine::StartJob(m_workers, MakeJob(*this, code, argument, extra));
     }
     JobWorkers& Workers() { return m_workers; }
+    JobWorkers* BackgroundJobs() override { return m_background ? &m_workers : nullptr; }
+    // Whether handlers may leave work running after their jobs (off: they do it within the job).
+    void KeepBackgroundJobs(bool keep) { m_background = keep; }
     const std::string& Name() const { return m_name; }
 
     LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override
@@ -176,6 +179,7 @@ private:
     ListControl m_list;
     std::vector<std::unique_ptr<BaseHandler>> m_handlers;
     std::atomic<BaseHandler*> m_current{nullptr};
+    bool m_background = true;
     JobWorkers m_workers;  // last: destroyed (and waited for) first
 };
 

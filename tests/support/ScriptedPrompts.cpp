@@ -75,6 +75,59 @@ std::vector<std::string> ScriptedPrompts::PropertiesShown() const
 {
     std::lock_guard lock(m_mutex);
     return m_propertiesShown;
+void ScriptedPrompts::AnswerConnect(std::optional<std::function<void(ConnectForm&)>> edit)
+{
+    std::lock_guard lock(m_mutex);
+    m_connectAnswers.push_back(std::move(edit));
+}
+
+bool ScriptedPrompts::ConnectDialog(ConnectForm& form)
+{
+    std::optional<std::function<void(ConnectForm&)>> edit;
+    {
+        std::lock_guard lock(m_mutex);
+        m_connectShown.push_back(form);
+        if (!m_connectAnswers.empty()) {
+            edit = std::move(m_connectAnswers.front());
+            m_connectAnswers.pop_front();
+        }
+    }
+    if (!edit)
+        return false;
+    (*edit)(form);
+    return true;
+}
+
+std::vector<ConnectForm> ScriptedPrompts::ConnectFormsShown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connectShown;
+}
+
+void ScriptedPrompts::AnswerPassword(std::optional<std::string> password)
+{
+    std::lock_guard lock(m_mutex);
+    m_passwordAnswers.push_back(std::move(password));
+}
+
+bool ScriptedPrompts::PasswordBox(const std::string&, const std::string& prompt, std::string& password)
+{
+    std::lock_guard lock(m_mutex);
+    m_passwordPrompts.push_back(prompt);
+    if (m_passwordAnswers.empty())
+        return false;
+    std::optional<std::string> answer = std::move(m_passwordAnswers.front());
+    m_passwordAnswers.pop_front();
+    if (!answer)
+        return false;
+    password = *answer;
+    return true;
+}
+
+std::vector<std::string> ScriptedPrompts::PasswordPrompts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_passwordPrompts;
 }
 
 int ScriptedPrompts::ReportMessage(const std::string& text, unsigned style)

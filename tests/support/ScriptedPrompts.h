@@ -96,6 +96,18 @@ public:
     std::vector<TimeStampForm> TimeStampForms() const;
     // --- end of attributes and times -----------------------------------------------------------
 
+    // Queues the next connect dialog's answer: a function that edits the form as the user would
+    // before OK, or nothing for Cancel. With none queued the dialog is cancelled. Every form the
+    // dialog opened with is kept.
+    void AnswerConnect(std::optional<std::function<void(ConnectForm&)>> edit);
+    bool ConnectDialog(ConnectForm& form) override;
+    std::vector<ConnectForm> ConnectFormsShown() const;
+    // Queues the next password box's answer (nothing: Cancel; with none queued it is cancelled);
+    // the prompts it showed are kept.
+    void AnswerPassword(std::optional<std::string> password);
+    bool PasswordBox(const std::string& caption, const std::string& prompt, std::string& password) override;
+    std::vector<std::string> PasswordPrompts() const;
+
     std::vector<Asked> Questions() const;
     std::vector<NameAsked> NameQuestions() const;
 
@@ -138,6 +150,11 @@ private:
     std::deque<TimeStampUser> m_stampUsers;
     std::vector<AttributesForm> m_attributeForms;
     std::vector<TimeStampForm> m_stampForms;
+
+    std::deque<std::optional<std::function<void(ConnectForm&)>>> m_connectAnswers;
+    std::vector<ConnectForm> m_connectShown;
+    std::deque<std::optional<std::string>> m_passwordAnswers;
+    std::vector<std::string> m_passwordPrompts;
 
     std::deque<std::pair<bool, std::string>> m_bugAnswers;
     std::vector<std::string> m_bugOffered;

@@ -1,7 +1,7 @@
 # A pyftpdlib server for the FTP tests: binds 127.0.0.1 (or ::1) on a free port, prints the port
 # on its first line, and serves one folder to one user until it is killed.
 #   pyftpd.py ROOT USER PASSWORD [--no-mlst] [--no-epsv] [--no-help] [--rate BYTES] [--v6]
-#             [--masquerade ADDR]
+#             [--masquerade ADDR] [--port N] [--max-per-ip N]
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -38,8 +38,12 @@ def main():
     if "--masquerade" in options:
         Handler.masquerade_address = options[options.index("--masquerade") + 1]
     host = "::1" if "--v6" in options else "127.0.0.1"
+    # A given port: a server started again where the last one was killed.
+    port = int(options[options.index("--port") + 1]) if "--port" in options else 0
     logging.basicConfig(level=logging.WARNING)
-    server = FTPServer((host, 0), Handler)
+    server = FTPServer((host, port), Handler)
+    if "--max-per-ip" in options:
+        server.max_cons_per_ip = int(options[options.index("--max-per-ip") + 1])
     print(server.socket.getsockname()[1], flush=True)
     server.serve_forever()
 

@@ -1,0 +1,88 @@
+// What the FTP handler's source files share: a transfer job and the handler's set of running ones.
+// Internal to the FTP handler.
+#pragma once
+
+#include "ftp/FTPConnection.h"
+#include "ftp/FTPHandler.h"
+#include "ftp/FTPTransferRow.h"
+#include "platform/Event.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace moraine {
+
+// One Copy, CopyAs or CopyIn: its files, the connection they move on and their rows.
+struct FTPHandler::TransferJob {
+    enum class Kind { Download, Upload };
+    struct File {
+        std::string name;    // the row's name
+        std::string remote;  // absolute remote path
+        std::string local;   // full local path
+        std::int64_t size = -1;
+    };
+
+    Kind kind = Kind::Download;
+    std::vector<File> files;
+    std::string localFolder;  // a download's destination folder (its listers get the new files)
+    std::string remoteFolder; // an upload's remote folder
+    std::string listerPath;   // what the handler's lister showed when the job began
+
+    // Progress of the file moving now, reported by the connection's engine thread.
+    FTPProgressSink progress;
+    // The job's own connection (declared after `progress`, which its callback reaches), or null
+    // when it runs on the handler's.
+    std::unique_ptr<FTPConnection> own;
+
+    std::mutex mutex;  // guards rows and stopped
+    std::vector<std::unique_ptr<FTPTransferRow>> rows;
+    bool stopped = false;
+
+    // Quitting or the handler going: every row that has not ended is aborted.
+    void Stop()
+    {
+        std::lock_guard lock(mutex);
+        stopped = true;
+        for (auto& row : rows)
+            row->RequestAbort();
+    }
+};
+
+// The handler's transfer jobs that run on their own threads.
+struct FTPHandler::Jobs {
+    std::mutex mutex;
+    std::list<std::shared_ptr<TransferJob>> running;  // guarded by mutex
+    Event idle{Event::Reset::Manual, true};           // set while none runs
+
+    void Add(const std::shared_ptr<TransferJob>& job)
+    {
+        std::lock_guard lock(mutex);
+        running.push_back(job);
+        idle.ResetEvent();
+    }
+    void Remove(const std::shared_ptr<TransferJob>& job)
+    {
+        std::lock_guard lock(mutex);
+        running.remove(job);
+        if (running.empty())
+            idle.Set();
+    }
+    int Count()
+    {
+        std::lock_guard lock(mutex);
+        return static_cast<int>(running.size());
+    }
+    void StopAll()
+    {
+        std::lock_guard lock(mutex);
+        for (auto& job : running)
+            job->Stop();
+    }
+};
+
+}  // namespace moraine
