@@ -149,6 +149,7 @@ TEST_F(Prefs, FieldsReachTheSettingsAtOkOnlyAndEmptyNumbersKeepTheirValue)
         { "UseProxy", 0, 0, nullptr, [&](Preferences& p) { return num(p.ftp.UseProxy()); }, "1" },
         { "PassiveMode", 0, 0, nullptr, [&](Preferences& p) { return num(p.ftp.PassiveMode()); }, "0" },
         { "DataTimeout", 0, 0, "45", [&](Preferences& p) { return num(p.ftp.DataTimeout()); }, "45" },
+        { "KeepAlive", 0, 0, "0", [&](Preferences& p) { return num(p.ftp.KeepAlive()); }, "0" },
         { "RememberFolders", 0, 1, nullptr, [&](Preferences& p) { return num(p.cache.RememberFolders); }, "1" },
         { "InBytes", 1, 1, nullptr, [&](Preferences& p) { return num(p.StatusNumberAsKB); }, "0" },
         { "InKilobytes", 1, 2, nullptr, [&](Preferences& p) { return num(p.listLayout.NumberAsKB); }, "1" },

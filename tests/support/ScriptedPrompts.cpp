@@ -75,6 +75,8 @@ std::vector<std::string> ScriptedPrompts::PropertiesShown() const
 {
     std::lock_guard lock(m_mutex);
     return m_propertiesShown;
+}
+
 void ScriptedPrompts::AnswerConnect(std::optional<std::function<void(ConnectForm&)>> edit)
 {
     std::lock_guard lock(m_mutex);
