@@ -47,6 +47,15 @@ void SendText(WindowHandle window, unsigned message, WPARAM wparam, const std::s
 {
     Send(window, message, wparam, reinterpret_cast<LPARAM>(&text));
 }
+
+// A copy or move that cannot start says why in the status line rather than doing nothing.
+const std::string kNotAFolder = "Target lister must be a directory";
+const std::string kSameFolder = "Source and target are the same folder";
+
+void Refuse(const std::string& why)
+{
+    SendText(MainFrame(), UM_STATUS_TEXT, 0, why);
+}
 }  // namespace
 
 std::string DeleteQuestion(int files, int folders, const DeleteConfirmations& confirm)
@@ -163,11 +172,15 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
         return;
     const std::string here = platform::WithTrailingSlash(CurrentPath());
     const bool local = target.folder;
-    if (local && target.path == here && !askName)
+    if (local && target.path == here && !askName) {
+        Refuse(kSameFolder);
         return;
+    }
     const int kind = local ? 0 : target.handler->IsBrowseList() ? 0 : target.handler->GetReceiveKind();
-    if (!local && kind != 1 && kind != 2)
+    if (!local && kind != 1 && kind != 2) {
+        Refuse(kNotAFolder);
         return;
+    }
 
     const std::vector<Picked> picked = PickSelection();
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Copying: ");
@@ -232,8 +245,11 @@ void DirHandler::MoveSelection(Lister* otherLister, int code)
         return;
     const Target target = TargetOf(*this, otherLister);
     const std::string here = platform::WithTrailingSlash(CurrentPath());
-    if (!target.folder || target.path == here)
+    if (!target.folder || target.path == here) {
+        if (target.handler)
+            Refuse(target.folder ? kSameFolder : kNotAFolder);
         return;
+    }
     abort = 0;
     const std::vector<Picked> picked = PickSelection();
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Moving: ");

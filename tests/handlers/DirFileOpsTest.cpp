@@ -197,8 +197,11 @@ TEST_F(DirFileOps, CopyIntoItsOwnFolderDoesNothingButCopyAsAsksEachName)
     right.Show(tree.Path("src"));
     left.Select({ "a.txt", "b.txt" });
     left.RunWith(JobCode::Copy, right);
+    left.RunWith(JobCode::Move, right);
     EXPECT_TRUE(prompts.NameQuestions().empty());
-    EXPECT_EQ(fs::path(tree.Path("src")).empty(), false);
+    EXPECT_TRUE(left.Selected("a.txt") && left.Selected("b.txt"));
+    EXPECT_EQ(frame.StatusTexts(),
+        (std::vector<std::string> { "Source and target are the same folder", "Source and target are the same folder" }));
 
     prompts.AnswerRenamePrompt(IDOK, "../escape.txt");  // refused: not a plain name
     prompts.AnswerRenamePrompt(IDOK, "a copy.txt");
@@ -225,6 +228,19 @@ TEST_F(DirFileOps, CopyIntoItsOwnFolderDoesNothingButCopyAsAsksEachName)
     EXPECT_EQ(Read(tree.Path("src/a.txt")), "a");
     ASSERT_EQ(prompts.ErrorQuestions().size(), 1u);
     EXPECT_NE(prompts.ErrorQuestions()[0].message.find("The target is the source itself"), std::string::npos);
+}
+
+TEST_F(DirFileOps, CopyOrMoveOntoTheDeviceListSaysItNeedsAFolder)
+{
+    left.Show(tree.Path("src"));
+    right.Show("");
+    left.Select({ "a.txt" });
+    left.RunWith(JobCode::Copy, right);
+    left.RunWith(JobCode::Move, right);
+    EXPECT_EQ(frame.StatusTexts(),
+        (std::vector<std::string> { "Target lister must be a directory", "Target lister must be a directory" }));
+    EXPECT_EQ(Read(tree.Path("src/a.txt")), "a");
+    EXPECT_TRUE(left.Selected("a.txt"));
 }
 
 TEST_F(DirFileOps, MoveTakesTheRowsFromOneListerToTheOther)

@@ -65,6 +65,11 @@ public:
             m_drives.push_back(*reinterpret_cast<const std::string*>(wparam));
             return 0;
         }
+        case UM_STATUS_TEXT: {
+            std::lock_guard lock(m_mutex);
+            m_status.push_back(*reinterpret_cast<const std::string*>(lparam));
+            return 0;
+        }
         default:
             return 0;
         }
@@ -83,6 +88,13 @@ public:
         return m_drives;
     }
 
+    // The texts of the UM_STATUS_TEXT it got.
+    std::vector<std::string> StatusTexts() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_status;
+    }
+
     CacheRelay relay;
     ScriptedPrompts prompts;
     Event folderChanged { Event::Reset::Manual };
@@ -91,6 +103,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_changed;
     std::vector<std::string> m_drives;
+    std::vector<std::string> m_status;
 };
 
 // One message the lister got, with its text arguments.
