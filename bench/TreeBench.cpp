@@ -58,8 +58,7 @@ Fixture& Folders()
 }
 
 // Waits, answering this thread's messages, until `done` holds.
-template <class Done>
-void PumpUntil(Done done)
+template <class Done> void PumpUntil(Done done)
 {
     const auto queue = MessageQueue::Current();
     for (;;) {
@@ -89,7 +88,8 @@ void BM_ExpandTree(benchmark::State& state)
         volume.root = folders.root;
         return std::vector { volume };
     });
-    QObject::connect(&tree, &QTreeWidget::itemExpanded, [&](QTreeWidgetItem* item) { handler.TreeItemExpanding(item); });
+    QObject::connect(
+        &tree, &QTreeWidget::itemExpanded, [&](QTreeWidgetItem* item) { handler.TreeItemExpanding(item); });
     // The tree down to the big folder's parent, as Refresh leaves it (a job's worker).
     std::atomic<bool> shown { false };
     std::thread worker([&] {
@@ -120,16 +120,16 @@ void BM_ExpandTree(benchmark::State& state)
 void BM_FindFolders(benchmark::State& state)
 {
     std::string folder = Folders().big;
-    char* argv[] = { const_cast<char*>("find"), folder.data(), const_cast<char*>("-maxdepth"), const_cast<char*>("1"),
-        const_cast<char*>("-type"), const_cast<char*>("d"), nullptr };
+    char* argv[] = { const_cast<char*>("find"), folder.data(), const_cast<char*>("-maxdepth"),
+        const_cast<char*>("1"), const_cast<char*>("-type"), const_cast<char*>("d"), nullptr };
     for (auto _ : state) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         pid_t pid;
         int status = 0;
-        if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0 || ::waitpid(pid, &status, 0) < 0
-            || status != 0)
+        if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0
+            || ::waitpid(pid, &status, 0) < 0 || status != 0)
             state.SkipWithError("find failed");
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -150,7 +150,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double find = reporter.times["BM_FindFolders"];
     if (find > 0)
-        std::printf("expand 10k sub-folders / find -maxdepth 1 -type d: %.2f\n", reporter.times["BM_ExpandTree"] / find);
+        std::printf("expand 10k sub-folders / find -maxdepth 1 -type d: %.2f\n",
+            reporter.times["BM_ExpandTree"] / find);
     benchmark::Shutdown();
     return 0;
 }

@@ -90,7 +90,10 @@ public:
         : m_handler(handler)
     {
     }
-    void Run(const std::function<void()>& call) { Send(this, UM_THREAD_CALL, 0, reinterpret_cast<LPARAM>(&call)); }
+    void Run(const std::function<void()>& call)
+    {
+        Send(this, UM_THREAD_CALL, 0, reinterpret_cast<LPARAM>(&call));
+    }
     LRESULT OnMessage(unsigned message, WPARAM, LPARAM lparam) override
     {
         if (message == UM_THREAD_CALL && lparam)
@@ -263,7 +266,6 @@ void TreeHandler::Refresh(const std::string& path, int reread)
 {
     TRACE("TreeHandler::Refresh()");
     abort = 0;
-    m_counter = 0;
     if (!m_tree)
         return;
     TopLevel top = ReadTopLevel();
@@ -366,7 +368,8 @@ void TreeHandler::InstallTopLevel(TopLevel& top)
     for (std::size_t i = 0; i < top.volumes.size(); ++i) {
         const platform::Volume& volume = top.volumes[i];
         const std::vector<TreeItemRef> shown = ItemsOf(volume.root);
-        if (std::any_of(shown.begin(), shown.end(), [&](TreeItemRef item) { return m_tree->Parent(item) == computer; }))
+        if (std::any_of(shown.begin(), shown.end(),
+                [&](TreeItemRef item) { return m_tree->Parent(item) == computer; }))
             continue;
         TreeItemSpec spec;
         spec.text = VolumeText(volume);

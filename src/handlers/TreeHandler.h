@@ -20,8 +20,8 @@
 #pragma once
 
 #include "handlers/BaseHandler.h"
-#include "handlers/TreeControl.h"
 #include "handlers/JobWorkers.h"
+#include "handlers/TreeControl.h"
 #include "platform/Volumes.h"
 
 #include <atomic>
@@ -187,7 +187,6 @@ private:
     std::atomic<int> m_watchCap { kDefaultWatchCap };
     std::atomic<int> m_heldWatches { 0 };
     std::atomic<bool> m_capTraced { false };
-    int m_counter = 0; // cleared by each Refresh
 
     // The lister's thread only.
     std::unordered_multimap<std::string, TreeItemRef> m_byPath;

@@ -40,7 +40,7 @@ bool ListsSubFolder(int fd)
             return true;
         if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
             continue;
-        struct stat st {};
+        struct stat st { };
         if (::fstatat(dirfd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
             return true;
     }
@@ -87,7 +87,7 @@ SystemError ReadSubFolders(const std::string& folder, std::vector<SubFolder>& ou
         const unsigned char type = entry->d_type;
         if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
             continue;
-        struct stat st {};
+        struct stat st { };
         bool link = type == DT_LNK;
         if (type == DT_UNKNOWN) {
             if (::fstatat(dirfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -111,7 +111,7 @@ SystemError ReadSubFolders(const std::string& folder, std::vector<SubFolder>& ou
 
 bool HasSubFolders(const std::string& folder)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     return HasSubFoldersAt(AT_FDCWD, folder.c_str(), st);

@@ -52,7 +52,10 @@ public:
         removed += Count(*node);
         std::erase_if(node->parent->children, [node](const auto& child) { return child.get() == node; });
     }
-    int ChildCount(TreeItemRef parent) const override { return static_cast<int>(NodeOf(parent)->children.size()); }
+    int ChildCount(TreeItemRef parent) const override
+    {
+        return static_cast<int>(NodeOf(parent)->children.size());
+    }
     TreeItemRef Child(TreeItemRef parent, int index) const override
     {
         return NodeOf(parent)->children.at(static_cast<std::size_t>(index)).get();

@@ -34,7 +34,8 @@ public:
     }
     bool UsableBeside(const std::string& path) const
     {
-        struct stat a {}, b {};
+        struct stat a {
+        }, b {};
         return !m_root.empty() && ::stat(m_root.c_str(), &a) == 0 && ::stat(path.c_str(), &b) == 0
             && a.st_dev != b.st_dev;
     }
@@ -77,7 +78,9 @@ struct TreeHandlerTest : testing::Test {
         frame.relay.SetListViews({ other.list.Handle(), side.list.Handle() });
         watchTarget.handler = &handler;
         // The root volume and one nested in it: the temp tree's "vol".
-        handler.SetVolumes([this] { return std::vector { VolumeAt("/"), VolumeAt(tree.Path("vol/"), "Nested") }; });
+        handler.SetVolumes([this] {
+            return std::vector { VolumeAt("/"), VolumeAt(tree.Path("vol/"), "Nested") };
+        });
     }
     std::string P(const std::string& relative) const { return tree.Path(relative); }
     // The texts of the item's children.
@@ -296,7 +299,8 @@ TEST_F(TreeHandlerTest, CopiesAndMovesTheTreesFolderIntoTheOtherListersFolder)
 
         const std::string landed = target + (c.newName.empty() ? name : c.newName);
         EXPECT_EQ(Read(landed + "/deep/f.txt"), "f" + n) << c.name;
-        EXPECT_TRUE(other.Shows(c.newName.empty() ? name : c.newName)) << c.name << ": the other list shows it";
+        EXPECT_TRUE(other.Shows(c.newName.empty() ? name : c.newName))
+            << c.name << ": the other list shows it";
         const bool moved = c.code == JobCode::Move || c.code == JobCode::MoveAs;
         EXPECT_EQ(fs::exists(P("vol/" + name)), !moved) << c.name;
         EXPECT_EQ(side.Item(P("vol/" + name + "/")) != nullptr, !moved) << c.name << ": the tree follows";
@@ -319,7 +323,8 @@ TEST_F(TreeHandlerTest, TheFolderNeverGoesIntoItselfNorOntoItself)
     EXPECT_TRUE(fs::exists(P("vol/src/sub")));
     const auto refused = prompts.ErrorQuestions();
     ASSERT_EQ(refused.size(), 2u);
-    EXPECT_NE(refused[0].message.find(platform::SystemErrorText(platform::kErrorIntoItself)), std::string::npos)
+    EXPECT_NE(
+        refused[0].message.find(platform::SystemErrorText(platform::kErrorIntoItself)), std::string::npos)
         << refused[0].message;
 
     // Onto itself: nothing, and nothing asked.

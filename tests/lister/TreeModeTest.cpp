@@ -158,7 +158,8 @@ TEST_F(TreeModeTest, TheKeyboardExpandsAnItemAndADoubleClickOpensOneInTheList)
     ASSERT_NE(beta, nullptr);
     lister->Tree()->scrollToItem(beta);
     QApplication::processEvents();
-    QTest::mouseDClick(lister->Tree()->viewport(), Qt::LeftButton, {}, lister->Tree()->visualItemRect(beta).center());
+    QTest::mouseDClick(
+        lister->Tree()->viewport(), Qt::LeftButton, {}, lister->Tree()->visualItemRect(beta).center());
     Settle();
     EXPECT_FALSE(lister->ShowsTree());
     EXPECT_EQ(lister->Handler(), lister->HandlerAt(1));
