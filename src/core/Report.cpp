@@ -2,6 +2,7 @@
 #include "core/Report.h"
 
 #include "core/Trace.h"
+#include "platform/QueuedCall.h"
 #include "platform/Window.h"
 
 #include <QCoreApplication>
@@ -86,7 +87,7 @@ void ReportInconsistency()
         ReportMessage(kInconsistencyText, MB_OK);
         return;
     }
-    QMetaObject::invokeMethod(app, [] { ReportMessage(kInconsistencyText, MB_OK); }, Qt::QueuedConnection);
+    platform::QueueCall(app, [] { ReportMessage(kInconsistencyText, MB_OK); });
 }
 
 LRESULT AnswerReport(Prompts& prompts, WPARAM wparam, LPARAM lparam)

@@ -3,6 +3,7 @@
 
 #include "core/Report.h"
 #include "core/Trace.h"
+#include "platform/QueuedCall.h"
 
 #include <QCoreApplication>
 
@@ -16,17 +17,13 @@ void ConnectStoreToEventLoop(platform::Store& store)
 {
     QCoreApplication* app = QCoreApplication::instance();
     store.SetSaveScheduler([app, &store] {
-        QMetaObject::invokeMethod(
-            app,
-            [&store] {
-                if (!store.Save())
-                    TRACE(store.SaveProblem());
-            },
-            Qt::QueuedConnection);
+        platform::QueueCall(app, [&store] {
+            if (!store.Save())
+                TRACE(store.SaveProblem());
+        });
     });
     store.SetSaveFailureHandler([app](const std::string& problem) {
-        QMetaObject::invokeMethod(
-            app, [problem] { ReportMessage(problem, MB_OK | MB_ICONSTOP); }, Qt::QueuedConnection);
+        platform::QueueCall(app, [problem] { ReportMessage(problem, MB_OK | MB_ICONSTOP); });
     });
 }
 

@@ -7,6 +7,7 @@
 #include "ftp/VFTPThread.h"
 #include "platform/Files.h"
 #include "platform/Messages.h"
+#include "platform/QueuedCall.h"
 #include "platform/TransferFile.h"
 #include "settings/FTPSettings.h"
 
@@ -44,6 +45,7 @@ protected:
             exec();
             m_engine = nullptr;
         }
+        platform::HandOver(this); // see StopThread
     }
 
 private:
@@ -126,10 +128,11 @@ void FTPConnection::StopThread()
     auto request = std::make_shared<FTPRequest>();
     request->code = kFtpDisconnect;
     if (engine) {
-        QMetaObject::invokeMethod(engine, [engine, request] { engine->Shutdown(request); }, Qt::QueuedConnection);
+        platform::QueueCall(engine, [engine, request] { engine->Shutdown(request); });
         request->done.Wait();
     }
     m_thread->wait();
+    platform::TakeOver(m_thread.get()); // the engine's last steps are done
     m_thread.reset();
     m_shared->loggedIn = false;
 }
@@ -148,7 +151,7 @@ int FTPConnection::Run(std::shared_ptr<FTPRequest> request, bool transfer, bool 
     }
     if (m_attention)
         m_attention->ResetEvent();
-    QMetaObject::invokeMethod(engine, [engine, request] { engine->Start(request); }, Qt::QueuedConnection);
+    platform::QueueCall(engine, [engine, request] { engine->Start(request); });
     return Wait(request, transfer, connecting);
 }
 
@@ -162,7 +165,7 @@ int FTPConnection::Wait(const std::shared_ptr<FTPRequest>& request, bool transfe
         m_attention->ResetEvent();
         if (transfer) {
             VFTPThread* engine = m_thread->Engine();
-            QMetaObject::invokeMethod(engine, [engine] { engine->AbortTransfer(); }, Qt::QueuedConnection);
+            platform::QueueCall(engine, [engine] { engine->AbortTransfer(); });
             continue;
         }
         if (connecting ||

@@ -1,6 +1,7 @@
 // Per-thread message queues, the window registry, and their hook into Qt's event loop.
 #include "platform/MessageQueue.h"
 
+#include "platform/QueuedCall.h"
 #include "platform/Window.h"
 
 #include <QCoreApplication>
@@ -133,7 +134,7 @@ bool MessageQueue::PushPostedText(WindowHandle target, unsigned message, WPARAM 
 void MessageQueue::NotifyOwner()
 {
     if (m_pump && !m_pumpPending.exchange(true))
-        QCoreApplication::postEvent(m_pump, new QEvent(kPumpEvent));
+        platform::PostWakeEvent(m_pump, kPumpEvent);
 }
 
 static LRESULT deliver(WindowHandle target, unsigned message, WPARAM wparam, LPARAM lparam)

@@ -2,6 +2,7 @@
 #include "settings/BookmarkStore.h"
 
 #include "core/Trace.h"
+#include "platform/QueuedCall.h"
 
 #include <algorithm>
 #include <cctype>
@@ -106,13 +107,10 @@ std::unique_ptr<BookmarkNode> BookmarkStore::Load()
     MovePathPasswords(*root);
     root->id = nextId;
     m_worker.SetFoundHandler([this] {
-        QMetaObject::invokeMethod(
-            &m_guard,
-            [this] {
-                if (m_passwordsFound)
-                    m_passwordsFound();
-            },
-            Qt::QueuedConnection);
+        platform::QueueCall(&m_guard, [this] {
+            if (m_passwordsFound)
+                m_passwordsFound();
+        });
     });
     m_worker.LookUp(std::move(sites));
     return root;

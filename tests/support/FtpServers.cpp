@@ -1,11 +1,9 @@
 // Starting and stopping the test FTP servers.
 #include "support/FtpServers.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -38,10 +36,10 @@ uint16_t FreePort()
 }
 
 // True once something accepts connections on 127.0.0.1:port (vsftpd prints nothing when ready).
-bool WaitForListener(uint16_t port, QProcess& process)
+bool WaitForListener(uint16_t port, platform::ChildProcess& process)
 {
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -51,16 +49,10 @@ bool WaitForListener(uint16_t port, QProcess& process)
         ::close(fd);
         if (up)
             return true;
-        if (process.waitForFinished(50))
-            return false;
+        if (process.Read(std::chrono::milliseconds(50)) == platform::ChildProcess::ReadState::Ended)
+            return false; // it ended
     }
     return false;
-}
-
-void NewSession(QProcess& process)
-{
-    // Its own process group, so that stopping it reaches every process it forked.
-    process.setChildProcessModifier([] { ::setsid(); });
 }
 
 }  // namespace
@@ -75,9 +67,20 @@ FtpServer::~FtpServer()
     Kill();
 }
 
-bool FtpServer::Running() const
+bool FtpServer::Spawn(const std::string& program, std::vector<std::string> arguments)
 {
-    return m_process && m_process->state() == QProcess::Running;
+    m_process = std::make_unique<platform::ChildProcess>();
+    platform::ChildSpec spec;
+    spec.program = program;
+    spec.arguments = std::move(arguments);
+    platform::SystemError error;
+    if (!m_process->Start(spec, &error)) {
+        m_error = "cannot start " + program;
+        m_process.reset();
+        return false;
+    }
+    m_pid = m_process->Pid();
+    return true;
 }
 
 void FtpServer::KillFromAnyThread() const
@@ -90,40 +93,30 @@ void FtpServer::Kill()
 {
     if (!m_process)
         return;
-    if (m_process->state() != QProcess::NotRunning) {
-        qint64 pid = m_process->processId();
-        if (pid > 0)
-            ::kill(-static_cast<pid_t>(pid), SIGKILL);
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
+    m_process->Kill();
+    m_process->Wait();
     m_process.reset();
     m_pid = 0;
 }
 
 bool PyFtpServer::Start(const std::string& root, const std::vector<std::string>& options)
 {
-    m_process = std::make_unique<QProcess>();
-    NewSession(*m_process);
-    QStringList arguments{QStringLiteral(MORAINE_SOURCE_DIR "/tests/support/pyftpd.py"), QString::fromStdString(root),
-                          kFtpUser, kFtpPassword};
-    for (const std::string& option : options)
-        arguments << QString::fromStdString(option);
-    m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    m_process->start("/usr/bin/python3", arguments);
-    if (!m_process->waitForStarted(10000)) {
-        m_error = "cannot start /usr/bin/python3";
+    std::vector<std::string> arguments{MORAINE_SOURCE_DIR "/tests/support/pyftpd.py", root, kFtpUser, kFtpPassword};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    if (!Spawn("/usr/bin/python3", std::move(arguments)))
         return false;
-    }
-    m_pid = m_process->processId();
-    QDeadlineTimer deadline(20000);
-    while (!m_process->canReadLine() && !deadline.hasExpired())
-        if (!m_process->waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+    // The port on its first line.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string& output = m_process->Output();
+    while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        if (m_process->Read(std::chrono::milliseconds(500)) == platform::ChildProcess::ReadState::Ended)
             break;
-    QByteArray line = m_process->readLine().trimmed();
-    m_port = static_cast<uint16_t>(line.toUInt());
+    }
+    const std::string line = output.substr(0, output.find('\n'));
+    output.clear();
+    m_port = static_cast<uint16_t>(std::strtoul(line.c_str(), nullptr, 10));
     if (m_port == 0) {
-        m_error = "pyftpdlib did not start: " + m_process->readAllStandardError().toStdString();
+        m_error = "pyftpdlib did not start: " + m_process->Errors();
         return false;
     }
     return true;
@@ -170,17 +163,11 @@ bool VsFtpServer::Start(const std::string& root, const std::vector<std::string>&
         for (const std::string& line : extra)
             config << line << "\n";
         config.close();
-        m_process = std::make_unique<QProcess>();
-        NewSession(*m_process);
-        m_process->start("/usr/sbin/vsftpd", {QString::fromStdString(m_folder + "/vsftpd.conf")});
-        if (!m_process->waitForStarted(10000)) {
-            m_error = "cannot start vsftpd";
+        if (!Spawn("/usr/sbin/vsftpd", {m_folder + "/vsftpd.conf"}))
             return false;
-        }
-        m_pid = m_process->processId();
         if (WaitForListener(m_port, *m_process))
             return true;
-        m_error = "vsftpd did not start: " + m_process->readAll().toStdString();
+        m_error = "vsftpd did not start: " + m_process->Output() + m_process->Errors();
         Kill();
     }
     return false;

@@ -4,7 +4,8 @@
 // and leaves nothing behind.
 #pragma once
 
-#include <QProcess>
+#include "platform/ChildProcess.h"
+
 
 #include <atomic>
 #include <cstdint>
@@ -27,15 +28,19 @@ public:
     const std::string& Error() const { return m_error; }
     // Kills the server at once (SIGKILL) and waits for it to be gone.
     void Kill();
-    bool Running() const;
     // The server's process id, for a kill from another thread (SIGKILL to its process group).
     void KillFromAnyThread() const;
 
 protected:
-    std::unique_ptr<QProcess> m_process;
+    // Started through posix_spawn like the program's own children (in a session of its own, so a
+    // kill reaches everything it forked), not QProcess, whose start confuses ThreadSanitizer's view
+    // of the test process.
+    bool Spawn(const std::string& program, std::vector<std::string> arguments);
+
+    std::unique_ptr<platform::ChildProcess> m_process;
     uint16_t m_port = 0;
     std::string m_error;
-    qint64 m_pid = 0;
+    pid_t m_pid = 0;
 };
 
 class PyFtpServer : public FtpServer {
