@@ -6,6 +6,7 @@
 #include "frame/ListerPane.h"
 #include "frame/MainView.h"
 #include "frame/TestFrame.h"
+#include "core/Report.h"
 #include "handlers/DirHandler.h"
 #include "handlers/HandlerJob.h"
 #include "lister/ZKListerWnd.h"
@@ -28,6 +29,10 @@ public:
     Event entered { Event::Reset::Manual };
     Event release { Event::Reset::Manual };
     std::atomic<bool> ended { false };
+    // When set, the operation asks the user a Yes/No question once it is let go (as a copy asks
+    // about what it met), and keeps the answer.
+    std::atomic<bool> asksWhenReleased { false };
+    std::atomic<int> answer { 0 };
     // Held operations of any handler that ran to their end; outlives the handlers.
     static inline std::atomic<int> endedEver { 0 };
 
@@ -46,6 +51,8 @@ private:
         ended = false;
         entered.Set();
         release.Wait();
+        if (asksWhenReleased)
+            answer = ReportMessage("Go on with the rest?", MB_YESNO);
         ended = true;
         ++endedEver;
     }

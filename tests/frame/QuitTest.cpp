@@ -38,10 +38,28 @@ std::vector<std::string> LogsIn(const std::string& folder)
 
 } // namespace
 
-// "Yes" to the busy question while a job never looks at its abort flag: the process ends with
-// success within the bounded wait, and its trace log is gone as after a clean exit.
-TEST(Quit, AConfirmedQuitEndsTheProcessWhileAJobNeverStops)
+namespace {
+
+struct QuitCase {
+    const char* name;
+    bool closeRequest; // a logout or kill (QuitRequested) instead of "Yes" to the busy question
+};
+
+void PrintTo(const QuitCase& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+class ConfirmedQuit : public testing::TestWithParam<QuitCase> { };
+
+} // namespace
+
+// A quit confirmed while a job never looks at its abort flag, by "Yes" to the busy question or by
+// a request to close: the process ends with success within the bounded wait, and its trace log is
+// gone as after a clean exit.
+TEST_P(ConfirmedQuit, EndsTheProcessWhileAJobNeverStops)
+{
+    const QuitCase& c = GetParam();
     test::TempTree state;
     test::HeldFrame held;
     ZKServerWnd& frame = held.Open();
@@ -56,8 +74,12 @@ TEST(Quit, AConfirmedQuitEndsTheProcessWhileAJobNeverStops)
                 std::_Exit(3);
             held.Handler(0).stopsOnAbort = false;
             held.StartHeld(0);
-            held.t.prompts.AnswerNext(IDYES);
-            frame.close();
+            if (c.closeRequest) {
+                frame.QuitRequested();
+            } else {
+                held.t.prompts.AnswerNext(IDYES);
+                frame.close();
+            }
             std::_Exit(4); // the quit returned: the process did not end
         },
         testing::ExitedWithCode(0), "");
@@ -66,6 +88,10 @@ TEST(Quit, AConfirmedQuitEndsTheProcessWhileAJobNeverStops)
     EXPECT_GE(took, ZKServerWnd::kQuitWait);
     EXPECT_TRUE(LogsIn(state.Root()).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Quit, ConfirmedQuit,
+    testing::Values(QuitCase { "YesToTheQuestion", false }, QuitCase { "CloseRequest", true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The main view goes while a job of one lister works on the other (its destination): the job is
 // stopped and has ended before either lister is freed (its last steps use the destination's

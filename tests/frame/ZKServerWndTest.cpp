@@ -56,6 +56,10 @@ TEST_P(BusyQuit, AsksOnlyWhileJobsRun)
     for (int i = 0; i < c.finished; ++i)
         held.Finish(i);
     EXPECT_EQ(frame.BusyCount(), c.started - c.finished);
+    // A job that is stopped by the quit still asks something on its way out: nobody is asked
+    // any more once the quit is confirmed.
+    for (int i = c.finished; i < c.started; ++i)
+        held.Handler(i).asksWhenReleased = true;
 
     prompts.AnswerNext(c.answer);
     EXPECT_EQ(frame.close(), c.quits);
@@ -70,8 +74,10 @@ TEST_P(BusyQuit, AsksOnlyWhileJobsRun)
         EXPECT_TRUE(questions.empty());
     }
     // "No" leaves the jobs running; a quit has stopped them and waited for their end.
-    for (int i = c.finished; i < c.started; ++i)
+    for (int i = c.finished; i < c.started; ++i) {
         EXPECT_EQ(held.Handler(i).ended.load(), c.quits) << i;
+        EXPECT_EQ(held.Handler(i).answer.load(), c.quits ? IDNO : 0) << i;
+    }
     EXPECT_EQ(frame.BusyCount(), c.quits ? 0 : c.started - c.finished);
     for (int i = c.finished; i < c.started; ++i)
         held.Finish(i);

@@ -5,9 +5,11 @@
 #include "handlers/DirHandler.h"
 #include "handlers/HandlerSet.h"
 #include "handlers/ListControl.h"
+#include "platform/Thread.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +140,33 @@ TEST(HandlerSwitch, PathNobodyTakesKeepsTheCurrentHandlerAndLocation)
     EXPECT_EQ(five.dir->CurrentPath(), "/srv/");
     EXPECT_EQ(five.dir->deactivated, 0);
     EXPECT_EQ(five.dir->activated, 1);
+}
+
+// A job worker asks which handler its lister (or the destination lister) shows while that
+// lister's thread switches handlers: every answer is a whole handler of the set. The reads race
+// with the switches, which the ThreadSanitizer build (scripts/run-tsan) reports unless they are
+// made safe.
+TEST(HandlerSwitch, WorkersReadTheCurrentHandlerWhileTheListerSwitches)
+{
+    Five five;
+    five.set.Choose("/srv/");
+    std::atomic<bool> stop { false };
+    std::atomic<int> strangers { 0 };
+    std::atomic<int> reads { 0 };
+    Thread worker;
+    worker.Start([&] {
+        while (!stop.load()) {
+            BaseHandler* current = five.set.Current();
+            if (current != five.dir && current != five.ftp)
+                ++strangers;
+            ++reads;
+        }
+    }, "job worker");
+    for (int i = 0; i < 200 || reads.load() == 0; ++i)
+        five.set.Choose(i % 2 ? "/srv/" : "ftp://host/pub/");
+    stop = true;
+    worker.Join();
+    EXPECT_EQ(strangers.load(), 0);
 }
 
 }  // namespace

@@ -121,6 +121,9 @@ TEST(Keyring, AKeyringThatNeverAnswersHoldsNothingUp)
     auto start = std::async(std::launch::async, [&] { prefs.LoadPreferences(); });
     ASSERT_EQ(start.wait_for(kGenerous), std::future_status::ready) << "the start waited for the keyring";
     start.get();
+    // The look-up is still waiting for the keyring (until its time limit): the start did not
+    // make it itself.
+    EXPECT_FALSE(prefs.WaitForKeyring(std::chrono::milliseconds(0))) << "the start made the keyring call";
     ASSERT_EQ(prefs.bookmarks->ChildCount(), 1);
     EXPECT_EQ(prefs.bookmarks->Child(0)->password, "");
     EXPECT_TRUE(service.WaitForCalls(2, kGenerous)) << "the site's password was never looked up";
