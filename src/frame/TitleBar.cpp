@@ -31,6 +31,7 @@ TitleBar::TitleBar(const Appearance& appearance, QWidget* window)
     setObjectName(QStringLiteral("TitleBar"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedHeight(CaptionHeight());
+    window->installEventFilter(this);
 }
 
 const QFont& TitleBar::CaptionFont() const
@@ -100,15 +101,26 @@ void TitleBar::paintEvent(QPaintEvent*)
     p.drawImage(0, 0, Image(window()->isActiveWindow()));
 }
 
+bool TitleBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window()) {
+        switch (event->type()) {
+        case QEvent::ActivationChange:
+        case QEvent::WindowTitleChange:
+        case QEvent::WindowIconChange:
+        case QEvent::WindowStateChange:
+            update();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TitleBar::changeEvent(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::ActivationChange:
-    case QEvent::WindowTitleChange:
-    case QEvent::WindowIconChange:
-    case QEvent::WindowStateChange:
-        update();
-        break;
     case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::ApplicationFontChange:

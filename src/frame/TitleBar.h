@@ -45,6 +45,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The window's activation, title, icon and state reach only the window itself: the bar
+    // watches them there.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const QFont& CaptionFont() const;

@@ -9,6 +9,7 @@
 #include "settings/Appearance.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -241,4 +242,32 @@ TEST_F(CaptionFrame, TheCaptionMovesMaximisesAndClosesTheWindowAndTheFrameSizesI
     frame.OnMessage(UM_BUSY, 0, 0);
     QTest::mouseClick(&bar, Qt::LeftButton, {}, close);
     EXPECT_FALSE(frame.isVisible());
+}
+
+TEST_F(CaptionFrame, TheCaptionFollowsTheWindowsActivationAndTitle)
+{
+    ZKServerWnd& frame = Open(0);
+    TitleBar& bar = *frame.Caption();
+    // What reached the screen, not what a fresh paint would give.
+    const auto shown = [&] {
+        const QImage screen = frame.screen()->grabWindow(frame.winId()).toImage();
+        return ToColorRef(screen.pixelColor(bar.geometry().topLeft() + QPoint(30, 0)));
+    };
+    const ColorRef active = ToColorRef(bar.Image(true).pixelColor(30, 0));
+    const ColorRef inactive = ToColorRef(bar.Image(false).pixelColor(30, 0));
+    ASSERT_NE(active, inactive);
+
+    QWidget other;
+    other.setGeometry(900, 100, 200, 200);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == inactive; }));
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.isActiveWindow(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == active; }));
+
+    const int painted = bar.ImagesPainted();
+    frame.setWindowTitle("Another title");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.ImagesPainted() > painted; })) << "a new title is painted";
 }
