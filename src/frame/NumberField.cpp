@@ -3,6 +3,8 @@
 
 #include <QIntValidator>
 
+#include <algorithm>
+
 namespace moraine {
 
 NumberField::NumberField(std::string what, int minimum, int maximum, int value, QWidget* parent)
@@ -12,18 +14,19 @@ NumberField::NumberField(std::string what, int minimum, int maximum, int value, 
     , m_maximum(maximum)
 {
     setValidator(new QIntValidator(minimum < 0 ? minimum : 0, maximum, this));
-    setMaxLength(static_cast<int>(std::to_string(maximum).size()));
     SetValue(value);
 }
 
 void NumberField::SetValue(int value)
 {
-    setText(QString::number(value));
+    m_given = QString::number(value);
+    setMaxLength(static_cast<int>(std::max(std::to_string(m_maximum).size(), static_cast<size_t>(m_given.size()))));
+    setText(m_given);
 }
 
 bool NumberField::Acceptable() const
 {
-    if (text().isEmpty())
+    if (text().isEmpty() || text() == m_given)
         return true;
     bool ok = false;
     const int value = text().toInt(&ok);
@@ -32,7 +35,7 @@ bool NumberField::Acceptable() const
 
 int NumberField::ValueOr(int old) const
 {
-    if (text().isEmpty() || !Acceptable())
+    if (text().isEmpty() || text() == m_given || !Acceptable())
         return old;
     return text().toInt();
 }

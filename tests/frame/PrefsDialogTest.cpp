@@ -206,6 +206,23 @@ TEST_F(Prefs, ANumberOutsideItsRangeIsNamedAndNothingIsStored)
     }
 }
 
+TEST_F(Prefs, StoredValuesOutsideTheFieldsRangesPassOkUntouched)
+{
+    // What an edited settings file may hold and the fields do not offer.
+    prefs->ftp.SetRetryCount(1000);
+    prefs->ftp.SetProxyPort(0);
+    prefs->ftp.SetDataTimeout(5000);
+    prefs->listLayout.EntrySpacing = 100;
+    PrefsDialog& d = Open();
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(prompts.Questions().empty());
+    EXPECT_EQ(prefs->ftp.RetryCount(), 1000);
+    EXPECT_EQ(prefs->ftp.ProxyPort(), 0);
+    EXPECT_EQ(prefs->ftp.DataTimeout(), 5000);
+    EXPECT_EQ(prefs->listLayout.EntrySpacing, 100);
+}
+
 TEST_F(Prefs, ColumnsAndRowsResizeThePanelOkKeepsCancelRestores)
 {
     for (const bool ok : { true, false }) {
@@ -218,6 +235,8 @@ TEST_F(Prefs, ColumnsAndRowsResizeThePanelOkKeepsCancelRestores)
         EXPECT_EQ(prefs->buttonPanel.Count(), 12);
         EXPECT_EQ(page->Preview()->Count(), 12);
         EXPECT_EQ(page->Preview()->Columns(), 4);
+        d.SelectTab(1); // the layout page's preview follows
+        EXPECT_EQ(static_cast<PanelLayoutPage*>(d.Page(2, 1))->Preview()->Count(), 12);
         if (ok)
             d.accept();
         else
