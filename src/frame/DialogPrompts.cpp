@@ -1,6 +1,7 @@
 // Name prompts through the frame's dialogs.
 #include "frame/DialogPrompts.h"
 
+#include "frame/AttributesDialog.h"
 #include "frame/ConnectDialog.h"
 #include "frame/ErrorPromptDialog.h"
 #include "frame/FindDialog.h"
@@ -10,6 +11,7 @@
 #include "frame/PropertiesDialog.h"
 #include "frame/RenamePromptDialog.h"
 #include "frame/SynchronizeDialog.h"
+#include "frame/TimeStampDialog.h"
 
 namespace moraine {
 
@@ -64,6 +66,18 @@ bool DialogPrompts::FindDialog(FindForm& form)
 bool DialogPrompts::SynchronizeDialog(SynchronizeModes& modes)
 {
     return ShowSynchronizeDialog(m_parent, modes);
+}
+
+// --- Attributes and times ------------------------------------------------------------------
+
+int DialogPrompts::AttributesDialog(AttributesForm& form)
+{
+    return ShowAttributesDialog(m_parent, form);
+}
+
+int DialogPrompts::TimeStampDialog(TimeStampForm& form)
+{
+    return ShowTimeStampDialog(m_parent, form);
 }
 
 }  // namespace moraine

@@ -29,6 +29,10 @@ public:
     bool FindDialog(FindForm& form) override;
     bool SynchronizeDialog(SynchronizeModes& modes) override;
 
+    // Attributes and times.
+    int AttributesDialog(AttributesForm& form) override;
+    int TimeStampDialog(TimeStampForm& form) override;
+
 private:
     QWidget* m_parent;  // not owned
 };
