@@ -331,13 +331,7 @@ void ZipHandler::Copy(Lister* otherLister)
 {
     TRACE("ZipHandler::Copy()");
     // The other lister's folder as the job read it when it claimed that lister.
-    JobDestination target = Destination();
-    if (!target.handler && otherLister) {
-        target.lister = otherLister;
-        target.handler = CurrentBaseHandler(otherLister);
-        target.path = target.handler ? target.handler->CurrentPath() : std::string();
-        target.folderTarget = IsFolderTarget(target.handler, target.path);
-    }
+    const JobDestination target = JobOrCurrentDestination(*this, otherLister);
     if (!List() || !target.handler || !target.folderTarget)
         return;
     otherLister = target.lister;

@@ -67,25 +67,31 @@ bool CacheRelay::FolderChanged(const std::string& path, bool programIsActive, Cl
 bool CacheRelay::MarkDirty(const std::string& path, bool markShown)
 {
     bool shown = false;
+    UnderLocks(path, [&](CacheSlot& slot) {
+        if (slot.RefCount.load() == 0) {
+            m_cache.RemoveSlot(path); // nobody shows it: the stale copy is dropped
+            return;
+        }
+        shown = true;
+        if (markShown)
+            slot.DirtyCount = slot.RefCount.load();
+    });
+    return shown;
+}
+
+void CacheRelay::UnderLocks(const std::string& path, const std::function<void(CacheSlot&)>& use)
+{
     CacheLockHandle cacheLock;
     m_cache.LockCache(cacheLock);
     SlotSearch found = m_cache.FindSlot(path);
     if (found.found) {
         CacheSlot* slot = m_cache.Slot(found.index);
         SlotLockRef slotLock;
-        if (m_cache.LockSlot(found.index, slotLock)) {
-            if (slot->RefCount.load() == 0) {
-                m_cache.RemoveSlot(path); // nobody shows it: the stale copy is dropped
-            } else {
-                shown = true;
-                if (markShown)
-                    slot->DirtyCount = slot->RefCount.load();
-            }
-        }
+        if (m_cache.LockSlot(found.index, slotLock))
+            use(*slot);
         m_cache.UnlockSlot(slotLock);
     }
     m_cache.UnlockCache(cacheLock);
-    return shown;
 }
 
 std::vector<std::string> CacheRelay::DueChanges(bool busy, Clock::time_point now)
@@ -127,17 +133,10 @@ void CacheRelay::Activated()
 {
     WatchList* watches = m_watches ? m_watches : DirWatches();
     for (const std::string& path : watches ? watches->Unwatched() : std::vector<std::string>()) {
-        CacheLockHandle cacheLock;
-        m_cache.LockCache(cacheLock);
-        SlotSearch found = m_cache.FindSlot(path);
-        if (found.found) {
-            CacheSlot* slot = m_cache.Slot(found.index);
-            SlotLockRef slotLock;
-            if (m_cache.LockSlot(found.index, slotLock) && slot->RefCount.load() > 0)
-                slot->DirtyCount = slot->RefCount.load();
-            m_cache.UnlockSlot(slotLock);
-        }
-        m_cache.UnlockCache(cacheLock);
+        UnderLocks(path, [](CacheSlot& slot) {
+            if (slot.RefCount.load() > 0)
+                slot.DirtyCount = slot.RefCount.load();
+        });
     }
     for (WindowHandle view : m_views)
         Send(view, UM_ACTIVATED);

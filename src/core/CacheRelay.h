@@ -10,6 +10,7 @@
 #include "platform/Messages.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ public:
 
 private:
     bool MarkDirty(const std::string& path, bool markShown);
+    // Runs `use` on the slot of `path` under both locks (the cache lock first); not at all when
+    // the cache has no such slot or its lock cannot be taken.
+    void UnderLocks(const std::string& path, const std::function<void(CacheSlot&)>& use);
 
     struct Pending {
         Clock::time_point first;

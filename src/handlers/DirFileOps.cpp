@@ -27,17 +27,10 @@ struct Target {
 
 Target TargetOf(const BaseHandler& self, Lister* other)
 {
-    const JobDestination& destination = self.Destination();
-    Target target;
-    if (destination.handler && destination.lister == other) {
-        target.handler = destination.handler;
-        target.path = destination.path;
-        target.folder = destination.folderTarget;
-    } else if (BaseHandler* handler = CurrentBaseHandler(other)) {
-        target.handler = handler;
-        target.path = handler->CurrentPath();
-        target.folder = IsFolderTarget(handler, target.path);
-    }
+    const JobDestination& job = self.Destination();
+    const JobDestination destination
+        = job.handler && job.lister == other ? job : DestinationAt(other, CurrentBaseHandler(other));
+    Target target{ destination.handler, destination.path, destination.folderTarget };
     if (target.folder)
         target.path = platform::WithTrailingSlash(target.path);
     return target;
@@ -56,6 +49,16 @@ void Refuse(const std::string& why)
 {
     SendText(MainFrame(), UM_STATUS_TEXT, 0, why);
 }
+
+// The end of a copy or move: the progress display closes and both lists count their rows again.
+void EndTransfer(WindowHandle lister, Lister* other)
+{
+    Send(lister, UM_PROGRESS_END);
+    Post(lister, UM_RECOUNT);
+    if (other)
+        Post(other->Handle(), UM_RECOUNT);
+}
+
 }  // namespace
 
 std::string DeleteQuestion(int files, int folders, const DeleteConfirmations& confirm)
@@ -213,10 +216,7 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
     }
     if (!batchPaths.empty() && !abort)
         target.handler->CopyIn(batchPaths, batchSizes);
-    Send(ListerWindow(), UM_PROGRESS_END);
-    Post(ListerWindow(), UM_RECOUNT);
-    if (otherLister)
-        Post(otherLister->Handle(), UM_RECOUNT);
+    EndTransfer(ListerWindow(), otherLister);
     DriveChanged(here);
     if (local)
         DriveChanged(target.path);
@@ -270,10 +270,7 @@ void DirHandler::MoveSelection(Lister* otherLister, int code)
         if (!r.sourceGone && r.Done())
             DeselectKey(entry.key);
     }
-    Send(ListerWindow(), UM_PROGRESS_END);
-    Post(ListerWindow(), UM_RECOUNT);
-    if (otherLister)
-        Post(otherLister->Handle(), UM_RECOUNT);
+    EndTransfer(ListerWindow(), otherLister);
     UpdateStatus();
     DriveChanged(here);
     DriveChanged(target.path);
@@ -364,8 +361,7 @@ void DirHandler::ReceiveDropped(const std::vector<std::string>& paths, int code)
         if (r.targetExists)
             List()->BroadcastAdd(name);
     }
-    Send(ListerWindow(), UM_PROGRESS_END);
-    Post(ListerWindow(), UM_RECOUNT);
+    EndTransfer(ListerWindow(), nullptr);
     DriveChanged(here);
     if (move && !paths.empty())
         DriveChanged(paths.front());

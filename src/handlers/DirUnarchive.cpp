@@ -27,13 +27,7 @@ void DirHandler::Unarchive(Lister* otherLister)
     TRACE("Unarchive()");
     if (!List() || !(fileSystem || containerMode))
         return;
-    JobDestination target = Destination();
-    if (!target.handler && otherLister) {
-        target.lister = otherLister;
-        target.handler = CurrentBaseHandler(otherLister);
-        target.path = target.handler ? target.handler->CurrentPath() : std::string();
-        target.folderTarget = IsFolderTarget(target.handler, target.path);
-    }
+    const JobDestination target = JobOrCurrentDestination(*this, otherLister);
     if (!target.handler || !target.folderTarget) {
         // Said rather than nothing at all, as Synchronize says it.
         static const std::string refusal = "Target lister must be a directory";

@@ -41,13 +41,10 @@ ErrorQuestion MakeErrorQuestion(const std::string& path, int operation, ErrorCau
         q.allText = "Overwrite All";
         q.noneText = "Overwrite None";
         break;
-    case ErrorCause::ReadOnly:
-        q.okText = "Delete";
-        q.allText = "Delete All";
-        q.noneText = "Delete None";
-        break;
     case ErrorCause::NoTrash:
         q.message = path + "\n" + text + " (it cannot go to the Trash: Delete removes it for good)";
+        [[fallthrough]];
+    case ErrorCause::ReadOnly:
         q.okText = "Delete";
         q.allText = "Delete All";
         q.noneText = "Delete None";

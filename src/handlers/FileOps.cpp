@@ -64,6 +64,8 @@ struct FileOps::Ends {
     std::string toName;
     std::string fromPath;
     std::string toPath;
+    Place From() const { return { fromFolder, fromName, fromPath }; }
+    Place To() const { return { toFolder, toName, toPath }; }
 };
 
 FileOps::FileOps(int operation, std::atomic<int>& abort, WindowHandle progressTo)
@@ -84,6 +86,11 @@ bool FileOps::Retry(const std::string& path, ErrorCause cause, const SystemError
 FileOps::Result FileOps::GaveUp(bool targetExists) const
 {
     return { Aborted() ? Outcome::Aborted : Outcome::Skipped, targetExists, false };
+}
+
+FileOps::Outcome FileOps::Ended(bool complete) const
+{
+    return Aborted() ? Outcome::Aborted : complete ? Outcome::Done : Outcome::Partial;
 }
 
 void FileOps::Step(const std::string& path)
@@ -174,12 +181,21 @@ bool FileOps::OpenEnds(const std::string& source, const std::string& target, End
     }
 }
 
-Folder FileOps::OpenSource(const Place& from)
+FileOps::Result FileOps::OnEnds(const std::string& source, const std::string& target, bool pair,
+                                const std::function<Result(const Ends&)>& work)
+{
+    Ends ends;
+    if (!OpenEnds(source, target, ends, pair))
+        return GaveUp();
+    return work(ends);
+}
+
+Folder FileOps::OpenChild(const Place& item)
 {
     for (;;) {
         SystemError e;
-        Folder folder = from.folder.OpenChild(from.name, &e);
-        if (folder.IsOpen() || !Retry(from.path, ErrorCause::Other, e))
+        Folder folder = item.folder.OpenChild(item.name, &e);
+        if (folder.IsOpen() || !Retry(item.path, ErrorCause::Other, e))
             return folder;
     }
 }
@@ -216,12 +232,7 @@ Folder FileOps::TargetFolder(const Place& to, bool& made)
         if (!Retry(to.path, ErrorCause::Other, e))
             return {};
     }
-    for (;;) {
-        SystemError e;
-        Folder folder = to.folder.OpenChild(to.name, &e);
-        if (folder.IsOpen() || !Retry(to.path, ErrorCause::Other, e))
-            return folder;
-    }
+    return OpenChild(to);
 }
 
 bool FileOps::RemoveSource(const Place& item, bool folder)
@@ -240,10 +251,7 @@ bool FileOps::RemoveSource(const Place& item, bool folder)
 FileOps::Result FileOps::Copy(const std::string& source, const std::string& target)
 {
     TRACE("Copy one item()");
-    Ends ends;
-    if (!OpenEnds(source, target, ends, true))
-        return GaveUp();
-    return CopyEntry({ ends.fromFolder, ends.fromName, ends.fromPath }, { ends.toFolder, ends.toName, ends.toPath });
+    return OnEnds(source, target, true, [this](const Ends& ends) { return CopyEntry(ends.From(), ends.To()); });
 }
 
 FileOps::Result FileOps::CopyEntry(const Place& from, const Place& to)
@@ -286,7 +294,7 @@ FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const
 
 FileOps::Result FileOps::CopyFolder(const Place& from, const Place& to)
 {
-    Folder source = OpenSource(from);
+    Folder source = OpenChild(from);
     if (!source.IsOpen())
         return GaveUp();
     bool made = false;
@@ -310,8 +318,7 @@ FileOps::Result FileOps::CopyFolder(const Place& from, const Place& to)
     if (made)
         source.CopyAttributesTo(target);
     Announce(Change::Added, to.path, added);
-    const Outcome outcome = Aborted() ? Outcome::Aborted : complete ? Outcome::Done : Outcome::Partial;
-    return { outcome, true, false };
+    return { Ended(complete), true, false };
 }
 
 // --- Move -------------------------------------------------------------------------------------------
@@ -319,10 +326,7 @@ FileOps::Result FileOps::CopyFolder(const Place& from, const Place& to)
 FileOps::Result FileOps::Move(const std::string& source, const std::string& target)
 {
     TRACE("Move one item()");
-    Ends ends;
-    if (!OpenEnds(source, target, ends, true))
-        return GaveUp();
-    return MoveEntry({ ends.fromFolder, ends.fromName, ends.fromPath }, { ends.toFolder, ends.toName, ends.toPath });
+    return OnEnds(source, target, true, [this](const Ends& ends) { return MoveEntry(ends.From(), ends.To()); });
 }
 
 FileOps::Result FileOps::MoveEntry(const Place& from, const Place& to)
@@ -380,7 +384,7 @@ FileOps::Result FileOps::MoveFileAcross(const Place& from, const Place& to, cons
 
 FileOps::Result FileOps::MoveFolderAcross(const Place& from, const Place& to)
 {
-    Folder source = OpenSource(from);
+    Folder source = OpenChild(from);
     if (!source.IsOpen())
         return GaveUp();
     bool made = false;
@@ -439,17 +443,23 @@ FileOps::Result FileOps::MoveFolderAcross(const Place& from, const Place& to)
     }
     if (made)
         source.CopyAttributesTo(target);
+    return EndFolderMove(from, to, complete, added, removed);
+}
+
+FileOps::Result FileOps::EndFolderMove(const Place& from, const Place& to, bool complete,
+                                       const std::vector<std::string>& added,
+                                       const std::vector<std::string>& removed)
+{
     Announce(Change::Added, to.path, added);
     const bool gone = complete && !Aborted() && RemoveSource(from, true);
     if (!gone)
         Announce(Change::Removed, from.path, removed);
-    const Outcome outcome = Aborted() ? Outcome::Aborted : gone ? Outcome::Done : Outcome::Partial;
-    return { outcome, true, gone };
+    return { Ended(gone), true, gone };
 }
 
 FileOps::Result FileOps::MoveIntoFolder(const Place& from, const Place& to)
 {
-    Folder source = OpenSource(from);
+    Folder source = OpenChild(from);
     if (!source.IsOpen())
         return GaveUp();
     SystemError e;
@@ -473,12 +483,7 @@ FileOps::Result FileOps::MoveIntoFolder(const Place& from, const Place& to)
         if (r.sourceGone)
             removed.push_back(name);
     }
-    Announce(Change::Added, to.path, added);
-    const bool gone = complete && !Aborted() && RemoveSource(from, true);
-    if (!gone)
-        Announce(Change::Removed, from.path, removed);
-    const Outcome outcome = Aborted() ? Outcome::Aborted : gone ? Outcome::Done : Outcome::Partial;
-    return { outcome, true, gone };
+    return EndFolderMove(from, to, complete, added, removed);
 }
 
 // --- Delete -----------------------------------------------------------------------------------------
@@ -486,19 +491,13 @@ FileOps::Result FileOps::MoveIntoFolder(const Place& from, const Place& to)
 FileOps::Result FileOps::Delete(const std::string& path)
 {
     TRACE("Delete one item()");
-    Ends ends;
-    if (!OpenEnds(path, path, ends, false))
-        return GaveUp();
-    return DeleteEntry({ ends.fromFolder, ends.fromName, ends.fromPath }, true);
+    return OnEnds(path, path, false, [this](const Ends& ends) { return DeleteEntry(ends.From(), true); });
 }
 
 FileOps::Result FileOps::DeleteForGood(const std::string& path)
 {
     TRACE("Delete for good()");
-    Ends ends;
-    if (!OpenEnds(path, path, ends, false))
-        return GaveUp();
-    return DeleteEntry({ ends.fromFolder, ends.fromName, ends.fromPath }, false);
+    return OnEnds(path, path, false, [this](const Ends& ends) { return DeleteEntry(ends.From(), false); });
 }
 
 FileOps::Result FileOps::DeleteEntry(const Place& item, bool toTrash)
@@ -534,7 +533,7 @@ FileOps::Result FileOps::DeleteTree(const Place& item)
         const bool gone = RemoveSource(item, false);
         return { gone ? Outcome::Done : GaveUp().outcome, false, gone };
     }
-    Folder folder = OpenSource(item);
+    Folder folder = OpenChild(item);
     if (!folder.IsOpen())
         return GaveUp();
     folder.MakeWritable();
@@ -547,8 +546,7 @@ FileOps::Result FileOps::DeleteTree(const Place& item)
         complete = DeleteTree({ folder, name, path }).sourceGone && complete;
     }
     const bool gone = complete && !Aborted() && RemoveSource(item, true);
-    const Outcome outcome = Aborted() ? Outcome::Aborted : gone ? Outcome::Done : Outcome::Partial;
-    return { outcome, false, gone };
+    return { Ended(gone), false, gone };
 }
 
 }  // namespace moraine

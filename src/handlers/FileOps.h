@@ -98,10 +98,15 @@ private:
     Result MoveFileAcross(const Place& from, const Place& to, const platform::EntryInfo& info);
     Result MoveFolderAcross(const Place& from, const Place& to);
     Result MoveIntoFolder(const Place& from, const Place& to);
+    // The end of a folder move: the entries put into the target are announced, the emptied source
+    // folder is removed, and the entries that left a source folder that stays are announced.
+    Result EndFolderMove(const Place& from, const Place& to, bool complete,
+                         const std::vector<std::string>& added, const std::vector<std::string>& removed);
     // The target folder of a folder copy or move: made (`made` set), or an existing folder the
     // user let the entries go into. Closed when the user skipped it.
     platform::Folder TargetFolder(const Place& to, bool& made);
-    platform::Folder OpenSource(const Place& from);
+    // The folder `item` names, opened (closed when the user gave up on it).
+    platform::Folder OpenChild(const Place& item);
     std::vector<std::string> NamesOf(const platform::Folder& folder, const std::string& path);
     // Removes entry `name` (a file or an empty folder), asking to retry on failure.
     bool RemoveSource(const Place& item, bool folder);
@@ -112,11 +117,16 @@ private:
     // on: absolute paths, a plain last name, not the same object, not a folder into itself.
     struct Ends;
     bool OpenEnds(const std::string& source, const std::string& target, Ends& ends, bool pair);
+    // Runs `work` on the opened ends; given up on when they cannot be opened.
+    Result OnEnds(const std::string& source, const std::string& target, bool pair,
+                  const std::function<Result(const Ends&)>& work);
 
     // The prompt for a failure; true when the item is to be tried again.
     bool Retry(const std::string& path, ErrorCause cause, const platform::SystemError& error);
     // Result for an item given up on.
     Result GaveUp(bool targetExists = false) const;
+    // The outcome of a folder's walk: Done when `complete`, else Partial (Aborted after an abort).
+    Outcome Ended(bool complete) const;
 
     void Step(const std::string& path);
     void Announce(Change change, const std::string& folder, const std::vector<std::string>& names);

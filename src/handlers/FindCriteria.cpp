@@ -1,21 +1,14 @@
 // Find's form rules and criteria.
 #include "handlers/FindCriteria.h"
 
+#include "handlers/FieldText.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace moraine {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
 
 // A decimal number of digits only (spaces around allowed), without overflow.
 std::optional<std::uint64_t> ParseDecimal(std::string_view text)

@@ -32,12 +32,7 @@ bool ClaimDestination(BaseHandler& handler, Lister* other)
         return false;
     }
     Send(other->Handle(), UM_JOB_START, kAsDestination);
-    JobDestination destination;
-    destination.lister = other;
-    destination.handler = otherHandler;
-    destination.path = otherHandler->CurrentPath();
-    destination.folderTarget = IsFolderTarget(otherHandler, destination.path);
-    handler.SetDestination(std::move(destination));
+    handler.SetDestination(DestinationAt(other, otherHandler));
     return true;
 }
 
@@ -155,22 +150,33 @@ BaseHandler* CurrentBaseHandler(const Lister* lister)
     return lister ? dynamic_cast<BaseHandler*>(lister->CurrentHandler()) : nullptr;
 }
 
+JobDestination DestinationAt(Lister* lister, BaseHandler* handler)
+{
+    JobDestination destination;
+    destination.lister = lister;
+    destination.handler = handler;
+    destination.path = handler ? handler->CurrentPath() : std::string();
+    destination.folderTarget = IsFolderTarget(handler, destination.path);
+    return destination;
+}
+
+JobDestination JobOrCurrentDestination(const BaseHandler& handler, Lister* other)
+{
+    if (handler.Destination().handler || !other)
+        return handler.Destination();
+    return DestinationAt(other, CurrentBaseHandler(other));
+}
+
 HandlerJob MakeJob(Lister& lister, int code, std::intptr_t argument, std::intptr_t extra)
 {
     HandlerJob job;
     job.lister = &lister;
     job.code = code;
-    switch (code) {
-    case JobCode::Copy:
-    case JobCode::CopyAs:
-    case JobCode::Move:
-    case JobCode::MoveAs:
-    case JobCode::Unarchive:
-    case JobCode::Find:
-    case JobCode::Synchronize:
-    case JobCode::OpenInOther:
+    if (TakesDestination(code)) {
         job.otherLister = reinterpret_cast<Lister*>(argument);
-        break;
+        return job;
+    }
+    switch (code) {
     case JobCode::Refresh:
         if (const auto* path = Pointed<std::string>(argument))
             job.path = *path;

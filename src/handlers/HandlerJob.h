@@ -26,6 +26,7 @@ namespace moraine {
 class BaseHandler;
 class JobWorkers;
 class Lister;
+struct JobDestination;
 
 // The job codes: 100 + an internal function's position (101..126), and the internal ones.
 namespace JobCode {
@@ -112,6 +113,12 @@ HandlerJob MakeJob(Lister& lister, int code, std::intptr_t argument, std::intptr
 
 // The handler a lister shows now, as the job machinery drives it; null before the first path.
 BaseHandler* CurrentBaseHandler(const Lister* lister);
+
+// `lister` as a destination, with `handler` (its current one, or null) and what that shows now.
+JobDestination DestinationAt(Lister* lister, BaseHandler* handler);
+// The destination of the job `handler` runs; outside such a job (an operation called directly)
+// what `other` shows now.
+JobDestination JobOrCurrentDestination(const BaseHandler& handler, Lister* other);
 
 // What the lister does to run a command, on its own thread: when the handler is busy, traces
 // "Busy!" and answers 0 (the request is dropped). Otherwise claims the handler, traces "Spawning

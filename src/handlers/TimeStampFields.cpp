@@ -1,6 +1,7 @@
 // Reading and writing the TimeStamp dialog's fields.
 #include "handlers/TimeStampFields.h"
 
+#include "handlers/FieldText.h"
 #include "platform/LocalDates.h"
 #include "platform/LocalTime.h"
 
@@ -9,15 +10,6 @@
 namespace moraine {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
 
 // Three decimal numbers parted by `separator`, each at most four digits, spaces around them.
 bool ThreeNumbers(std::string_view text, char separator, int (&numbers)[3])

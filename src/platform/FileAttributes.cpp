@@ -2,6 +2,7 @@
 // "user.DOSATTRIB" (or the FAT attributes) for A and S, the inode flags for C, utimensat for times.
 #include "platform/FileAttributes.h"
 
+#include "platform/Descriptor.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
@@ -28,25 +29,6 @@ constexpr const char* kHiddenList = ".hidden";
 // A ".hidden" is a list of names; one bigger than this is not rewritten (nothing of it is lost).
 constexpr std::size_t kHiddenListMax = 16 * 1024 * 1024;
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 SystemError Errno()
 {

@@ -219,6 +219,30 @@ private:
     bool m_kernelCopy = true;
 };
 
+// An entry (a link, a FIFO, the link of an unnamed file) made under a hidden name and renamed over
+// an old target in one step (Replace::Yes), or made under the target's name itself (Replace::No:
+// the system refuses an existing one).
+template <typename Make>
+SystemError MakeInPlace(int folder, const std::string& target, Replace replace, Make make)
+{
+    if (replace == Replace::No)
+        return make(target) == 0 ? Ok() : Errno();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string hidden = HiddenName();
+        if (make(hidden) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return Errno();
+        }
+        if (::renameat(folder, hidden.c_str(), folder, target.c_str()) == 0)
+            return Ok();
+        SystemError e = Errno();
+        ::unlinkat(folder, hidden.c_str(), 0);
+        return e;
+    }
+    return SystemError::FromErrno(EEXIST);
+}
+
 // The file a copy is written into before it takes the target's name.
 class TempTarget {
 public:
@@ -281,23 +305,8 @@ private:
 
     SystemError PlaceUnnamed(Replace replace)
     {
-        if (replace == Replace::No)
-            return LinkUnnamed(m_target) == 0 ? Ok() : Errno();
-        // Linked under a hidden name first, then renamed over the old file in one step.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string hidden = HiddenName();
-            if (LinkUnnamed(hidden) != 0) {
-                if (errno == EEXIST)
-                    continue;
-                return Errno();
-            }
-            if (::renameat(m_folder, hidden.c_str(), m_folder, m_target.c_str()) == 0)
-                return Ok();
-            SystemError e = Errno();
-            ::unlinkat(m_folder, hidden.c_str(), 0);
-            return e;
-        }
-        return SystemError::FromErrno(EEXIST);
+        return MakeInPlace(m_folder, m_target, replace,
+                           [this](const std::string& name) { return LinkUnnamed(name); });
     }
 
     SystemError PlaceNamed(Replace replace)
@@ -320,30 +329,6 @@ private:
     int m_fd = -1;
     std::string m_name;  // empty for an unnamed file
 };
-
-// A link or FIFO made under a hidden name and renamed over an old target (Replace::Yes), or made
-// under the target's name itself (Replace::No: the system refuses an existing one).
-template <typename Make>
-SystemError MakeInPlace(int folder, const std::string& target, Replace replace, Make make)
-{
-    if (replace == Replace::No)
-        return make(target) == 0 ? Ok() : Errno();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string hidden = HiddenName();
-        if (make(hidden) != 0) {
-            if (errno == EEXIST)
-                continue;
-            return Errno();
-        }
-        if (::renameat(folder, hidden.c_str(), folder, target.c_str()) == 0)
-            return Ok();
-        SystemError e = Errno();
-        ::unlinkat(folder, hidden.c_str(), 0);
-        return e;
-    }
-    return SystemError::FromErrno(EEXIST);
-}
-
 }  // namespace
 
 Folder::~Folder()

@@ -1,6 +1,8 @@
 // Folder reading on Linux: readdir over an open folder, statx relative to its descriptor.
 #include "platform/FolderReader.h"
 
+#include "platform/Descriptor.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -29,26 +31,6 @@ namespace {
 
 // A ".hidden" larger than this is read only this far; it is a list of names, not data.
 constexpr std::size_t kHiddenListLimit = 4 * 1024 * 1024;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return m_fd; }
-    int Release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }

@@ -2,6 +2,7 @@
 #include "support/LoopVolume.h"
 
 #include "platform/ChildProcess.h"
+#include "platform/Descriptor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,31 +25,6 @@ bool Fail(std::string* error, const std::string& what, int code = errno)
     return false;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-    void Reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
 std::string FindTool(const std::string& name)
 {
     std::string found = platform::FindProgram(name);
@@ -64,9 +40,9 @@ std::string FindTool(const std::string& name)
 
 // Attaches `image` with autoclear to a free loop device, left open in `loop`: a device set to
 // clear itself lets go of the image as soon as nobody holds it, so it is held until it is mounted.
-bool Attach(int image, std::string& device, Fd& loop, std::string* error)
+bool Attach(int image, std::string& device, platform::Descriptor& loop, std::string* error)
 {
-    Fd control(::open("/dev/loop-control", O_RDWR | O_CLOEXEC));
+    platform::Descriptor control(::open("/dev/loop-control", O_RDWR | O_CLOEXEC));
     if (control.Get() < 0)
         return Fail(error, "/dev/loop-control");
     // Another process may take the free device first: ask again then.
@@ -106,7 +82,7 @@ bool MakeImage(
     if (mkfs.empty())
         return Fail(error, "no mkfs program named", EINVAL);
     {
-        Fd file(::open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        platform::Descriptor file(::open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (file.Get() < 0 || ::ftruncate(file.Get(), static_cast<off_t>(bytes)) != 0)
             return Fail(error, image);
     }
@@ -139,11 +115,11 @@ bool MountImage(
             return Fail(error, "make private");
         unshared = true;
     }
-    Fd file(::open(image.c_str(), O_RDWR | O_CLOEXEC));
+    platform::Descriptor file(::open(image.c_str(), O_RDWR | O_CLOEXEC));
     if (file.Get() < 0)
         return Fail(error, image);
     std::string device;
-    Fd loop(-1);
+    platform::Descriptor loop(-1);
     if (!Attach(file.Get(), device, loop, error))
         return false;
     if (::mount(device.c_str(), folder.c_str(), type.c_str(), 0, nullptr) != 0)
