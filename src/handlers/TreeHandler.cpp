@@ -677,16 +677,18 @@ void TreeHandler::TreeContextMenu(TreeItemRef item, ScreenPoint point)
     menu.push_back(Entry("Open in the other &lister", kMenuOpenInOther, folder));
     menu.push_back(MenuEntry::Separator());
     menu.push_back(Entry("Re&fresh", kMenuRefresh, folder));
+    // The menu runs an event loop of its own: afterwards only the path is used, and the item only
+    // when it is still in the tree.
     const std::string path = record->path;
     switch (AskPopupMenu(menu, point.x, point.y)) {
     case kMenuOpen:
-        TreeOpenItem(item);
+        if (!Busy())
+            PostText(ListerWindow(), UM_GOTOPATH, 0, path);
         break;
     case kMenuOpenInOther:
         ShowInOther(path);
         break;
     case kMenuRefresh:
-        // The menu ran its own event loop: the item may have gone meanwhile.
         for (TreeItemRef same : ItemsOf(path)) {
             if (same == item)
                 RebuildItem(item);

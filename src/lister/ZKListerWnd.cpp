@@ -135,9 +135,10 @@ void ZKListerWnd::CreateTree()
         if (m_treeHandler)
             m_treeHandler->TreeItemExpanding(item);
     });
-    // Keys and clicks alike: the selected item's folder is the tree's folder.
+    // Keys and clicks alike: the selected item's folder is the tree's folder. While the list shows,
+    // a selection moved by items going (a folder removed meanwhile) leaves the path box alone.
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (m_treeHandler && item)
+        if (m_treeHandler && item && m_treeMode)
             m_treeHandler->TreeSelectionChanged(item);
     });
 }

@@ -122,6 +122,8 @@ void ZKListerWnd::TreeMouse(QEvent* event)
     if (!item)
         return;
     m_tree->setCurrentItem(item);
+    // Told before the action: a menu runs an event loop of its own, in which the item may go.
+    m_treeHandler->TreeSelectionChanged(item);
     if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
         TRACE("Treeview double click");
         m_treeHandler->TreeOpenItem(item);
@@ -137,7 +139,6 @@ void ZKListerWnd::TreeMouse(QEvent* event)
     } else {
         TRACE("Unhandled click");
     }
-    m_treeHandler->TreeSelectionChanged(item);
 }
 
 } // namespace moraine

@@ -390,3 +390,31 @@ TEST_F(TreeHandlerTest, ADoubleClickOpensTheFolderInTheListUnlessAJobRuns)
     ProcessMessages();
     EXPECT_EQ(side.gotoPaths, (std::vector<std::string> { P("vol/open/"), "" }));
 }
+
+TEST_F(TreeHandlerTest, TheItemMenuOpensAndReadsTheFolderAgain)
+{
+    tree.Make("vol/menu/old/");
+    side.Show(P("vol/menu"));
+    const TreeItemRef item = side.Item(P("vol/menu/"));
+    tree.Make("vol/menu/made/"); // not watched here: only Refresh shows it
+    prompts.AnswerPopupMenu(3);
+    handler.TreeContextMenu(item, {});
+    ASSERT_TRUE(side.ReadsDone());
+    EXPECT_EQ(items.Texts(item), (std::vector<std::string> { "made", "old" }));
+    prompts.AnswerPopupMenu(1);
+    handler.TreeContextMenu(item, {});
+    // "Computer": Open shows the device list; it is no folder to read again or show elsewhere.
+    prompts.AnswerPopupMenu(1);
+    handler.TreeContextMenu(items.Child(nullptr, 0), {});
+    ProcessMessages();
+    EXPECT_EQ(side.gotoPaths, (std::vector<std::string> { P("vol/menu/"), "" }));
+    const auto menus = prompts.MenusShown();
+    ASSERT_EQ(menus.size(), 3u);
+    std::vector<std::string> texts;
+    for (const MenuEntry& entry : menus[0])
+        texts.push_back(entry.separator ? "-" : entry.text);
+    EXPECT_EQ(texts, (std::vector<std::string> { "&Open", "Open in the other &lister", "-", "Re&fresh" }));
+    EXPECT_FALSE(menus[0][1].disabled);
+    EXPECT_TRUE(menus[2][1].disabled);
+    EXPECT_TRUE(menus[2][3].disabled);
+}
