@@ -4,6 +4,7 @@
 
 #include "frame/DialogUnits.h"
 #include "platform/DisplayName.h"
+#include "platform/QueuedCall.h"
 
 #include <QDateTime>
 #include <QFormLayout>
@@ -182,8 +183,7 @@ void PropertiesDialog::StartCount(const std::string& folder, Counter counter)
             // Each call runs on the dialog's thread later; Qt drops the calls still queued when
             // the dialog is destroyed, and the destructor waits for this thread first.
             auto post = [this](const platform::FolderCount& figures, bool done, const platform::SystemError& error) {
-                QMetaObject::invokeMethod(
-                    this, [this, figures, done, error] { ShowCount(figures, done, error); }, Qt::QueuedConnection);
+                platform::QueueCall(this, [this, figures, done, error] { ShowCount(figures, done, error); });
             };
             const platform::SystemError error = counter(
                 folder, count, [this] { return m_stop.load(); },
