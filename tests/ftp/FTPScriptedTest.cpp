@@ -246,6 +246,70 @@ TEST(FTPScripted, StalledDataIsReportedThenRunsIntoItsLimit)
     EXPECT_EQ(cwd, "/");
 }
 
+TEST(FTPScripted, AbortOnASilentServerDropsTheConnection)
+{
+    TempTree tree;
+    Step stalled = Transfer("RETR", std::string(5000, 's'), false);
+    stalled.stall = true;
+    stalled.after.clear();
+    std::vector<Step> steps = WithTransfer({{"SIZE", {"213 10000\r\n"}}, Epsv(), stalled});
+    steps.push_back({"ABOR", {}});  // never answered
+    ScriptedFtpServer server({"220 ready\r\n"}, steps);
+    FtpRecorder recorder;
+    Event attention(Event::Reset::Manual);
+    recorder.onProgress = [&](int64_t done) {
+        if (done > 0)
+            attention.Set();  // the user stops the transfer once data has come
+    };
+    FTPConnection connection(recorder.Log(), recorder.Progress());
+    ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
+    connection.SetAttentionEvent(&attention);
+    EXPECT_EQ(connection.Download(tree.Path("part"), "file", -1), kFtpUserAbort) << recorder.All();
+    recorder.onProgress = nullptr;
+    EXPECT_TRUE(recorder.Sent("ABOR"));
+    EXPECT_EQ(connection.IsConnected(), 0) << "without ABOR's replies the connection is out of step";
+    EXPECT_EQ(tree.Read("part"), std::string(5000, 's')) << "the partial file stays for resume";
+    std::string cwd;
+    EXPECT_EQ(connection.GetCurrentDir(cwd), kFtpNoConnection);
+}
+
+TEST(FTPScripted, ResumeIsOfferedOnlyForAShorterFileWhereTheServerRestarts)
+{
+    struct Row {
+        const char* name;
+        bool restStream;
+        std::size_t localSize;
+        bool asked;
+    };
+    const Row rows[] = {
+        {"shorter, REST STREAM offered", true, 4, true},
+        {"shorter, no REST STREAM", false, 4, false},
+        {"as long as the remote file", true, 10, false},
+        {"longer than the remote file", true, 20, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempTree tree;
+        tree.Make("file", std::string(row.localSize, 'o'));
+        std::vector<Step> steps =
+            WithTransfer({{"SIZE", {"213 10\r\n"}}, Epsv(), Transfer("RETR", "0123456789", false)});
+        steps[2] = {"FEAT", {row.restStream ? "211-Features:\r\n REST STREAM\r\n211 End\r\n"
+                                            : "211-Features:\r\n SIZE\r\n211 End\r\n"}};
+        ScriptedFtpServer server({"220 ready\r\n"}, steps);
+        ScriptedPrompts prompts;
+        prompts.AnswerNext(IDNO);  // when asked: replace it
+        SetFallbackPrompts(&prompts);
+        FtpRecorder recorder;
+        FTPConnection connection(recorder.Log(), recorder.Progress());
+        ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
+        EXPECT_EQ(connection.Download(tree.Path("file"), "file", -1), kFtpOk) << recorder.All();
+        SetFallbackPrompts(nullptr);
+        EXPECT_EQ(prompts.Questions().size(), row.asked ? 1u : 0u);
+        EXPECT_EQ(tree.Read("file"), "0123456789");
+        EXPECT_FALSE(recorder.Sent("REST"));
+    }
+}
+
 TEST(FTPScripted, ActiveListenerTakesDataOnlyFromTheServer)
 {
     TempTree tree;
