@@ -113,7 +113,7 @@ void ListerPane::AbortAllJobs()
 
 bool ListerPane::WaitForJobs(std::chrono::milliseconds limit)
 {
-    return m_lister->Workers().WaitAll(limit);
+    return m_lister->WaitForAllJobs(limit);
 }
 
 int ListerPane::FirstVisibleRow() const

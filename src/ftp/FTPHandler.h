@@ -89,8 +89,6 @@ public:
     void UpdateStatus() override;
     // Uploads the files (folders are skipped) into the remote folder shown.
     int CopyIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes) override;
-    // A drop onto a site copies (uploads); nothing is moved away from where it came from.
-    int MoveIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes) override;
     int AcceptsDrop() const override;
     int GetReceiveKind() const override { return 2; }
     int GetReceiveKind2() const override { return 2; }

@@ -253,11 +253,6 @@ void FTPHandler::Download(Lister* otherLister, bool askNames)
 
 // --- Upload ---------------------------------------------------------------------------------------------
 
-int FTPHandler::MoveIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes)
-{
-    return CopyIn(paths, sizes);
-}
-
 int FTPHandler::CopyIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes)
 {
     TRACE("FTPHandler::CopyIn()");

@@ -85,6 +85,7 @@ ZKListerWnd::~ZKListerWnd()
     }
     AbortAllJobs();
     m_workers.WaitAll();
+    m_background.WaitAll();
     // The handlers go first (telling the list), then the list, which ends its cache build.
     m_handlers.reset();
     delete m_list;
@@ -252,6 +253,20 @@ void ZKListerWnd::AbortJob()
 {
     if (BaseHandler* handler = Handler(); handler && handler->Busy())
         handler->Abort();
+}
+
+bool ZKListerWnd::WaitForAllJobs(std::chrono::milliseconds limit)
+{
+    if (limit == std::chrono::milliseconds::max()) {
+        m_workers.WaitAll();
+        m_background.WaitAll();
+        return true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    if (!m_workers.WaitAll(limit))
+        return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return m_background.WaitAll(std::max(std::chrono::milliseconds(0), left));
 }
 
 void ZKListerWnd::AbortAllJobs()

@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -136,7 +137,7 @@ public:
     void AbortJob();
     // As AbortJob, and every handler's work that goes on after its jobs (FTP transfers).
     void AbortAllJobs();
-    JobWorkers* BackgroundJobs() override { return &m_workers; }
+    JobWorkers* BackgroundJobs() override { return &m_background; }
     // The child controls' commands: 1001 "H", 1002 "D", 1003 "T", 153 the other-side button.
     void OnCommand(int id);
 
@@ -159,6 +160,9 @@ public:
     FlatButton* Button(int id) const;
     FlatButton* OtherSideButtonWidget() const { return m_otherSide; }
     JobWorkers& Workers() { return m_workers; }
+    // The lister's jobs and the handlers' work that runs on after them (FTP transfers), waited
+    // for as one; true when all have ended within `limit`.
+    bool WaitForAllJobs(std::chrono::milliseconds limit);
 
 Q_SIGNALS:
     // A command for the main frame (posted: emitted from the event loop).
@@ -289,6 +293,9 @@ private:
     Qt::MouseButton m_treeButton = Qt::NoButton;
     bool m_treeDragging = false;
 
+    // The handlers' work that goes on after their jobs (FTP transfers): apart from m_workers, so
+    // that starting a job never waits for a transfer.
+    JobWorkers m_background;
     JobWorkers m_workers; // last: destroyed first, waiting for the jobs while all they use lives
 };
 

@@ -4,6 +4,7 @@
 
 #include "lister/ZKListView.h"
 
+#include "ftp/FTPHandler.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/TreeHandler.h"
@@ -86,6 +87,10 @@ Qt::DropAction ZKListerWnd::DropActionFor(const QDropEvent* event)
             return Qt::IgnoreAction;
         m_tree->setCurrentItem(item);
     }
+    // An FTP site only takes copies (uploads): a move would have the source delete files the
+    // site never took away.
+    if (dynamic_cast<FTPHandler*>(handler))
+        return event->possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::IgnoreAction;
     const Qt::DropAction wanted = ActionForKeys(event->modifiers());
     if (event->possibleActions() & wanted)
         return wanted;

@@ -453,9 +453,9 @@ TEST_F(FtpHandlerTest, KeepAliveSaysNoopWhileIdle)
     EXPECT_TRUE(Messages().empty()) << Messages().front();
 }
 
-// Quitting stops a transfer job that is still moving a file: its row ends "Aborted" and nothing
-// half-written is left.
-TEST_F(FtpHandlerTest, StoppedTransferEndsAbortedAndLeavesNoPartialFile)
+// Quitting stops a transfer job that is still moving a file: its row ends "Aborted", the file
+// waiting behind it never starts, and the job is gone before the handler is.
+TEST_F(FtpHandlerTest, StoppedTransferEndsAbortedAndSkipsTheRest)
 {
     std::string why;
     auto site = StartSite("pyftpdlib", tree.Path("site"), why, {"--rate", "20000"});
@@ -474,7 +474,12 @@ TEST_F(FtpHandlerTest, StoppedTransferEndsAbortedAndLeavesNoPartialFile)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].states.back(), "Aborted");
     EXPECT_EQ(rows[1].states, (std::vector<std::string>{"Aborted"})) << "the waiting file never started";
-    EXPECT_FALSE(fs::exists(tree.Path("local/b.bin")));
+    // What arrived stays for the resume question of the next download, and is the file's beginning.
+    if (fs::exists(tree.Path("local/b.bin"))) {
+        const std::string partial = Read(tree.Path("local/b.bin"));
+        EXPECT_LT(partial.size(), 70000u);
+        EXPECT_EQ(partial, std::string(partial.size(), 'b'));
+    }
     EXPECT_EQ(frame.busy, 0);
 }
 
