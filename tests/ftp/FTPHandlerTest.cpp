@@ -167,6 +167,47 @@ TEST_F(FtpHandlerTest, AnotherHostNeverGetsThePreviousPassword)
     EXPECT_EQ(log.Text().find(kFtpPassword), std::string::npos);
 }
 
+// With the proxy chosen, the login goes to the configured proxy as "user@host:port".
+TEST_F(FtpHandlerTest, TheProxyLogsInToTheSiteForUs)
+{
+    ScriptedFtpServer proxy({"220 proxy\r\n"}, {{"USER", {"331 password\r\n"}}, {"PASS", {"530 no\r\n"}}});
+    ftp.settings.SetProxyHost("127.0.0.1");
+    ftp.settings.SetProxyPort(proxy.Port());
+    frame.prompts.AnswerConnect([](ConnectForm& form) {
+        EXPECT_TRUE(form.proxyAvailable);
+        form.host = "ftp.example.org";
+        form.port = "2121";
+        form.anonymous = 0;
+        form.userName = "bob";
+        form.password = "pw";
+        form.useProxy = 1;
+        form.retries = "1";
+    });
+    ftp.Refresh("ftp://");
+    const std::vector<std::string> received = proxy.Received();
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received[0], "USER bob@ftp.example.org:2121\r\n");
+    EXPECT_EQ(received[1], "PASS pw\r\n");
+}
+
+// Open in the other lister hands it the site shown, login and folder, as a job's request.
+TEST_F(FtpHandlerTest, OpenInOtherHandsTheSiteToTheOtherLister)
+{
+    std::string why;
+    auto site = StartSite("pyftpdlib", tree.Path("site"), why);
+    MORAINE_REQUIRE_SITE(site, why);
+    AnswerLogin(site->Port(), kFtpUser, kFtpPassword);
+    ftp.Refresh("ftp://");
+    ftp.Open("sub");
+    ftp.Run(JobCode::OpenInOther, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&dest)));
+    ProcessMessages();
+    ASSERT_EQ(dest.sites.size(), 1u);
+    EXPECT_EQ(dest.sites[0]->address, Site(site->Port(), "/sub"));
+    EXPECT_EQ(dest.sites[0]->userName, kFtpUser);
+    EXPECT_EQ(dest.sites[0]->password, kFtpPassword);
+    EXPECT_EQ(dest.Notes(UM_OPENSITE).back().lparam, static_cast<LPARAM>(kGotoFromJob));
+}
+
 // Failed attempts are retried as often as asked, with the waiting and retrying texts, unless the
 // server refused the login; the last failure is told either way, and the lister goes back.
 TEST_F(FtpHandlerTest, RetriesFailuresButNotARefusedLogin)
