@@ -332,8 +332,12 @@ void ZipHandler::Copy(Lister* otherLister)
     TRACE("ZipHandler::Copy()");
     // The other lister's folder as the job read it when it claimed that lister.
     const JobDestination target = JobOrCurrentDestination(*this, otherLister);
-    if (!List() || !target.handler || !target.folderTarget)
+    if (!List() || NothingSelected("Copy"))
         return;
+    if (!target.handler || !target.folderTarget) {
+        StatusNotice(kTargetNotAFolder);
+        return;
+    }
     otherLister = target.lister;
     const std::string destination = platform::WithTrailingSlash(target.path);
     AbortEvent().TryConsume();

@@ -187,6 +187,19 @@ void BaseHandler::SetStatusText(const std::string& text, const std::string& text
     Send(m_listerWindow, UM_SETLABELS, reinterpret_cast<WPARAM>(&text), reinterpret_cast<LPARAM>(&text2));
 }
 
+void BaseHandler::StatusNotice(const std::string& text)
+{
+    Send(MainFrame(), UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(&text));
+}
+
+bool BaseHandler::NothingSelected(const char* function) const
+{
+    if (!m_list || m_list->Table().SelectedCount() > 0)
+        return false;
+    StatusNotice(std::string(function) + ": nothing is selected");
+    return true;
+}
+
 int BaseHandler::addSourceEntry(const std::string& path, int ignored, int show)
 {
     return -1;

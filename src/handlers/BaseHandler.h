@@ -43,6 +43,9 @@ struct JobDestination {
     bool folderTarget = false;
 };
 
+// What Copy, Move, Unzip and Synchronize say when the other lister shows no folder.
+inline constexpr const char* kTargetNotAFolder = "Target lister must be a directory";
+
 // Whether `handler`, showing `path`, is a folder that files can be put into.
 bool IsFolderTarget(const BaseHandler* handler, const std::string& path);
 
@@ -205,6 +208,13 @@ public:
 protected:
     // Stores the location without showing it (SetPath also fills the path box).
     void StorePath(const std::string& path);
+
+    // Puts `text` on the main frame's status line: what a command that ends without doing
+    // anything says instead of nothing at all. Any thread.
+    static void StatusNotice(const std::string& text);
+    // True when no row of the list is selected, after saying "<function>: nothing is selected" on
+    // the status line. Any thread (the table's lock).
+    bool NothingSelected(const char* function) const;
 
 private:
     Lister* const m_lister;    // not owned

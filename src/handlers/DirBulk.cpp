@@ -252,7 +252,7 @@ void DirHandler::Synchronize(Lister*)
     // The job has claimed the other lister (busy, its location read once) before we run.
     const JobDestination& destination = Destination();
     if (!destination.lister || !destination.folderTarget) {
-        StatusLine("Target lister must be a directory");
+        StatusLine(kTargetNotAFolder);
         return;
     }
     SynchronizeModes modes;
@@ -278,6 +278,8 @@ void DirHandler::CalculateSizes()
     if (!List() || ClassifyLocation(CurrentPath()) != LocationKind::Folder)
         return;
     TRACE("CalculateSizes()");
+    if (NothingSelected("FolderSize"))
+        return;
     abort = 0;
     ListControl& list = *List();
     const std::vector<Selected> rows = SelectedRows(list.Table(), platform::WithTrailingSlash(CurrentPath()), false);
@@ -317,6 +319,8 @@ void DirHandler::Find(Lister*)
     if (!List() || (kind != LocationKind::Folder && kind != LocationKind::DeviceList))
         return;
     TRACE("Find()");
+    if (NothingSelected("Find"))
+        return;
     FindForm form;
     if (!AskFind(form))
         return;

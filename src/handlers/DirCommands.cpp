@@ -169,6 +169,8 @@ void DirHandler::Rename()
     if (!List() || (!container && !platform::IsAbsolutePath(path)))
         return;
     TRACE("Rename()");
+    if (NothingSelected("Rename"))
+        return;
     ItemTable& table = List()->Table();
     const bool abortEnabled = SelectedCount(table) > 1;
     for (int index = 0;; ++index) {

@@ -42,7 +42,7 @@ void SendText(WindowHandle window, unsigned message, WPARAM wparam, const std::s
 }
 
 // A copy or move that cannot start says why in the status line rather than doing nothing.
-const std::string kNotAFolder = "Target lister must be a directory";
+const std::string kNotAFolder = kTargetNotAFolder;
 const std::string kSameFolder = "Source and target are the same folder";
 
 void Refuse(const std::string& why)
@@ -170,6 +170,9 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
     abort = 0;
     if (!InFolderOrContainer())
         return;
+    const char* function = code == JobCode::CopyAs ? "Copy As" : "Copy";
+    if (NothingSelected(function))
+        return;
     const Target target = TargetOf(*this, otherLister);
     if (!target.handler)
         return;
@@ -243,6 +246,9 @@ void DirHandler::MoveSelection(Lister* otherLister, int code)
 {
     if (!InFolderOrContainer())
         return;
+    const char* function = code == JobCode::MoveAs ? "Move As" : "Move";
+    if (NothingSelected(function))
+        return;
     const Target target = TargetOf(*this, otherLister);
     const std::string here = platform::WithTrailingSlash(CurrentPath());
     if (!target.folder || target.path == here) {
@@ -286,6 +292,8 @@ void DirHandler::Delete()
     ItemTable& table = List()->Table();
     if (const ItemRow* first = table.RowAt(0); first && first->Has(RowFlag::Parent) && first->selected)
         List()->SetRowSelected(0, false);
+    if (NothingSelected("Delete"))
+        return;
     DeleteConfirmations confirm;
     if (m_deleteConfirmations)
         OnListerThread([&] { confirm = m_deleteConfirmations(); });

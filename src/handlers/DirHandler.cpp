@@ -123,6 +123,8 @@ void DirHandler::GroupRename()
     if (!List() || (!container && !platform::IsAbsolutePath(path)))
         return;
     TRACE("GroupRename()");
+    if (NothingSelected("Group Rename"))
+        return;
     std::string from;
     std::string to;
     if (!AskPatternRename(from, to)) {

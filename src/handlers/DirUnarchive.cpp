@@ -27,11 +27,12 @@ void DirHandler::Unarchive(Lister* otherLister)
     TRACE("Unarchive()");
     if (!List() || !(fileSystem || containerMode))
         return;
+    if (NothingSelected("Unzip"))
+        return;
     const JobDestination target = JobOrCurrentDestination(*this, otherLister);
     if (!target.handler || !target.folderTarget) {
         // Said rather than nothing at all, as Synchronize says it.
-        static const std::string refusal = "Target lister must be a directory";
-        Send(MainFrame(), UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(&refusal));
+        StatusNotice(kTargetNotAFolder);
         return;
     }
     const std::string destination = platform::WithTrailingSlash(target.path);
@@ -47,6 +48,10 @@ void DirHandler::Unarchive(Lister* otherLister)
             archives.push_back({i, containerMode ? std::string(table.GetText(i, "Path"))
                                                  : platform::JoinPath(folder, table.GetText(i, "Name"))});
         }
+    }
+    if (archives.empty()) {
+        StatusNotice("Unzip: no archive is selected");
+        return;
     }
     static const std::string title = "Unarchiving: ";
     Send(ListerWindow(), UM_PROGRESS_BEGIN, static_cast<WPARAM>(archives.size()), reinterpret_cast<LPARAM>(&title));

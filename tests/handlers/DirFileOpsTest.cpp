@@ -243,6 +243,50 @@ TEST_F(DirFileOps, CopyOrMoveOntoTheDeviceListSaysItNeedsAFolder)
     EXPECT_TRUE(left.Selected("a.txt"));
 }
 
+// A command that finds nothing selected, or nothing to unpack, says so on the status line and
+// asks nothing first.
+TEST_F(DirFileOps, ACommandWithNothingToDoSaysWhyOnTheStatusLine)
+{
+    struct Case {
+        const char* label;
+        int code;
+        std::initializer_list<const char*> selected;
+        const char* other;  // the right lister's folder under the tree, nullptr for the device list
+        const char* said;
+    };
+    const Case cases[] = {
+        { "copy nothing", JobCode::Copy, {}, "dst", "Copy: nothing is selected" },
+        { "copy as nothing", JobCode::CopyAs, {}, "dst", "Copy As: nothing is selected" },
+        { "move nothing", JobCode::Move, {}, "dst", "Move: nothing is selected" },
+        { "move as nothing", JobCode::MoveAs, {}, "dst", "Move As: nothing is selected" },
+        { "delete nothing", JobCode::Delete, {}, "dst", "Delete: nothing is selected" },
+        { "rename nothing", JobCode::Rename, {}, "dst", "Rename: nothing is selected" },
+        { "group rename nothing", JobCode::GroupRename, {}, "dst", "Group Rename: nothing is selected" },
+        { "sizes of nothing", JobCode::CalculateSizes, {}, "dst", "FolderSize: nothing is selected" },
+        { "find in nothing", JobCode::Find, {}, "dst", "Find: nothing is selected" },
+        { "unzip nothing", JobCode::Unarchive, {}, "dst", "Unzip: nothing is selected" },
+        { "unzip a folder", JobCode::Unarchive, { "d" }, "dst", "Unzip: no archive is selected" },
+        { "unzip to devices", JobCode::Unarchive, { "a.txt" }, nullptr, "Target lister must be a directory" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        left.Show(tree.Path("src"));
+        right.Show(c.other ? tree.Path(c.other) : std::string());
+        left.Select(c.selected);
+        const std::size_t before = frame.StatusTexts().size();
+        left.RunWith(c.code, right);
+        const auto texts = frame.StatusTexts();
+        ASSERT_GT(texts.size(), before);
+        EXPECT_EQ(texts.back(), c.said);
+        EXPECT_TRUE(prompts.Questions().empty());
+        EXPECT_TRUE(prompts.NameQuestions().empty());
+        EXPECT_EQ(prompts.FindDialogsShown(), 0);
+        EXPECT_TRUE(tree.Exists("src/a.txt"));
+        EXPECT_FALSE(tree.Exists("dst/a.txt"));
+        left.list.SelectRange(false, 0, left.list.Table().RowCount() - 1);
+    }
+}
+
 TEST_F(DirFileOps, MoveTakesTheRowsFromOneListerToTheOther)
 {
     left.Show(tree.Path("src"));
