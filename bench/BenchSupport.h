@@ -1,5 +1,6 @@
 // What the benchmark programs share: a reporter that keeps each benchmark's time for the ratios
-// printed after the run, and a scratch folder of many small files.
+// printed after the run, scratch folders of many small files, a baseline program run to its end,
+// and iterations whose preparation and clearing stay off the clock.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,33 +55,69 @@ inline void AddFiles(const std::string& folder, int count, const std::vector<std
     }
 }
 
-// Makes a fresh folder under the temp folder (its path ends with "/") filled by AddFiles.
-inline std::string MakeFileFolder(const char* prefix, int count, const std::vector<std::string>& extensions)
+// Makes a fresh, empty folder "<prefix>-XXXXXX" under the temp folder; its path ends with "/".
+inline std::string MakeTempFolder(const char* prefix)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
         std::abort();
-    std::string folder = pattern + "/";
+    return pattern + "/";
+}
+
+// Makes a fresh folder under the temp folder (its path ends with "/") filled by AddFiles.
+inline std::string MakeFileFolder(const char* prefix, int count, const std::vector<std::string>& extensions)
+{
+    std::string folder = MakeTempFolder(prefix);
     AddFiles(folder, count, extensions);
     return folder;
 }
 
+// Runs `args` (a program looked up on PATH, then its arguments) to its end with its output thrown
+// away, in the environment `env`. Its exit code, or -1 when it did not start or was killed.
+inline int RunProgram(std::vector<std::string> args, char** env = environ)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int status = 0;
+    const bool ran = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env) == 0
+        && ::waitpid(pid, &status, 0) >= 0 && WIFEXITED(status);
+    posix_spawn_file_actions_destroy(&actions);
+    return ran ? WEXITSTATUS(status) : -1;
+}
+
 // The baseline of the folder benchmarks: `find DIR -maxdepth 1 -printf '%f %s %T@ %m\n'` over
 // `folder`, its output thrown away, once per iteration.
-inline void RunFind(benchmark::State& state, std::string folder)
+inline void RunFind(benchmark::State& state, const std::string& folder)
 {
-    char* argv[] = { const_cast<char*>("find"), folder.data(), const_cast<char*>("-maxdepth"),
-        const_cast<char*>("1"), const_cast<char*>("-printf"), const_cast<char*>("%f %s %T@ %m\\n"), nullptr };
     for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid;
-        int status = 0;
-        if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0
-            || ::waitpid(pid, &status, 0) < 0 || status != 0)
+        if (RunProgram({ "find", folder, "-maxdepth", "1", "-printf", "%f %s %T@ %m\\n" }) != 0)
             state.SkipWithError("find failed");
-        posix_spawn_file_actions_destroy(&actions);
+    }
+}
+
+// Runs `step` once per iteration on the clock; `prepare` before it and `clear` after it (either
+// may be empty) run while the clock stands.
+inline void TimeEach(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& step,
+    const std::function<void()>& clear)
+{
+    for (auto _ : state) {
+        if (prepare) {
+            state.PauseTiming();
+            prepare();
+            state.ResumeTiming();
+        }
+        step();
+        if (clear) {
+            state.PauseTiming();
+            clear();
+            state.ResumeTiming();
+        }
     }
 }
 

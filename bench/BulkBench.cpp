@@ -2,19 +2,15 @@
 // Synchronize, against filling a table) in the same run, over 100,000 files in 1,000 folders:
 // folder sizes against `du -sbl`, Find by name against `find -name`, Find by text against
 // `LC_ALL=C grep -rl`, and Synchronize of two 100,000-row lists against filling one.
-#include "core/DirCache.h"
-#include "core/IconCache.h"
 #include "core/ItemTable.h"
 #include "core/Report.h"
 #include "handlers/DirColumns.h"
 #include "handlers/DirHandler.h"
 #include "handlers/ListControl.h"
-#include "handlers/Lister.h"
-#include "platform/IconProvider.h"
 #include "platform/Prompts.h"
-#include "platform/Window.h"
 
 #include "BenchSupport.h"
+#include "QuietLister.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,10 +42,7 @@ std::string g_root; // ends with "/"; holds "tree/" with the 1,000 folders
 
 void MakeTree()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "moraine-bulkbench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    g_root = pattern + "/";
+    g_root = bench::MakeTempFolder("moraine-bulkbench");
     const std::string tree = g_root + "tree/";
     if (::mkdir(tree.c_str(), 0755) != 0)
         std::abort();
@@ -75,13 +68,10 @@ void MakeTree()
     }
 }
 
-// Runs a system tool with its output thrown away, once per iteration.
-void RunTool(benchmark::State& state, std::vector<std::string> args, bool cLocale)
+// Runs a system tool with its output thrown away, once per iteration; exit code 1 (grep's "none
+// found") counts as a run.
+void RunTool(benchmark::State& state, const std::vector<std::string>& args, bool cLocale)
 {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         if (std::string(*e).rfind("LC_ALL=", 0) != 0)
@@ -94,15 +84,9 @@ void RunTool(benchmark::State& state, std::vector<std::string> args, bool cLocal
         envp.push_back(e.data());
     envp.push_back(nullptr);
     for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid;
-        int status = 0;
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0
-            || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        const int code = bench::RunProgram(args, envp.data());
+        if (code < 0 || code > 1)
             state.SkipWithError("tool failed");
-        posix_spawn_file_actions_destroy(&actions);
     }
 }
 
@@ -123,45 +107,19 @@ public:
     FindForm find;
 };
 
-// A lister that takes every notice and does nothing with it.
-class QuietLister : public Window, public Lister {
+// A lister showing the benchmark's root.
+class QuietLister : public bench::QuietLister<DirHandler> {
 public:
-    QuietLister()
-        : list(cache, images, icons)
-        , handler(this, &list)
-    {
-        list.SetLister(this);
-        list.SetHandler(&handler);
-        list.SetViewport(40, 800);
-    }
-    ~QuietLister() override
-    {
-        list.WaitForIdle();
-        list.SetHandler(nullptr);
-    }
-    WindowHandle Handle() const override { return Window::Handle(); }
-    CacheClient* CurrentHandler() const override { return &const_cast<QuietLister*>(this)->handler; }
-    ListControl& List() override { return list; }
-    int StartJob(int, std::intptr_t, std::intptr_t) override { return 0; }
-    LRESULT OnMessage(unsigned, WPARAM, LPARAM) override { return 0; }
-
     // Shows the benchmark's root with its "tree" row selected.
     void ShowTreeSelected()
     {
-        handler.Refresh(g_root, 0);
-        list.WaitForIdle();
+        Show(g_root);
         const int row = list.Table().DisplayIndexOf("tree");
         if (row < 0)
             std::abort();
         list.SelectRange(false, 0, list.Table().RowCount() - 1);
         list.SetRowSelected(row, true);
     }
-
-    DirCache cache { 10 };
-    platform::IconProvider images;
-    IconCache icons;
-    ListControl list;
-    DirHandler handler;
 };
 
 QuietLister* g_lister = nullptr;
@@ -174,12 +132,8 @@ void BM_Du(benchmark::State& state)
 
 void BM_FolderSizes(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        g_lister->ShowTreeSelected();
-        state.ResumeTiming();
-        g_lister->handler.CalculateSizes();
-    }
+    bench::TimeEach(
+        state, [] { g_lister->ShowTreeSelected(); }, [] { g_lister->handler.CalculateSizes(); }, {});
     const ItemTable& table = g_lister->list.Table();
     const std::uint64_t* size = table.GetInt64(table.DisplayIndexOf("tree"), "Size");
     if (!size || *size == 0)
@@ -189,13 +143,13 @@ void BM_FolderSizes(benchmark::State& state)
 void RunFindCommand(benchmark::State& state, const FindForm& form)
 {
     g_prompts->find = form;
-    for (auto _ : state) {
-        state.PauseTiming();
-        g_lister->ShowTreeSelected();
-        state.ResumeTiming();
-        g_lister->handler.Find(nullptr);
-        g_lister->list.WaitForIdle();
-    }
+    bench::TimeEach(
+        state, [] { g_lister->ShowTreeSelected(); },
+        [] {
+            g_lister->handler.Find(nullptr);
+            g_lister->list.WaitForIdle();
+        },
+        {});
     if (g_lister->list.Table().RowCount() != 1000 + 1)
         state.SkipWithError("hits missing");
 }

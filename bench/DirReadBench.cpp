@@ -2,15 +2,10 @@
 // times, attribute letters into the list's table), against
 // `find DIR -maxdepth 1 -printf '%f %s %T@ %m\n'` over the same folder in the same run; and a
 // second visit of the folder, restored from its cache slot, against the first read.
-#include "core/DirCache.h"
-#include "core/IconCache.h"
 #include "handlers/DirHandler.h"
-#include "handlers/ListControl.h"
-#include "handlers/Lister.h"
-#include "platform/IconProvider.h"
-#include "platform/Window.h"
 
 #include "BenchSupport.h"
+#include "QuietLister.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,55 +41,16 @@ Folders& TheFolders()
 
 void MakeFolders()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "moraine-dirbench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
+    const std::string root = bench::MakeTempFolder("moraine-dirbench");
     Folders& f = TheFolders();
-    f.big = pattern + "/big/";
-    f.small = pattern + "/small/";
+    f.big = root + "big/";
+    f.small = root + "small/";
     if (::mkdir(f.big.c_str(), 0755) != 0 || ::mkdir(f.small.c_str(), 0755) != 0)
         std::abort();
     moraine::bench::AddFiles(f.big, kFiles, {".txt"});
 }
 
-// A lister that takes every notice and does nothing with it.
-class QuietLister : public Window, public Lister {
-public:
-    QuietLister()
-        : list(cache, images, icons)
-        , handler(this, &list)
-    {
-        list.SetLister(this);
-        list.SetHandler(&handler);
-        list.SetViewport(40, 800);
-    }
-    ~QuietLister() override
-    {
-        list.WaitForIdle();
-        list.SetHandler(nullptr);
-    }
-    WindowHandle Handle() const override { return Window::Handle(); }
-    CacheClient* CurrentHandler() const override { return &const_cast<QuietLister*>(this)->handler; }
-    ListControl& List() override { return list; }
-    int StartJob(int, std::intptr_t, std::intptr_t) override { return 0; }
-    LRESULT OnMessage(unsigned, WPARAM, LPARAM) override { return 0; }
-
-    // Shows `path` as a double-click would: the rows are in the list when this returns; the icon
-    // pass and the save into the slot go on behind.
-    void Open(const std::string& path) { handler.Refresh(path, 0); }
-    void Settle() { list.WaitForIdle(); }
-    void Show(const std::string& path)
-    {
-        Open(path);
-        Settle();
-    }
-
-    DirCache cache { 10 };
-    platform::IconProvider images;
-    IconCache icons;
-    ListControl list;
-    DirHandler handler;
-};
+using QuietLister = bench::QuietLister<DirHandler>;
 
 QuietLister* g_lister = nullptr; // made and destroyed by main
 
@@ -109,18 +65,18 @@ void FirstRead(benchmark::State& state, bool complete)
 {
     QuietLister& lister = TheLister();
     const Folders& f = TheFolders();
-    for (auto _ : state) {
-        state.PauseTiming();
-        lister.Show(f.small);
-        lister.cache.RemoveSlot(f.big);
-        state.ResumeTiming();
-        lister.Open(f.big);
-        if (complete)
-            lister.Settle();
-        state.PauseTiming();
-        lister.Settle();
-        state.ResumeTiming();
-    }
+    bench::TimeEach(
+        state,
+        [&] {
+            lister.Show(f.small);
+            lister.cache.RemoveSlot(f.big);
+        },
+        [&] {
+            lister.Open(f.big);
+            if (complete)
+                lister.Settle();
+        },
+        [&] { lister.Settle(); });
     if (lister.list.Table().RowCount() != kFiles + 1)
         state.SkipWithError("rows missing");
 }
@@ -140,12 +96,7 @@ void BM_DirCachedVisit(benchmark::State& state)
     QuietLister& lister = TheLister();
     const Folders& f = TheFolders();
     lister.Show(f.big);
-    for (auto _ : state) {
-        state.PauseTiming();
-        lister.Show(f.small);
-        state.ResumeTiming();
-        lister.Show(f.big);
-    }
+    bench::TimeEach(state, [&] { lister.Show(f.small); }, [&] { lister.Show(f.big); }, {});
     if (lister.list.Table().RowCount() != kFiles + 1)
         state.SkipWithError("rows missing");
 }

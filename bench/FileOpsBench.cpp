@@ -26,14 +26,7 @@ constexpr std::uint64_t kLargeFile = 1ull << 30;
 
 void RunTool(benchmark::State& state, std::vector<std::string> args)
 {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) < 0
-        || status != 0)
+    if (bench::RunProgram(std::move(args)) != 0)
         state.SkipWithError("tool failed");
 }
 
@@ -74,108 +67,89 @@ void Check(benchmark::State& state, const FileOps::Result& r)
         state.SkipWithError("the operation did not finish");
 }
 
+using bench::TimeEach;
+
 void BM_CopyLargeCp(benchmark::State& state)
 {
-    for (auto _ : state) {
-        RunTool(state, { "cp", g_root + "large", g_root + "large-cp" });
-        state.PauseTiming();
-        Remove(g_root + "large-cp");
-        state.ResumeTiming();
-    }
+    TimeEach(
+        state, {}, [&] { RunTool(state, { "cp", g_root + "large", g_root + "large-cp" }); },
+        [] { Remove(g_root + "large-cp"); });
 }
 
 void BM_CopyLarge(benchmark::State& state)
 {
-    for (auto _ : state) {
-        FileOps ops(JobCode::Copy, g_abort, 0);
-        Check(state, ops.Copy(g_root + "large", g_root + "large-copy"));
-        state.PauseTiming();
-        Remove(g_root + "large-copy");
-        state.ResumeTiming();
-    }
+    TimeEach(
+        state, {},
+        [&] {
+            FileOps ops(JobCode::Copy, g_abort, 0);
+            Check(state, ops.Copy(g_root + "large", g_root + "large-copy"));
+        },
+        [] { Remove(g_root + "large-copy"); });
 }
 
 void BM_CopySmallCp(benchmark::State& state)
 {
-    for (auto _ : state) {
-        RunTool(state, { "cp", "-a", g_root + "small", g_root + "small-cp" });
-        state.PauseTiming();
-        Remove(g_root + "small-cp");
-        state.ResumeTiming();
-    }
+    TimeEach(
+        state, {}, [&] { RunTool(state, { "cp", "-a", g_root + "small", g_root + "small-cp" }); },
+        [] { Remove(g_root + "small-cp"); });
 }
 
 void BM_CopySmall(benchmark::State& state)
 {
-    for (auto _ : state) {
-        FileOps ops(JobCode::Copy, g_abort, 0);
-        Check(state, ops.Copy(g_root + "small", g_root + "small-copy"));
-        state.PauseTiming();
-        Remove(g_root + "small-copy");
-        state.ResumeTiming();
-    }
+    TimeEach(
+        state, {},
+        [&] {
+            FileOps ops(JobCode::Copy, g_abort, 0);
+            Check(state, ops.Copy(g_root + "small", g_root + "small-copy"));
+        },
+        [] { Remove(g_root + "small-copy"); });
 }
 
 void BM_MoveAcrossMv(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        MakeSmallFiles(g_root + "moving/");
-        state.ResumeTiming();
-        RunTool(state, { "mv", g_root + "moving", g_other + "moved" });
-        state.PauseTiming();
-        Remove(g_other + "moved");
-        state.ResumeTiming();
-    }
+    TimeEach(
+        state, [] { MakeSmallFiles(g_root + "moving/"); },
+        [&] { RunTool(state, { "mv", g_root + "moving", g_other + "moved" }); }, [] { Remove(g_other + "moved"); });
 }
 
 void BM_MoveAcross(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        MakeSmallFiles(g_root + "moving/");
-        state.ResumeTiming();
-        FileOps ops(JobCode::Move, g_abort, 0);
-        Check(state, ops.Move(g_root + "moving", g_other + "moved"));
-        state.PauseTiming();
-        Remove(g_other + "moved");
-        state.ResumeTiming();
-    }
+    TimeEach(
+        state, [] { MakeSmallFiles(g_root + "moving/"); },
+        [&] {
+            FileOps ops(JobCode::Move, g_abort, 0);
+            Check(state, ops.Move(g_root + "moving", g_other + "moved"));
+        },
+        [] { Remove(g_other + "moved"); });
 }
 
 void BM_DeleteRm(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        MakeSmallFiles(g_root + "doomed/");
-        state.ResumeTiming();
-        RunTool(state, { "rm", "-rf", g_root + "doomed" });
-    }
+    TimeEach(
+        state, [] { MakeSmallFiles(g_root + "doomed/"); },
+        [&] { RunTool(state, { "rm", "-rf", g_root + "doomed" }); }, {});
 }
 
 void BM_DeleteForGood(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        MakeSmallFiles(g_root + "doomed/");
-        state.ResumeTiming();
-        FileOps ops(JobCode::Delete, g_abort, 0);
-        Check(state, ops.DeleteForGood(g_root + "doomed"));
-    }
+    TimeEach(
+        state, [] { MakeSmallFiles(g_root + "doomed/"); },
+        [&] {
+            FileOps ops(JobCode::Delete, g_abort, 0);
+            Check(state, ops.DeleteForGood(g_root + "doomed"));
+        },
+        {});
 }
 
 void BM_DeleteToTrash(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        MakeSmallFiles(g_root + "trashed/");
-        state.ResumeTiming();
-        FileOps ops(JobCode::Delete, g_abort, 0);
-        Check(state, ops.Delete(g_root + "trashed"));
-        state.PauseTiming();
-        Remove(platform::HomeTrashFolder());
-        state.ResumeTiming();
-    }
+    TimeEach(
+        state, [] { MakeSmallFiles(g_root + "trashed/"); },
+        [&] {
+            FileOps ops(JobCode::Delete, g_abort, 0);
+            Check(state, ops.Delete(g_root + "trashed"));
+        },
+        [] { Remove(platform::HomeTrashFolder()); });
 }
 
 }  // namespace

@@ -2,16 +2,11 @@
 // put into the list's table) against running `unzip -vqq` alone, and extracting every member
 // through the extraction conversation against running `unzip` alone, in the same run.
 #include "archive/ZipHandler.h"
-#include "core/DirCache.h"
-#include "core/IconCache.h"
-#include "handlers/ListControl.h"
-#include "handlers/Lister.h"
 #include "handlers/ZipExtract.h"
 #include "platform/ChildProcess.h"
-#include "platform/IconProvider.h"
-#include "platform/Window.h"
 
 #include "BenchSupport.h"
+#include "QuietLister.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,10 +36,7 @@ Fixture& TheFixture()
 void MakeArchive()
 {
     Fixture& f = TheFixture();
-    std::string pattern = (std::filesystem::temp_directory_path() / "moraine-zipbench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    f.root = pattern + "/";
+    f.root = moraine::bench::MakeTempFolder("moraine-zipbench");
     const std::string source = f.root + "source/";
     std::filesystem::create_directories(source);
     moraine::bench::AddFiles(source, kMembers, {".txt", ".c", ".png", ""});
@@ -57,32 +49,7 @@ void MakeArchive()
         std::abort();
 }
 
-// A lister that takes every notice and does nothing with it.
-class QuietLister : public Window, public Lister {
-public:
-    QuietLister() : list(cache, images, icons), handler(this, &list)
-    {
-        list.SetLister(this);
-        list.SetHandler(&handler);
-        list.SetViewport(40, 800);
-    }
-    ~QuietLister() override
-    {
-        list.WaitForIdle();
-        list.SetHandler(nullptr);
-    }
-    WindowHandle Handle() const override { return Window::Handle(); }
-    CacheClient* CurrentHandler() const override { return &const_cast<QuietLister*>(this)->handler; }
-    ListControl& List() override { return list; }
-    int StartJob(int, std::intptr_t, std::intptr_t) override { return 0; }
-    LRESULT OnMessage(unsigned, WPARAM, LPARAM) override { return 0; }
-
-    DirCache cache{10};
-    platform::IconProvider images;
-    IconCache icons;
-    ListControl list;
-    ZipHandler handler;
-};
+using QuietLister = bench::QuietLister<ZipHandler>;
 
 QuietLister* g_lister = nullptr;
 
@@ -105,12 +72,8 @@ void BM_UnzipList(benchmark::State& state)
 
 void BM_ZipHandlerList(benchmark::State& state)
 {
-    for (auto _ : state) {
-        g_lister->handler.Refresh(TheFixture().archive, 0);
-        state.PauseTiming();
-        g_lister->list.WaitForIdle();
-        state.ResumeTiming();
-    }
+    bench::TimeEach(
+        state, {}, [] { g_lister->handler.Refresh(TheFixture().archive, 0); }, [] { g_lister->list.WaitForIdle(); });
     if (g_lister->list.Table().RowCount() != kMembers + 1)
         state.SkipWithError("rows missing");
 }

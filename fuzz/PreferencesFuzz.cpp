@@ -6,33 +6,18 @@
 #include "settings/Preferences.h"
 #include "settings/WindowPlacement.h"
 
+#include "FuzzSupport.h"
+
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 using namespace moraine;
 using platform::Store;
+using fuzz::Require;
+using fuzz::WriteStoreFile;
 
 namespace {
-
-const std::string& FilePath()
-{
-    static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "moraine-fuzz-prefs-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return pattern + "/Moraine.conf";
-    }();
-    return path;
-}
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 int CheckBookmarks(const BookmarkNode& node, int depth)
 {
@@ -109,11 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = FilePath();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const std::string& path = WriteStoreFile("moraine-fuzz-prefs", data, size);
     Store store(path);
     Preferences prefs(store);
     prefs.LoadPreferences();

@@ -2,32 +2,16 @@
 // one, never a crash; a loaded store saves to a file that reads back to the same tree.
 #include "platform/Store.h"
 
+#include "FuzzSupport.h"
+
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+using moraine::fuzz::Require;
+using moraine::fuzz::WriteStoreFile;
 using moraine::platform::Store;
 
 namespace {
-
-const std::string& FilePath()
-{
-    static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "moraine-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return pattern + "/Moraine.conf";
-    }();
-    return path;
-}
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void Compare(const Store& a, const Store& b, const std::string& key)
 {
@@ -46,11 +30,7 @@ void Compare(const Store& a, const Store& b, const std::string& key)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = FilePath();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const std::string& path = WriteStoreFile("moraine-fuzz", data, size);
     Store store(path);
     if (store.State() != Store::FileState::Loaded)
         return 0;

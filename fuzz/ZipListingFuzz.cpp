@@ -2,20 +2,16 @@
 // crash, and every entry read back from its own line is the same entry.
 #include "archive/ZipListing.h"
 
+#include "FuzzSupport.h"
+
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 using namespace moraine;
+using fuzz::Require;
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 std::string Line(const ZipEntry& e)
 {
