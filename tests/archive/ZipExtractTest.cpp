@@ -13,16 +13,6 @@
 using namespace moraine;
 using namespace moraine::test;
 
-namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
-
 // A selection far longer than one run may carry goes in several runs, and exactly the selected
 // members arrive.
 TEST(ZipExtract, LongSelectionsAreSplitIntoRuns)

@@ -19,58 +19,8 @@
 
 namespace moraine::test {
 
-class ZipLister : public Window, public Lister {
+class ZipLister : public JobLister<ZipHandler> {
 public:
-    ZipLister() : list(cache, imageList, icons), m_handler(std::make_unique<ZipHandler>(this, &list))
-    {
-        list.SetLister(this);
-        list.SetHandler(m_handler.get());
-        list.SetViewport(20, 400);
-        m_previousOpener = platform::SetOpener([this](const std::string& path) {
-            std::lock_guard lock(m_mutex);
-            m_opened.push_back(path);
-            return true;
-        });
-    }
-    ~ZipLister() override
-    {
-        m_workers.WaitAll();
-        list.WaitForIdle();
-        list.SetHandler(nullptr);
-        platform::SetOpener(m_previousOpener);
-    }
-
-    ZipHandler& Handler() { return *m_handler; }
-
-    WindowHandle Handle() const override { return Window::Handle(); }
-    CacheClient* CurrentHandler() const override { return m_handler.get(); }
-    ListControl& List() override { return list; }
-    int StartJob(int code, std::intptr_t argument = 0, std::intptr_t extra = 0) override
-    {
-        return moraine::StartJob(m_workers, MakeJob(*this, code, argument, extra));
-    }
-
-    LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override
-    {
-        auto text = [](std::uintptr_t p) { return p ? *reinterpret_cast<const std::string*>(p) : std::string(); };
-        ListerNote note{message, wparam, {}, m_handler->Busy(), lparam};
-        if (message == UM_GOTOPATH || message == UM_SETPATHTEXT || message == UM_PROGRESS_STEP
-            || message == UM_PROGRESS_BEGIN)
-            note.text = text(static_cast<std::uintptr_t>(lparam));
-        std::lock_guard lock(m_mutex);
-        m_notes.push_back(note);
-        return 0;
-    }
-
-    // Runs one job and waits for it and for the cache build it started.
-    void Run(int code, std::intptr_t argument = 0, std::intptr_t extra = 0)
-    {
-        ASSERT_EQ(StartJob(code, argument, extra), 1);
-        m_workers.WaitAll();
-        ASSERT_TRUE(list.WaitForIdle(kDirLimit));
-        ProcessMessages();
-    }
-    void Refresh(const std::string& path) { Run(JobCode::Refresh, reinterpret_cast<std::intptr_t>(&path), 0); }
     void Copy(Lister& other) { Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(&other)); }
     void Open(const std::string& name) { Run(JobCode::OpenItem, Row(name)); }
 
@@ -99,34 +49,13 @@ public:
     }
     void SelectAllMembers() { list.SelectRange(true, 1, list.Table().RowCount() - 1); }
 
-    std::vector<ListerNote> Notes(unsigned message) const
+protected:
+    void Annotate(ListerNote& note) override
     {
-        std::lock_guard lock(m_mutex);
-        std::vector<ListerNote> out;
-        for (const ListerNote& n : m_notes) {
-            if (n.message == message)
-                out.push_back(n);
-        }
-        return out;
+        if (note.message == UM_GOTOPATH || note.message == UM_SETPATHTEXT || note.message == UM_PROGRESS_STEP
+            || note.message == UM_PROGRESS_BEGIN)
+            note.text = TextAt(static_cast<std::uintptr_t>(note.lparam));
     }
-    std::vector<std::string> Opened() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_opened;
-    }
-
-    DirCache cache{10};
-    platform::IconProvider imageList;
-    IconCache icons;
-    ListControl list;
-
-private:
-    std::unique_ptr<ZipHandler> m_handler;
-    platform::Opener m_previousOpener;
-    mutable std::mutex m_mutex;
-    std::vector<ListerNote> m_notes;
-    std::vector<std::string> m_opened;
-    JobWorkers m_workers;  // last: waited for first
 };
 
 // An archive made by the real zip from files made for it: `files` are paths relative to a

@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::uint32_t kLink = S_IFLNK | 0777;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ScopedPath {
 public:
     explicit ScopedPath(const std::string& value) : m_old(std::getenv("PATH") ? std::getenv("PATH") : "")

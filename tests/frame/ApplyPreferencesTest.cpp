@@ -11,7 +11,7 @@
 #include "frame/MainView.h"
 #include "frame/PrefsDialog.h"
 #include "frame/PrefsPages.h"
-#include "frame/TestFrame.h"
+#include "frame/ListerFrame.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/ListControl.h"
 #include "lister/LabelWnd.h"
@@ -27,16 +27,9 @@
 #include <gtest/gtest.h>
 
 using namespace moraine;
+using test::Deliver;
 
 namespace {
-
-void Deliver()
-{
-    for (int i = 0; i < 3; ++i) {
-        ProcessMessages();
-        QCoreApplication::processEvents();
-    }
-}
 
 int BandHeight(CReBar& bar, int id)
 {
@@ -46,37 +39,16 @@ int BandHeight(CReBar& bar, int id)
     return band.cyChild;
 }
 
-class ApplyPrefs : public testing::Test {
+class ApplyPrefs : public test::TwoFolderFrame {
 public:
     void SetUp() override
     {
         folders.Make("left/a.txt", "a");
         folders.Make("left/b.txt", "bb");
         folders.Make("right/c.txt", "c");
-        ZKServerWnd& frame = t.OpenWithListers([this](Preferences& p) {
-            SetStartupDir(p.profile(), 0, folders.Path("left/"));
-            SetStartupDir(p.profile(), 1, folders.Path("right/"));
-        });
-        frame.show();
-        frame.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
         Deliver();
     }
-    ZKListerWnd& Lister(int i) { return static_cast<ListerPane&>(t.Frame().View()->Lister(i)).Lister(); }
-    bool Idle(int i)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                ProcessMessages();
-                BaseHandler* handler = Lister(i).Handler();
-                return (!handler || !handler->Busy()) && !Lister(i).IsBusy() && !Lister(i).List().IsLoading()
-                    && Lister(i).Workers().Running() == 0;
-            },
-            10000);
-    }
-
-    test::TempTree folders;
-    test::TestFrame t;
 };
 
 } // namespace

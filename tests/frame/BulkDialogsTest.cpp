@@ -1,6 +1,7 @@
 // The "Find" and "Synchronize folders" dialogs driven offscreen as a user would: what they open
 // with, which parts their boxes enable, what OK refuses, and the answers they give back.
 #include "core/Report.h"
+#include "frame/DialogDriver.h"
 #include "frame/QtPrompts.h"
 #include "handlers/FindCriteria.h"
 #include "support/ScriptedPrompts.h"
@@ -21,51 +22,13 @@
 #include <functional>
 
 using namespace moraine;
+using namespace moraine::test;
 
 namespace {
 
-QDialog* openDialog()
-{
-    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-        return modal;
-    return nullptr;
-}
-
-void WhenDialogShows(std::function<void(QDialog&)> user)
-{
-    QTimer::singleShot(0, [user] {
-        QDialog* dialog = openDialog();
-        ASSERT_NE(dialog, nullptr);
-        user(*dialog);
-    });
-    QTimer::singleShot(10000, [] {
-        if (QDialog* dialog = openDialog())
-            dialog->done(0);
-    });
-}
-
-template <class W>
-W* named(QDialog& dialog, const char* text, int nth = 0)
-{
-    for (W* w : dialog.findChildren<W*>()) {
-        if (w->text() == QLatin1String(text) && nth-- == 0)
-            return w;
-    }
-    ADD_FAILURE() << "no " << text;
-    return nullptr;
-}
-
-QPushButton* button(QDialog& d, const char* text) { return named<QPushButton>(d, text); }
+// edit(d, i) counts the edits in layout order: pattern, text, kilobytes, date1, date2, months, days.
 QCheckBox* box(QDialog& d, const char* text) { return named<QCheckBox>(d, text); }
 QRadioButton* choice(QDialog& d, const char* text, int nth = 0) { return named<QRadioButton>(d, text, nth); }
-
-// The edits in layout order: pattern, text, kilobytes, date1, date2, months, days (a spin box's
-// own line edit counts as its edit).
-QLineEdit* edit(QDialog& d, int index)
-{
-    const QList<QLineEdit*> edits = d.findChildren<QLineEdit*>();
-    return index < edits.size() ? edits[index] : nullptr;
-}
 
 void type(QLineEdit* e, const QString& text)
 {

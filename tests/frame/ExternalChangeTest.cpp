@@ -7,7 +7,7 @@
 #include "core/WatchList.h"
 #include "frame/ListerPane.h"
 #include "frame/MainView.h"
-#include "frame/TestFrame.h"
+#include "frame/ListerFrame.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/ListControl.h"
 #include "lister/ZKListerWnd.h"
@@ -54,18 +54,8 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
         ASSERT_TRUE(Idle());
     }
-    ZKListerWnd& Lister() { return static_cast<ListerPane&>(t.Frame().View()->Lister(0)).Lister(); }
-    bool Idle()
-    {
-        return QTest::qWaitFor(
-            [&] {
-                ProcessMessages();
-                BaseHandler* handler = Lister().Handler();
-                return (!handler || !handler->Busy()) && !Lister().IsBusy() && !Lister().List().IsLoading()
-                    && Lister().Workers().Running() == 0;
-            },
-            10000);
-    }
+    ZKListerWnd& Lister() { return test::OwnLister(t, 0); }
+    bool Idle() { return test::ListerIdle(Lister()); }
     bool Shows(const std::string& name)
     {
         const ItemTable& table = Lister().List().Table();

@@ -5,7 +5,7 @@
 #include "core/ItemTable.h"
 #include "frame/ListerPane.h"
 #include "frame/MainView.h"
-#include "frame/TestFrame.h"
+#include "frame/ListerFrame.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/CacheHandler.h"
 #include "handlers/HandlerJob.h"
@@ -30,36 +30,18 @@ constexpr int kItemRename = 20;
 constexpr int kListHistory = 2;
 constexpr int kListNewFolder = 8;
 
-class FolderMenus : public testing::Test {
+class FolderMenus : public test::TwoFolderFrame {
 public:
     void SetUp() override
     {
         folders.Make("left/a.txt", "a");
         folders.Make("left/sub/inner/deep.txt", "d");
         folders.Make("right/b.txt", "b");
-        ZKServerWnd& frame = t.OpenWithListers([this](Preferences& p) {
-            SetStartupDir(p.profile(), 0, folders.Path("left/"));
-            SetStartupDir(p.profile(), 1, folders.Path("right/"));
-        });
-        frame.resize(1000, 600);
-        frame.show();
-        frame.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_NO_FATAL_FAILURE(OpenFrame(QSize(1000, 600)));
         ASSERT_TRUE(Idle(0) && Idle(1));
     }
-    ZKListerWnd& Lister(int i) { return static_cast<ListerPane&>(t.Frame().View()->Lister(i)).Lister(); }
     ItemTable& Table(int i) { return Lister(i).List().Table(); }
-    bool Idle(int i)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                ProcessMessages();
-                BaseHandler* handler = Lister(i).Handler();
-                return (!handler || !handler->Busy()) && !Lister(i).IsBusy() && !Lister(i).List().IsLoading()
-                    && Lister(i).Workers().Running() == 0;
-            },
-            20000);
-    }
+    bool Idle(int i) { return TwoFolderFrame::Idle(i, 20000); }
     void Go(int i, const std::string& path)
     {
         Send(Lister(i).Handle(), UM_GOTOPATH, 0, reinterpret_cast<LPARAM>(&path));
@@ -77,9 +59,6 @@ public:
         ASSERT_TRUE(Idle(0) && Idle(1));
     }
     std::string Path(const char* relative) { return folders.Path(relative); }
-
-    test::TempTree folders;
-    test::TestFrame t;
 };
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "frame/ListerPane.h"
 #include "frame/MainMenu.h"
 #include "frame/MainView.h"
-#include "frame/TestFrame.h"
+#include "frame/ListerFrame.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/ListControl.h"
 #include "lister/FlatButton.h"
@@ -22,49 +22,20 @@
 #include <gtest/gtest.h>
 
 using namespace moraine;
+using test::Deliver;
 
 namespace {
 
-void Deliver()
-{
-    for (int i = 0; i < 3; ++i) {
-        ProcessMessages();
-        QCoreApplication::processEvents();
-    }
-}
-
-class FrameListers : public testing::Test {
+class FrameListers : public test::TwoFolderFrame {
 public:
     void SetUp() override
     {
         folders.Make("left/a.txt", "a");
         folders.Make("right/b.txt", "b");
-        ZKServerWnd& frame = t.OpenWithListers([this](Preferences& p) {
-            SetStartupDir(p.profile(), 0, folders.Path("left/"));
-            SetStartupDir(p.profile(), 1, folders.Path("right/"));
-        });
-        frame.show();
-        frame.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
         Deliver();
     }
-    ZKListerWnd& Lister(int i) { return static_cast<ListerPane&>(t.Frame().View()->Lister(i)).Lister(); }
     FrameLister* Pane(int i) { return &t.Frame().View()->Lister(i); }
-    // Until the lister's running job (its refresh) has ended.
-    bool Idle(int i)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                ProcessMessages();
-                BaseHandler* handler = Lister(i).Handler();
-                return (!handler || !handler->Busy()) && !Lister(i).IsBusy() && !Lister(i).List().IsLoading()
-                    && Lister(i).Workers().Running() == 0;
-            },
-            10000);
-    }
-
-    test::TempTree folders;
-    test::TestFrame t;
 };
 
 } // namespace

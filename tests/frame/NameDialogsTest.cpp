@@ -3,6 +3,7 @@
 // through the Prompts seam.
 #include "core/Report.h"
 #include "core/ProductInfo.h"
+#include "frame/DialogDriver.h"
 #include "frame/QtPrompts.h"
 #include "frame/TestFrame.h"
 #include "frame/ZKServerWnd.h"
@@ -24,49 +25,10 @@
 #include <ostream>
 
 using namespace moraine;
+using namespace moraine::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QDialog* openDialog()
-{
-    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-        return modal;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    return nullptr;
-}
-
-// Runs `user` against the dialog that the next modal call shows. A dialog that never gets its
-// answer is closed after a generous limit so that a failing test ends.
-void WhenDialogShows(std::function<void(QDialog&)> user)
-{
-    QTimer::singleShot(0, [user] {
-        QDialog* dialog = openDialog();
-        ASSERT_NE(dialog, nullptr);
-        user(*dialog);
-    });
-    QTimer::singleShot(10000, [] {
-        if (QDialog* dialog = openDialog())
-            dialog->done(0);
-    });
-}
-
-QPushButton* button(QDialog& dialog, const char* text)
-{
-    for (auto* b : dialog.findChildren<QPushButton*>())
-        if (b->text() == QLatin1String(text))
-            return b;
-    ADD_FAILURE() << "no button " << text;
-    return nullptr;
-}
-
-QLineEdit* edit(QDialog& dialog, int index = 0)
-{
-    auto edits = dialog.findChildren<QLineEdit*>();
-    return index < edits.size() ? edits[index] : nullptr;
-}
 
 void typeInto(QLineEdit* field, const char* text)
 {

@@ -117,14 +117,6 @@ public:
     std::vector<std::uint64_t> receivedSizes;
 };
 
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct DirFileOps : testing::Test {
     TempTree tree;
     platform::IconProvider images;
@@ -163,8 +155,8 @@ TEST_F(DirFileOps, CopyPutsTheSelectionIntoTheOtherListersFolderAndShowsItThere)
     right.Show(tree.Path("dst"));
     left.Select({ "a.txt", "d" });
     left.RunWith(JobCode::Copy, right);
-    EXPECT_EQ(Read(tree.Path("dst/a.txt")), "a");
-    EXPECT_EQ(Read(tree.Path("dst/d/inner.txt")), "inner");
+    EXPECT_EQ(ReadFile(tree.Path("dst/a.txt")), "a");
+    EXPECT_EQ(ReadFile(tree.Path("dst/d/inner.txt")), "inner");
     EXPECT_FALSE(tree.Exists("dst/b.txt"));
     EXPECT_TRUE(right.Shows("a.txt"));
     EXPECT_TRUE(right.Shows("d"));
@@ -185,7 +177,7 @@ TEST_F(DirFileOps, AMergedFolderReachesTheCachedCopyOfASubFolderNobodyShows)
     left.Select({ "d" });
     prompts.AnswerErrorPrompt(kAnswerOk);  // the folder exists: let the entries in
     left.RunWith(JobCode::Copy, right);
-    EXPECT_EQ(Read(tree.Path("dst/d/inner.txt")), "inner");
+    EXPECT_EQ(ReadFile(tree.Path("dst/d/inner.txt")), "inner");
     right.Show(tree.Path("dst/d"));
     EXPECT_TRUE(right.Shows("inner.txt")) << "the cached copy gained the row";
     EXPECT_TRUE(right.Shows("old.txt"));
@@ -207,7 +199,7 @@ TEST_F(DirFileOps, CopyIntoItsOwnFolderDoesNothingButCopyAsAsksEachName)
     prompts.AnswerRenamePrompt(IDOK, "a copy.txt");
     prompts.AnswerRenamePrompt(IDCANCEL);
     left.RunWith(JobCode::CopyAs, right);
-    EXPECT_EQ(Read(tree.Path("src/a copy.txt")), "a");
+    EXPECT_EQ(ReadFile(tree.Path("src/a copy.txt")), "a");
     EXPECT_FALSE(fs::exists(tree.Path("escape.txt")));
     EXPECT_TRUE(left.Shows("a copy.txt"));
     EXPECT_TRUE(left.Selected("b.txt")) << "cancelled: left as it was";
@@ -225,7 +217,7 @@ TEST_F(DirFileOps, CopyIntoItsOwnFolderDoesNothingButCopyAsAsksEachName)
     left.Select({ "a.txt" });
     prompts.AnswerRenamePrompt(IDOK, "a.txt");
     left.RunWith(JobCode::CopyAs, right);
-    EXPECT_EQ(Read(tree.Path("src/a.txt")), "a");
+    EXPECT_EQ(ReadFile(tree.Path("src/a.txt")), "a");
     ASSERT_EQ(prompts.ErrorQuestions().size(), 1u);
     EXPECT_NE(prompts.ErrorQuestions()[0].message.find("The target is the source itself"), std::string::npos);
 }
@@ -239,7 +231,7 @@ TEST_F(DirFileOps, CopyOrMoveOntoTheDeviceListSaysItNeedsAFolder)
     left.RunWith(JobCode::Move, right);
     EXPECT_EQ(frame.StatusTexts(),
         (std::vector<std::string> { "Target lister must be a directory", "Target lister must be a directory" }));
-    EXPECT_EQ(Read(tree.Path("src/a.txt")), "a");
+    EXPECT_EQ(ReadFile(tree.Path("src/a.txt")), "a");
     EXPECT_TRUE(left.Selected("a.txt"));
 }
 
@@ -293,8 +285,8 @@ TEST_F(DirFileOps, MoveTakesTheRowsFromOneListerToTheOther)
     right.Show(tree.Path("dst"));
     left.Select({ "a.txt", "d" });
     left.RunWith(JobCode::Move, right);
-    EXPECT_EQ(Read(tree.Path("dst/a.txt")), "a");
-    EXPECT_EQ(Read(tree.Path("dst/d/inner.txt")), "inner");
+    EXPECT_EQ(ReadFile(tree.Path("dst/a.txt")), "a");
+    EXPECT_EQ(ReadFile(tree.Path("dst/d/inner.txt")), "inner");
     EXPECT_FALSE(fs::exists(tree.Path("src/a.txt")));
     EXPECT_FALSE(left.Shows("a.txt"));
     EXPECT_FALSE(left.Shows("d"));
@@ -355,8 +347,8 @@ TEST_F(DirFileOps, DeleteAsksThenMovesTheSelectionIntoTheTrash)
     ProcessMessages();
     EXPECT_FALSE(fs::exists(tree.Path("src/a.txt")));
     EXPECT_FALSE(fs::exists(tree.Path("src/d")));
-    EXPECT_EQ(Read(trash + "files/a.txt"), "a");
-    EXPECT_EQ(Read(trash + "files/d/inner.txt"), "inner");
+    EXPECT_EQ(ReadFile(trash + "files/a.txt"), "a");
+    EXPECT_EQ(ReadFile(trash + "files/d/inner.txt"), "inner");
     EXPECT_FALSE(left.Shows("a.txt"));
     EXPECT_FALSE(left.Shows("d"));
     EXPECT_TRUE(left.Shows("b.txt"));
@@ -370,14 +362,14 @@ TEST_F(DirFileOps, DroppedFilesAreCopiedOrMovedInAndAFolderNeverIntoItself)
     left.Show(tree.Path("src"));
     std::vector<std::string> copied{ tree.Path("src/a.txt"), "relative/b.txt" };
     right.Run(JobCode::CopyIn, reinterpret_cast<std::intptr_t>(&copied));
-    EXPECT_EQ(Read(tree.Path("dst/a.txt")), "a");
+    EXPECT_EQ(ReadFile(tree.Path("dst/a.txt")), "a");
     EXPECT_TRUE(right.Shows("a.txt"));
     ASSERT_EQ(prompts.ErrorQuestions().size(), 1u);
     EXPECT_NE(prompts.ErrorQuestions()[0].message.find("Not a full path"), std::string::npos);
 
     std::vector<std::string> moved{ tree.Path("src/b.txt") };
     right.Run(JobCode::MoveIn, reinterpret_cast<std::intptr_t>(&moved));
-    EXPECT_EQ(Read(tree.Path("dst/b.txt")), "b");
+    EXPECT_EQ(ReadFile(tree.Path("dst/b.txt")), "b");
     EXPECT_FALSE(fs::exists(tree.Path("src/b.txt")));
     EXPECT_FALSE(left.Shows("b.txt")) << "the lister it came from lost the row";
 

@@ -115,33 +115,33 @@ struct ListerNote {
     LPARAM lparam = 0;
 };
 
-// A lister: its list control, its folder handler, the opener's record, and its job workers last
-// (destroyed, and so waited for, first).
-class DirLister : public Window, public Lister {
+// A lister on the test's thread showing a real handler `H` on a real list control over a cache of
+// its own, its jobs on real job workers: it records what the handler tells it and what the handler
+// opens, and keeps its job workers last (destroyed, and so waited for, first).
+template <class H>
+class JobLister : public Window, public Lister {
 public:
-    DirLister()
+    JobLister()
         : list(cache, imageList, icons)
-        , m_handler(std::make_unique<DirHandler>(this, &list))
+        , m_handler(std::make_unique<H>(this, &list))
     {
         list.SetLister(this);
         list.SetHandler(m_handler.get());
         list.SetViewport(20, 400);
-        m_handler->SetBookmarkRoot([this] { return bookmarks.get(); });
         m_previousOpener = platform::SetOpener([this](const std::string& path) {
             std::lock_guard lock(m_mutex);
             m_opened.push_back(path);
             return true;
         });
     }
-    ~DirLister() override
+    ~JobLister() override
     {
-        m_workers.WaitAll();
-        list.WaitForIdle();
+        Settle();
         list.SetHandler(nullptr);
         platform::SetOpener(m_previousOpener);
     }
 
-    DirHandler& Handler() { return *m_handler; }
+    H& Handler() { return *m_handler; }
 
     // --- Lister ---------------------------------------------------------------------------------
     WindowHandle Handle() const override { return Window::Handle(); }
@@ -155,25 +155,7 @@ public:
     LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override
     {
         ListerNote note { message, wparam, {}, m_handler->Busy(), lparam };
-        auto text
-            = [](std::uintptr_t p) { return p ? *reinterpret_cast<const std::string*>(p) : std::string(); };
-        switch (message) {
-        case UM_ADDHISTORY:
-            note.text = text(wparam);
-            break;
-        case UM_SETPATHTEXT:
-        case UM_GOTOPATH:
-            note.text = text(static_cast<std::uintptr_t>(lparam));
-            break;
-        case UM_SETLABELS:
-            note.text = text(wparam) + "|" + text(static_cast<std::uintptr_t>(lparam));
-            break;
-        case UM_OPENSITE:
-            sites.emplace_back(reinterpret_cast<SiteRecord*>(wparam));
-            break;
-        default:
-            break;
-        }
+        Annotate(note);
         std::lock_guard lock(m_mutex);
         m_notes.push_back(note);
         return 0;
@@ -199,6 +181,67 @@ public:
     {
         Run(JobCode::Refresh, reinterpret_cast<std::intptr_t>(&path), reread);
     }
+
+    // --- What the lister was told ----------------------------------------------------------------
+    std::vector<ListerNote> Notes(unsigned message) const
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<ListerNote> out;
+        for (const ListerNote& n : m_notes) {
+            if (n.message == message)
+                out.push_back(n);
+        }
+        return out;
+    }
+    std::string LastText(unsigned message) const
+    {
+        auto notes = Notes(message);
+        return notes.empty() ? std::string("(none)") : notes.back().text;
+    }
+    void ForgetNotes()
+    {
+        std::lock_guard lock(m_mutex);
+        m_notes.clear();
+    }
+    std::vector<std::string> Opened() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_opened;
+    }
+
+    DirCache cache { 10 };
+    platform::IconProvider imageList;
+    IconCache icons;
+    ListControl list;
+
+protected:
+    // Fills in the texts of a message's note (by default none).
+    virtual void Annotate(ListerNote&) { }
+    static std::string TextAt(std::uintptr_t p) { return p ? *reinterpret_cast<const std::string*>(p) : std::string(); }
+    // Waits for the running jobs and the list's work; a derived lister calls it before its own
+    // members go.
+    void Settle()
+    {
+        m_workers.WaitAll();
+        list.WaitForIdle();
+    }
+
+private:
+    std::unique_ptr<H> m_handler;
+    platform::Opener m_previousOpener;
+    mutable std::mutex m_mutex;
+    std::vector<ListerNote> m_notes;
+    std::vector<std::string> m_opened;
+    JobWorkers m_workers; // last: waited for first
+};
+
+// A lister of the folder handler, with the bookmarks its handler reads and the site records it is
+// handed.
+class DirLister : public JobLister<DirHandler> {
+public:
+    DirLister() { Handler().SetBookmarkRoot([this] { return bookmarks.get(); }); }
+    ~DirLister() override { Settle(); }
+
     void Open(int row) { Run(JobCode::OpenItem, row); }
     void Open(const std::string& key) { Open(Row(key)); }
     void GoParent() { Run(JobCode::GoParent); }
@@ -232,49 +275,31 @@ public:
     std::string Text(int row, const char* column) const { return list.Table().GetText(row, column); }
     std::uint16_t Flags(int row) const { return list.Table().GetFlags(row); }
 
-    // --- What the lister was told ----------------------------------------------------------------
-    std::vector<ListerNote> Notes(unsigned message) const
-    {
-        std::lock_guard lock(m_mutex);
-        std::vector<ListerNote> out;
-        for (const ListerNote& n : m_notes) {
-            if (n.message == message)
-                out.push_back(n);
-        }
-        return out;
-    }
-    std::string LastText(unsigned message) const
-    {
-        auto notes = Notes(message);
-        return notes.empty() ? std::string("(none)") : notes.back().text;
-    }
-    void ForgetNotes()
-    {
-        std::lock_guard lock(m_mutex);
-        m_notes.clear();
-    }
     // The site records posted with UM_OPENSITE, which this lister owns once it got them.
     std::vector<std::unique_ptr<SiteRecord>> sites;
-
-    std::vector<std::string> Opened() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_opened;
-    }
-
-    DirCache cache { 10 };
-    platform::IconProvider imageList;
-    IconCache icons;
-    ListControl list;
     std::unique_ptr<BookmarkNode> bookmarks;
 
-private:
-    std::unique_ptr<DirHandler> m_handler;
-    platform::Opener m_previousOpener;
-    mutable std::mutex m_mutex;
-    std::vector<ListerNote> m_notes;
-    std::vector<std::string> m_opened;
-    JobWorkers m_workers; // last: waited for first
+protected:
+    void Annotate(ListerNote& note) override
+    {
+        switch (note.message) {
+        case UM_ADDHISTORY:
+            note.text = TextAt(note.wparam);
+            break;
+        case UM_SETPATHTEXT:
+        case UM_GOTOPATH:
+            note.text = TextAt(static_cast<std::uintptr_t>(note.lparam));
+            break;
+        case UM_SETLABELS:
+            note.text = TextAt(note.wparam) + "|" + TextAt(static_cast<std::uintptr_t>(note.lparam));
+            break;
+        case UM_OPENSITE:
+            sites.emplace_back(reinterpret_cast<SiteRecord*>(note.wparam));
+            break;
+        default:
+            break;
+        }
+    }
 };
 
 } // namespace moraine::test

@@ -28,18 +28,12 @@
 
 using namespace moraine;
 using moraine::test::FaultChild;
+using moraine::test::NamesIn;
+using moraine::test::ReadFile;
 using moraine::test::TempTree;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void Write(const std::string& path, const std::string& contents)
 {
@@ -55,16 +49,6 @@ std::string Pattern(std::size_t size, char seed)
     for (std::size_t i = 0; i < size; ++i)
         s[i] = static_cast<char>(seed + (i / 4096) * 7 + i % 251);
     return s;
-}
-
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 using Strings = std::vector<std::string>;
@@ -105,7 +89,7 @@ TEST_F(Faults, ByteProgressRunsFromZeroToAHundredInWholeSteps)
     FileOps ops(JobCode::Copy, abort, lister.Handle());
     ASSERT_TRUE(ops.Copy(tree.Path("big"), tree.Path("copy")).Done());
     ASSERT_TRUE(ops.Copy(tree.Path("small"), tree.Path("small copy")).Done());  // one block: no bar
-    EXPECT_EQ(Read(tree.Path("copy")), Read(tree.Path("big")));
+    EXPECT_EQ(ReadFile(tree.Path("copy")), ReadFile(tree.Path("big")));
     ASSERT_GE(lister.messages.size(), 3u);
     EXPECT_EQ(lister.messages.front(), std::make_pair(unsigned(UM_BYTES_BEGIN), WPARAM(100)));
     EXPECT_EQ(lister.messages.back().first, unsigned(UM_BYTES_END));
@@ -136,11 +120,11 @@ TEST_F(Faults, AbortInTheMiddleOfAFileLeavesNoPartialTarget)
         };
         FileOps ops(JobCode::Copy, abort, lister.Handle());
         EXPECT_EQ(ops.Copy(tree.Path("src/big"), tree.Path("dst/big")).outcome, FileOps::Outcome::Aborted);
-        EXPECT_EQ(Names(tree.Path("dst")), oldTarget ? Strings{ "big" } : Strings{});
+        EXPECT_EQ(NamesIn(tree.Path("dst")), oldTarget ? Strings{ "big" } : Strings{});
         if (oldTarget) {
-            EXPECT_EQ(Read(tree.Path("dst/big")), "old");
+            EXPECT_EQ(ReadFile(tree.Path("dst/big")), "old");
         }
-        EXPECT_EQ(Read(tree.Path("src/big")), Pattern(kLarge, 'b'));
+        EXPECT_EQ(ReadFile(tree.Path("src/big")), Pattern(kLarge, 'b'));
         EXPECT_EQ(lister.messages.back().first, unsigned(UM_BYTES_END));
     }
     EXPECT_EQ(prompts.ErrorQuestions().size(), 1u);  // only the existing target; none for the abort
@@ -164,8 +148,8 @@ TEST_F(Faults, SourceCutShortWhileCopiedIsNotTakenForACompleteCopy)
     FileOps ops(JobCode::Copy, abort, lister.Handle());
     EXPECT_EQ(ops.Copy(tree.Path("src/big"), tree.Path("dst/big")).outcome, FileOps::Outcome::Skipped);
     EXPECT_TRUE(cut);
-    EXPECT_EQ(Read(tree.Path("dst/big")), "old");
-    EXPECT_EQ(Names(tree.Path("dst")), Strings{ "big" });
+    EXPECT_EQ(ReadFile(tree.Path("dst/big")), "old");
+    EXPECT_EQ(NamesIn(tree.Path("dst")), Strings{ "big" });
     auto asked = prompts.ErrorQuestions();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_NE(asked[1].message.find("The file changed while it was copied"), std::string::npos);
@@ -203,11 +187,11 @@ TEST_F(Faults, KilledInTheMiddleOfALargeFile)
         ASSERT_EQ(child.NextLine(), "copying");
         child.Kill();
         EXPECT_TRUE(child.KilledBySignal());
-        EXPECT_EQ(Names(tree.Path("dst")), oldTarget ? Strings{ "big" } : Strings{});
+        EXPECT_EQ(NamesIn(tree.Path("dst")), oldTarget ? Strings{ "big" } : Strings{});
         if (oldTarget) {
-            EXPECT_EQ(Read(tree.Path("dst/big")), "old");
+            EXPECT_EQ(ReadFile(tree.Path("dst/big")), "old");
         }
-        EXPECT_EQ(Read(tree.Path("src/big")), Pattern(kLarge, 'd'));
+        EXPECT_EQ(ReadFile(tree.Path("src/big")), Pattern(kLarge, 'd'));
     }
 }
 
@@ -292,10 +276,10 @@ TEST_F(Faults, KilledInTheMiddleOfAFolderMoveAcrossVolumes)
             const bool inTarget = fs::exists(other + name);
             EXPECT_TRUE(inSource || inTarget) << name << " is lost";
             if (inSource) {
-                EXPECT_EQ(Read(tree.Path(name)), contents) << name;
+                EXPECT_EQ(ReadFile(tree.Path(name)), contents) << name;
             }
             if (inTarget) {
-                EXPECT_EQ(Read(other + name), contents) << name << " is not complete";
+                EXPECT_EQ(ReadFile(other + name), contents) << name << " is not complete";
             }
         }
         // Nothing in the target that was not in the source: no partial or hidden file.
@@ -325,8 +309,8 @@ TEST_F(Faults, FullDiskWhileOverwritingKeepsTheOldFile)
         prompts.AnswerErrorPrompt(kAnswerSkip);  // the full disk
         FileOps ops(JobCode::Copy, abort, 0);
         EXPECT_EQ(ops.Copy(tree.Path("src/big"), tree.Path("small/big")).outcome, FileOps::Outcome::Skipped);
-        EXPECT_EQ(Read(tree.Path("small/big")), "old");
-        EXPECT_EQ(Names(tree.Path("small")), Strings{ "big" });
+        EXPECT_EQ(ReadFile(tree.Path("small/big")), "old");
+        EXPECT_EQ(NamesIn(tree.Path("small")), Strings{ "big" });
         auto asked = prompts.ErrorQuestions();
         ASSERT_EQ(asked.size(), 2u);
         EXPECT_NE(asked[1].message.find(platform::SystemErrorText(ENOSPC)), std::string::npos) << asked[1].message;
@@ -356,9 +340,9 @@ TEST_F(Faults, ReadOnlyFileSystemRefusesWithoutLosingAnything)
         EXPECT_EQ(copy.Copy(tree.Path("src/a"), tree.Path("ro/a")).outcome, FileOps::Outcome::Skipped);
         FileOps move(JobCode::Move, abort, 0);
         EXPECT_EQ(move.Move(tree.Path("ro/b"), tree.Path("src/b")).outcome, FileOps::Outcome::Skipped);
-        EXPECT_EQ(Read(tree.Path("ro/a")), "old");
-        EXPECT_EQ(Read(tree.Path("ro/b")), "b");
-        EXPECT_EQ(Read(tree.Path("src/b")), "b");  // copied, but its source could not go
+        EXPECT_EQ(ReadFile(tree.Path("ro/a")), "old");
+        EXPECT_EQ(ReadFile(tree.Path("ro/b")), "b");
+        EXPECT_EQ(ReadFile(tree.Path("src/b")), "b");  // copied, but its source could not go
         auto asked = prompts.ErrorQuestions();
         ASSERT_EQ(asked.size(), 3u);
         EXPECT_NE(asked[1].message.find(platform::SystemErrorText(EROFS)), std::string::npos) << asked[1].message;
@@ -382,10 +366,10 @@ TEST_F(Faults, AnotherVolumeKeepsItsOwnTrash)
         FileOps ops(JobCode::Delete, abort, 0);
         EXPECT_TRUE(ops.Delete(tree.Path("volume/d")).Done());
         const std::string trash = tree.Path("volume/.Trash-" + std::to_string(::geteuid()) + "/");
-        EXPECT_EQ(Read(trash + "files/d/f"), "f");
-        const std::string info = Read(trash + "info/d.trashinfo");
+        EXPECT_EQ(ReadFile(trash + "files/d/f"), "f");
+        const std::string info = ReadFile(trash + "info/d.trashinfo");
         EXPECT_NE(info.find("\nPath=d\n"), std::string::npos) << info;  // relative to the mount root
-        EXPECT_EQ(Names(tree.Path("volume")), Strings{ ".Trash-" + std::to_string(::geteuid()) });
+        EXPECT_EQ(NamesIn(tree.Path("volume")), Strings{ ".Trash-" + std::to_string(::geteuid()) });
         EXPECT_TRUE(prompts.ErrorQuestions().empty());
         return;
     }

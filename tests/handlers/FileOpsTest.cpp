@@ -27,18 +27,12 @@
 
 using namespace moraine;
 using moraine::test::TempTree;
+using moraine::test::NamesIn;
+using moraine::test::ReadFile;
 using Outcome = FileOps::Outcome;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void Write(const std::string& path, const std::string& contents, mode_t mode = 0644)
 {
@@ -61,17 +55,6 @@ struct stat Lstat(const std::string& path)
 bool Exists(const std::string& path)
 {
     return Lstat(path).st_mode != 0;
-}
-
-// Every name in a folder, hidden ones too, sorted: a temporary file left behind shows here.
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 using Strings = std::vector<std::string>;
@@ -123,9 +106,9 @@ TEST_F(Ops, CopyOneFileByTheAnswersToAnExistingTarget)
         std::atomic<int> flag{ 0 };
         FileOps ops(JobCode::Copy, flag, 0);
         EXPECT_EQ(ops.Copy(t.Path("src/a.txt"), t.Path("dst/a.txt")).outcome, c.outcome);
-        EXPECT_EQ(Read(t.Path("dst/a.txt")), c.expected);
-        EXPECT_EQ(Names(t.Path("dst")), Strings{ "a.txt" });
-        EXPECT_EQ(Read(t.Path("src/a.txt")), "new");
+        EXPECT_EQ(ReadFile(t.Path("dst/a.txt")), c.expected);
+        EXPECT_EQ(NamesIn(t.Path("dst")), Strings{ "a.txt" });
+        EXPECT_EQ(ReadFile(t.Path("src/a.txt")), "new");
         ASSERT_EQ(p.ErrorQuestions().size(), c.answer ? 1u : 0u);
         if (c.answer) {
             EXPECT_EQ(p.ErrorQuestions()[0].caption, "Error Copying a.txt");
@@ -168,10 +151,10 @@ TEST_F(Ops, OverwriteAllOnAFolderReachesIntoItsSubFolders)
     EXPECT_EQ(r.outcome, Outcome::Done);
     ASSERT_EQ(prompts.ErrorQuestions().size(), 1u);  // the folder only
     EXPECT_EQ(prompts.ErrorQuestions()[0].caption, "Error Copying d");
-    EXPECT_EQ(Read(P("dst/d/a")), "new a");
-    EXPECT_EQ(Read(P("dst/d/sub/b")), "new b");
-    EXPECT_EQ(Read(P("dst/d/sub/c")), "new c");
-    EXPECT_EQ(Read(P("dst/d/keep")), "kept");
+    EXPECT_EQ(ReadFile(P("dst/d/a")), "new a");
+    EXPECT_EQ(ReadFile(P("dst/d/sub/b")), "new b");
+    EXPECT_EQ(ReadFile(P("dst/d/sub/c")), "new c");
+    EXPECT_EQ(ReadFile(P("dst/d/keep")), "kept");
 }
 
 TEST_F(Ops, OverwriteNoneSkipsLaterExistingTargetsWithoutAsking)
@@ -186,8 +169,8 @@ TEST_F(Ops, OverwriteNoneSkipsLaterExistingTargetsWithoutAsking)
     for (const char* name : { "a", "b", "c", "d" })
         ops.Copy(P(std::string("src/") + name), P(std::string("dst/") + name));
     EXPECT_EQ(prompts.ErrorQuestions().size(), 1u);
-    EXPECT_EQ(Read(P("dst/b")), "old");
-    EXPECT_EQ(Read(P("dst/d")), "new");
+    EXPECT_EQ(ReadFile(P("dst/b")), "old");
+    EXPECT_EQ(ReadFile(P("dst/d")), "new");
 }
 
 TEST_F(Ops, FolderOntoFolderWithSkipLeavesBothAlone)
@@ -197,7 +180,7 @@ TEST_F(Ops, FolderOntoFolderWithSkipLeavesBothAlone)
     prompts.AnswerErrorPrompt(kAnswerSkip);
     FileOps ops(JobCode::Copy, abort, 0);
     EXPECT_EQ(ops.Copy(P("src/d"), P("dst/d")).outcome, Outcome::Skipped);
-    EXPECT_EQ(Read(P("dst/d/a")), "old");
+    EXPECT_EQ(ReadFile(P("dst/d/a")), "old");
     EXPECT_EQ(prompts.ErrorQuestions()[0].okText, "Overwrite");
 }
 
@@ -213,7 +196,7 @@ TEST_F(Ops, LinksAreCopiedAsLinksAndNeverFollowed)
     EXPECT_TRUE(S_ISLNK(Lstat(P("dst/d/to-folder")).st_mode));
     EXPECT_EQ(fs::read_symlink(P("dst/d/to-folder")), "../../outside");
     EXPECT_EQ(fs::read_symlink(P("dst/d/dangling")), "no-such-file");
-    EXPECT_EQ(Names(P("dst/d")), (Strings{ "dangling", "f", "to-folder" }));
+    EXPECT_EQ(NamesIn(P("dst/d")), (Strings{ "dangling", "f", "to-folder" }));
     // A link given as the item itself is copied as the link too.
     fs::create_symlink("outside", P("top-link"));
     ASSERT_TRUE(ops.Copy(P("top-link"), P("dst/top-link")).Done());
@@ -239,7 +222,7 @@ TEST_F(Ops, FifoIsRecreatedAndASocketIsRefusedUnopened)
     EXPECT_TRUE(S_ISFIFO(Lstat(P("dst/d/pipe")).st_mode));
     EXPECT_EQ(Lstat(P("dst/d/pipe")).st_mode & 0777, 0640u);
     EXPECT_FALSE(Exists(P("dst/d/sock")));
-    EXPECT_EQ(Read(P("dst/d/plain")), "p");
+    EXPECT_EQ(ReadFile(P("dst/d/plain")), "p");
     ASSERT_EQ(prompts.ErrorQuestions().size(), 1u);
     EXPECT_EQ(prompts.ErrorQuestions()[0].caption, "Error Copying sock");
     EXPECT_NE(prompts.ErrorQuestions()[0].message.find("A device or socket is not copied"), std::string::npos);
@@ -254,7 +237,7 @@ TEST_F(Ops, NamesThatAreNotUtf8AreCopiedByteForByte)
     fs::create_directories(P("dst"));
     FileOps ops(JobCode::Copy, abort, 0);
     ASSERT_TRUE(ops.Copy(P("src/" + folder), P("dst/" + folder)).Done());
-    EXPECT_EQ(Read(P("dst/" + folder + "/" + file)), "bytes");
+    EXPECT_EQ(ReadFile(P("dst/" + folder + "/" + file)), "bytes");
 }
 
 TEST_F(Ops, SparseFileKeepsItsHoles)
@@ -275,7 +258,7 @@ TEST_F(Ops, SparseFileKeepsItsHoles)
     const struct stat st = Lstat(P("copy"));
     EXPECT_EQ(st.st_size, size);
     EXPECT_LT(static_cast<off_t>(st.st_blocks) * 512, 1 << 20);
-    const std::string copy = Read(P("copy"));
+    const std::string copy = ReadFile(P("copy"));
     EXPECT_EQ(copy.substr(0, 4), "head");
     EXPECT_EQ(copy.substr(size - 4), "tail");
     EXPECT_EQ(copy.find_first_not_of('\0', 4), static_cast<std::size_t>(size - 4));
@@ -312,13 +295,13 @@ TEST_F(Ops, SourceIsNeverItsOwnTarget)
             EXPECT_EQ(r.outcome, Outcome::Skipped);
             ASSERT_EQ(p.ErrorQuestions().size(), 1u);
             EXPECT_NE(p.ErrorQuestions()[0].message.find(c.text), std::string::npos) << p.ErrorQuestions()[0].message;
-            EXPECT_EQ(Read(P("d/a")), "a");
-            EXPECT_EQ(Read(P("d/sub/b")), "b");
+            EXPECT_EQ(ReadFile(P("d/a")), "a");
+            EXPECT_EQ(ReadFile(P("d/sub/b")), "b");
         }
     }
     SetFallbackPrompts(&prompts);
-    EXPECT_EQ(Names(P("d")), (Strings{ "a", "sub" }));
-    EXPECT_EQ(Names(P("d/sub")), Strings{ "b" });
+    EXPECT_EQ(NamesIn(P("d")), (Strings{ "a", "sub" }));
+    EXPECT_EQ(NamesIn(P("d/sub")), Strings{ "b" });
 }
 
 // --- Move -------------------------------------------------------------------------------------------
@@ -338,21 +321,21 @@ TEST_F(Ops, MoveOnOneVolumeRenamesAndNeverReplacesAFolder)
     EXPECT_TRUE(ops.Move(P("src/f"), P("dst/f")).Done());
     EXPECT_EQ(Lstat(P("dst/f")).st_ino, inode);  // renamed, not copied
     EXPECT_TRUE(ops.Move(P("src/d"), P("dst/d")).Done());
-    EXPECT_EQ(Read(P("dst/d/a")), "a");
+    EXPECT_EQ(ReadFile(P("dst/d/a")), "a");
 
     // An empty folder of the target's name is not replaced silently: it is asked for.
     prompts.AnswerErrorPrompt(kAnswerSkip);
     EXPECT_EQ(ops.Move(P("src/empty"), P("dst/empty")).outcome, Outcome::Skipped);
-    EXPECT_EQ(Read(P("src/empty/inside")), "i");
-    EXPECT_TRUE(Names(P("dst/empty")).empty());
+    EXPECT_EQ(ReadFile(P("src/empty/inside")), "i");
+    EXPECT_TRUE(NamesIn(P("dst/empty")).empty());
     // Overwrite on a folder merges: the entries go in (each asked for) and the emptied source goes.
     prompts.AnswerErrorPrompt(kAnswerOk);  // the folder
     prompts.AnswerErrorPrompt(kAnswerOk);  // x
     FileOps::Result r = ops.Move(P("src/e"), P("dst/e"));
     EXPECT_TRUE(r.Done());
     EXPECT_TRUE(r.sourceGone);
-    EXPECT_EQ(Read(P("dst/e/x")), "new x");
-    EXPECT_EQ(Read(P("dst/e/y")), "y");
+    EXPECT_EQ(ReadFile(P("dst/e/x")), "new x");
+    EXPECT_EQ(ReadFile(P("dst/e/y")), "y");
     EXPECT_FALSE(Exists(P("src/e")));
     EXPECT_EQ(prompts.ErrorQuestions().size(), 3u);
     EXPECT_EQ(prompts.ErrorQuestions()[0].caption, "Error Moving empty");
@@ -396,18 +379,18 @@ TEST_F(Ops, MoveAcrossVolumesCopiesThenDeletesEachSource)
     Write(other.Path("exists"), "old");
     FileOps ops(JobCode::Move, abort, 0);
     EXPECT_TRUE(ops.Move(P("src/f"), other.Path("f")).Done());
-    EXPECT_EQ(Read(other.Path("f")), std::string(100000, 'f'));
+    EXPECT_EQ(ReadFile(other.Path("f")), std::string(100000, 'f'));
     EXPECT_EQ(Lstat(other.Path("f")).st_mode & 07777, 0600u);
     FileOps::Result r = ops.Move(P("src/d"), other.Path("d"));
     EXPECT_TRUE(r.Done());
     EXPECT_TRUE(r.sourceGone);
-    EXPECT_EQ(Read(other.Path("d/sub/b")), "b");
+    EXPECT_EQ(ReadFile(other.Path("d/sub/b")), "b");
     EXPECT_EQ(fs::read_symlink(other.Path("d/link")), "a");
     // A target that exists keeps its file when the user skips; the source stays too.
     prompts.AnswerErrorPrompt(kAnswerSkip);
     EXPECT_EQ(ops.Move(P("src/exists"), other.Path("exists")).outcome, Outcome::Skipped);
-    EXPECT_EQ(Read(other.Path("exists")), "old");
-    EXPECT_EQ(Names(P("src")), Strings{ "exists" });
+    EXPECT_EQ(ReadFile(other.Path("exists")), "old");
+    EXPECT_EQ(NamesIn(P("src")), Strings{ "exists" });
     EXPECT_EQ(prompts.ErrorQuestions().at(0).caption, "Error Moving exists");
 }
 
@@ -470,13 +453,13 @@ TEST_F(Trash, ItemsGoWholeWithInfoThatOtherProgramsCanRestore)
     EXPECT_TRUE(ops.Delete(P("f.txt")).Done());
     EXPECT_TRUE(ops.Delete(P("d")).Done());
     EXPECT_TRUE(ops.Delete(P(odd)).Done());
-    EXPECT_TRUE(Names(tree.Root()).empty());
+    EXPECT_TRUE(NamesIn(tree.Root()).empty());
     EXPECT_TRUE(prompts.ErrorQuestions().empty());
 
-    EXPECT_EQ(Names(trash + "files"), (Strings{ odd, "d", "f.txt", "f.txt.2" }));
-    EXPECT_EQ(Read(trash + "files/f.txt"), "first");
-    EXPECT_EQ(Read(trash + "files/f.txt.2"), "second");
-    EXPECT_EQ(Read(trash + "files/d/sub/inner"), "i");
+    EXPECT_EQ(NamesIn(trash + "files"), (Strings{ odd, "d", "f.txt", "f.txt.2" }));
+    EXPECT_EQ(ReadFile(trash + "files/f.txt"), "first");
+    EXPECT_EQ(ReadFile(trash + "files/f.txt.2"), "second");
+    EXPECT_EQ(ReadFile(trash + "files/d/sub/inner"), "i");
     struct Entry {
         std::string name;
         std::string original;
@@ -484,7 +467,7 @@ TEST_F(Trash, ItemsGoWholeWithInfoThatOtherProgramsCanRestore)
     for (const Entry& e : { Entry{ "f.txt", P("f.txt") }, Entry{ "f.txt.2", P("f.txt") }, Entry{ "d", P("d") },
                             Entry{ odd, P(odd) } }) {
         SCOPED_TRACE(e.name);
-        const std::string info = Read(trash + "info/" + e.name + ".trashinfo");
+        const std::string info = ReadFile(trash + "info/" + e.name + ".trashinfo");
         EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
         EXPECT_NE(info.find("\nDeletionDate="), std::string::npos);
         const std::string path = InfoPath(info);
@@ -503,12 +486,12 @@ TEST_F(Trash, DeletingATreeNeverTouchesWhatALinkInsidePointsTo)
     FileOps ops(JobCode::Delete, abort, 0);
     EXPECT_TRUE(ops.DeleteForGood(P("doomed")).Done());
     EXPECT_FALSE(Exists(P("doomed")));
-    EXPECT_EQ(Read(P("outside/keep")), "k");
+    EXPECT_EQ(ReadFile(P("outside/keep")), "k");
     // A link selected itself goes as the link.
     fs::create_symlink(P("outside"), P("top-link"));
     EXPECT_TRUE(ops.Delete(P("top-link")).Done());
     EXPECT_TRUE(S_ISLNK(Lstat(trash + "files/top-link").st_mode));
-    EXPECT_EQ(Read(P("outside/keep")), "k");
+    EXPECT_EQ(ReadFile(P("outside/keep")), "k");
 }
 
 TEST_F(Trash, ReadOnlyItemsAskWithTheirOwnButtons)
@@ -530,7 +513,7 @@ TEST_F(Trash, ReadOnlyItemsAskWithTheirOwnButtons)
     EXPECT_EQ(q.okText, "Delete");
     EXPECT_EQ(q.allText, "Delete All");
     EXPECT_EQ(q.noneText, "Delete None");
-    EXPECT_EQ(Names(tree.Root()), (Strings{ "r2", "r3" }));
+    EXPECT_EQ(NamesIn(tree.Root()), (Strings{ "r2", "r3" }));
 }
 
 TEST_F(Trash, WhatCannotGoToTheTrashIsDeletedForGoodOnlyWhenTheUserSaysSo)
@@ -546,7 +529,7 @@ TEST_F(Trash, WhatCannotGoToTheTrashIsDeletedForGoodOnlyWhenTheUserSaysSo)
     EXPECT_EQ(ops.Delete(P("a")).outcome, Outcome::Skipped);
     EXPECT_TRUE(ops.Delete(P("b")).Done());
     EXPECT_TRUE(ops.Delete(P("c")).Done());  // Delete All: not asked again
-    EXPECT_EQ(Names(tree.Root()), Strings{ "a" });
+    EXPECT_EQ(NamesIn(tree.Root()), Strings{ "a" });
     ASSERT_EQ(prompts.ErrorQuestions().size(), 2u);
     const ErrorQuestion q = prompts.ErrorQuestions()[0];
     EXPECT_EQ(q.caption, "Error Deleting a");
@@ -573,8 +556,8 @@ TEST(OpsUnprivileged, PermissionErrorsOfferRetryNotOverwriteAndLoseNothing)
     std::atomic<int> abort{ 0 };
     FileOps ops(JobCode::Copy, abort, 0);
     EXPECT_EQ(ops.Copy(tree.Path("src/a"), tree.Path("locked/a")).outcome, Outcome::Skipped);
-    EXPECT_EQ(Read(tree.Path("locked/a")), "old");
-    EXPECT_EQ(Names(tree.Path("locked")), Strings{ "a" });
+    EXPECT_EQ(ReadFile(tree.Path("locked/a")), "old");
+    EXPECT_EQ(NamesIn(tree.Path("locked")), Strings{ "a" });
     auto asked = prompts.ErrorQuestions();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].okText, "Retry");

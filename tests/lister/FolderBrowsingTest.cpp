@@ -7,6 +7,7 @@
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
 #include "lister/LabelWnd.h"
+#include "lister/SettleLister.h"
 #include "lister/ZKListView.h"
 #include "lister/ZKListerWnd.h"
 #include "platform/IconProvider.h"
@@ -40,15 +41,7 @@ protected:
     ~FolderBrowsingTest() override { lister.reset(); }
 
     // Lets the job that runs and the list's cache build come to their end.
-    void Settle()
-    {
-        for (int round = 0; round < 3; ++round) {
-            QApplication::processEvents();
-            lister->Workers().WaitAll();
-            ASSERT_TRUE(lister->List().WaitForIdle(30s));
-        }
-        QApplication::processEvents();
-    }
+    void Settle() { test::SettleLister(*lister); }
 
     int RowNamed(const std::string& name)
     {

@@ -5,6 +5,7 @@
 #include "core/Report.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/ListControl.h"
+#include "lister/SettleLister.h"
 #include "lister/ZKListView.h"
 #include "lister/ZKListerWnd.h"
 #include "platform/IconProvider.h"
@@ -58,15 +59,7 @@ protected:
     }
     ~RealLister() override { lister.reset(); }
 
-    void Settle()
-    {
-        for (int round = 0; round < 3; ++round) {
-            QApplication::processEvents();
-            lister->Workers().WaitAll();
-            ASSERT_TRUE(lister->List().WaitForIdle(30s));
-        }
-        QApplication::processEvents();
-    }
+    void Settle() { test::SettleLister(*lister); }
 
     ZKListView& list() { return *lister->ListWidget(); }
     // Keys as the focused widget receives them.

@@ -33,33 +33,24 @@ bool InCI();
 
 } // namespace moraine::test
 
-#define MORAINE_IN_KEYRING_SESSION()                                                                         \
+// Enters the session that `enter` (EnterKeyringSession or EnterBusSession) gives, for the two
+// macros below; `peer` names what is missing when it cannot.
+#define MORAINE_IN_SESSION_(enter, peer)                                                                     \
     do {                                                                                                     \
-        std::string keyringWhy_;                                                                             \
-        switch (::moraine::test::EnterKeyringSession(keyringWhy_)) {                                         \
+        std::string sessionWhy_;                                                                             \
+        switch (enter(sessionWhy_)) {                                                                        \
         case ::moraine::test::KeyringSession::Inside:                                                        \
             break;                                                                                           \
         case ::moraine::test::KeyringSession::Reported:                                                      \
             return;                                                                                          \
         case ::moraine::test::KeyringSession::Missing:                                                       \
             if (::moraine::test::InCI())                                                                     \
-                FAIL() << "keyring peer missing in CI: " << keyringWhy_;                                     \
-            GTEST_SKIP() << "keyring peer missing: " << keyringWhy_;                                         \
+                FAIL() << peer " missing in CI: " << sessionWhy_;                                            \
+            GTEST_SKIP() << peer " missing: " << sessionWhy_;                                                \
         }                                                                                                    \
     } while (0)
 
+#define MORAINE_IN_KEYRING_SESSION() MORAINE_IN_SESSION_(::moraine::test::EnterKeyringSession, "keyring peer")
+
 // The same as MORAINE_IN_KEYRING_SESSION, with a private session bus and no keyring on it.
-#define MORAINE_IN_BUS_SESSION()                                                                             \
-    do {                                                                                                     \
-        std::string busWhy_;                                                                                 \
-        switch (::moraine::test::EnterBusSession(busWhy_)) {                                                 \
-        case ::moraine::test::KeyringSession::Inside:                                                        \
-            break;                                                                                           \
-        case ::moraine::test::KeyringSession::Reported:                                                      \
-            return;                                                                                          \
-        case ::moraine::test::KeyringSession::Missing:                                                       \
-            if (::moraine::test::InCI())                                                                     \
-                FAIL() << "session bus missing in CI: " << busWhy_;                                          \
-            GTEST_SKIP() << "session bus missing: " << busWhy_;                                              \
-        }                                                                                                    \
-    } while (0)
+#define MORAINE_IN_BUS_SESSION() MORAINE_IN_SESSION_(::moraine::test::EnterBusSession, "session bus")

@@ -1,6 +1,7 @@
 // Temporary folder trees.
 #include "support/TempTree.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,16 +46,31 @@ void TempTree::Make(std::string_view relative, std::string_view contents)
 
 std::string TempTree::Read(std::string_view relative) const
 {
-    std::ifstream in(m_root + std::string(relative), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return ReadFile(m_root + std::string(relative));
 }
 
 bool TempTree::Exists(std::string_view relative) const
 {
     std::error_code ec;
     return fs::exists(fs::symlink_status(m_root + std::string(relative), ec));
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace moraine::test

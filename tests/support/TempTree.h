@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace moraine::test {
 
@@ -26,5 +27,10 @@ public:
 private:
     std::string m_root;
 };
+
+// The whole contents of the file at `path` ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+// Every name in a folder, hidden ones too, sorted: a temporary file left behind shows here.
+std::vector<std::string> NamesIn(const std::string& folder);
 
 }  // namespace moraine::test
