@@ -5,26 +5,38 @@
 #include "platform/Paths.h"
 #include "platform/UriList.h"
 
+#include <string_view>
+
 #include <sys/stat.h>
 
 namespace moraine {
 
 namespace {
 
+bool StartsWithScheme(const std::string& arg, std::string_view scheme)
+{
+    if (arg.size() < scheme.size())
+        return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+        const char c = arg[i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != scheme[i])
+            return false;
+    }
+    return true;
+}
+
 bool StartsWithFileUri(const std::string& arg)
 {
-    if (arg.size() < 5)
-        return false;
-    std::string scheme = arg.substr(0, 5);
-    for (char& c : scheme)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return scheme == "file:";
+    return StartsWithScheme(arg, "file:");
 }
 
 // The folder an argument names, or nothing with a message for the user.
 std::optional<std::string> FolderOf(const std::string& arg, const std::string& currentFolder, std::string& problem)
 {
     std::string path = arg;
+    // An FTP site goes to the lister as it is: its handler logs in and says what goes wrong.
+    if (StartsWithScheme(arg, "ftp://") && arg.size() > 6)
+        return arg;
     if (StartsWithFileUri(arg)) {
         std::vector<std::string> paths = platform::FromUriList(arg);
         if (paths.size() != 1) {
@@ -99,7 +111,8 @@ std::string UsageText()
 {
     return "Usage: moraine [FOLDER [FOLDER]]\n"
            "A two-pane file manager: the first folder opens in the source lister (left), the\n"
-           "second in the destination lister (right). A folder may be a path or a file:// URI;\n"
+           "second in the destination lister (right). A folder may be a path, a file:// URI or\n"
+           "an FTP site (ftp://[user@]host[:port]/folder);\n"
            "without folders each lister starts where the settings say.\n"
            "\n"
            "  -h, --help     show this text and end\n"

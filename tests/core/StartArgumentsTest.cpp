@@ -1,4 +1,4 @@
-// The command line: folders for the two listers as paths or file:// URIs, a missing path, a file,
+// The command line: folders for the two listers as paths, file:// URIs or FTP sites, a missing path, a file,
 // extra folders, --help, --version and unknown options.
 #include "core/StartArguments.h"
 #include "support/TempTree.h"
@@ -34,6 +34,7 @@ TEST(StartArguments, FoldersUrisAndOptions)
         { "a file opens its folder", { downloads + "file.txt" }, Action::Run, downloads, none, 0 },
         { "a file:// URI", { "file://" + tree.Path("usb%20stick") }, Action::Run, usb, none, 0 },
         { "a URI of another host", { "file://server/x" }, Action::Run, "", none, 1 },
+        { "an FTP site", { "FTP://me@127.0.0.1:2121/pub", usb }, Action::Run, "FTP://me@127.0.0.1:2121/pub", usb, 0 },
         { "a missing path", { tree.Path("gone"), usb }, Action::Run, "", usb, 1 },
         { "three folders", { downloads, usb, downloads }, Action::Run, downloads, usb, 1 },
         { "--help", { downloads, "--help" }, Action::Help, none, none, 0 },
