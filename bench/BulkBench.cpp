@@ -253,12 +253,8 @@ int main(int argc, char** argv)
     auto prompts = std::make_unique<BenchPrompts>();
     g_prompts = prompts.get();
     SetFallbackPrompts(g_prompts);
-    auto lister = std::make_unique<QuietLister>();
-    g_lister = lister.get();
     moraine::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    g_lister = nullptr;
-    lister.reset();
+    moraine::bench::RunWithLister(g_lister, reporter);
     SetFallbackPrompts(nullptr);
     auto& t = reporter.times;
     PrintRatio("folder sizes / du -sbl:", t["BM_FolderSizes"], t["BM_Du"]);

@@ -117,12 +117,8 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     MakeFolders();
-    auto lister = std::make_unique<QuietLister>();
-    g_lister = lister.get();
     moraine::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    g_lister = nullptr;
-    lister.reset();
+    moraine::bench::RunWithLister(g_lister, reporter);
     const double find = reporter.times["BM_Find"];
     const double first = reporter.times["BM_DirFirstRead"];
     const double complete = reporter.times["BM_DirFirstReadWithIcons"];

@@ -9,7 +9,10 @@
 #include "platform/IconProvider.h"
 #include "platform/Window.h"
 
+#include "BenchSupport.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace moraine::bench {
@@ -52,5 +55,16 @@ public:
     ListControl list;
     H handler;
 };
+
+// Runs the registered benchmarks into `reporter` with a lister of type L made for them: `lister`
+// points to it while they run and is null again afterwards, the lister gone.
+template <class L>
+void RunWithLister(L*& lister, RatioReporter& reporter)
+{
+    auto made = std::make_unique<L>();
+    lister = made.get();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    lister = nullptr;
+}
 
 } // namespace moraine::bench

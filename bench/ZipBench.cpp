@@ -124,12 +124,8 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     MakeArchive();
-    auto lister = std::make_unique<QuietLister>();
-    g_lister = lister.get();
     moraine::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    g_lister = nullptr;
-    lister.reset();
+    moraine::bench::RunWithLister(g_lister, reporter);
     const double list = reporter.times["BM_UnzipList"];
     const double extract = reporter.times["BM_UnzipExtract"];
     if (list > 0)

@@ -5,6 +5,7 @@
 
 #include "handlers/AddToCached.h"
 #include "platform/Trash.h"
+#include "support/EmptiedTrash.h"
 #include "support/TempTree.h"
 
 #include <filesystem>
@@ -118,6 +119,8 @@ public:
 };
 
 struct DirFileOps : testing::Test {
+    EmptiedTrash emptied;
+    const std::string& trash = emptied.path;
     TempTree tree;
     platform::IconProvider images;
     IconCache icons;
@@ -135,16 +138,7 @@ struct DirFileOps : testing::Test {
         tree.Make("src/d/inner.txt", "inner");
         tree.Make("dst/");
         tree.Make("elsewhere/");
-        trash = platform::HomeTrashFolder();
-        std::error_code ec;
-        fs::remove_all(trash, ec);
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(trash, ec);
-    }
-    std::string trash;
 };
 
 } // namespace

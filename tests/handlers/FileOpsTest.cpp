@@ -5,6 +5,7 @@
 #include "handlers/FileOps.h"
 #include "handlers/HandlerJob.h"
 #include "platform/Trash.h"
+#include "support/EmptiedTrash.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempTree.h"
 #include "support/UnprivilegedUser.h"
@@ -425,20 +426,8 @@ std::string InfoPath(const std::string& info)
 
 class Trash : public Ops {
 protected:
-    void SetUp() override
-    {
-        Ops::SetUp();
-        trash = platform::HomeTrashFolder();
-        std::error_code ec;
-        fs::remove_all(trash, ec);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(trash, ec);
-        Ops::TearDown();
-    }
-    std::string trash;
+    test::EmptiedTrash emptied;
+    const std::string& trash = emptied.path;
 };
 
 TEST_F(Trash, ItemsGoWholeWithInfoThatOtherProgramsCanRestore)
