@@ -173,6 +173,11 @@ int DirHandler::IsFileSystem() const
     return fileSystem && platform::IsAbsolutePath(CurrentPath()) ? 1 : 0;
 }
 
+int DirHandler::ShowsCounts() const
+{
+    return containerMode;
+}
+
 int DirHandler::IsBrowseList() const
 {
     return browseList;

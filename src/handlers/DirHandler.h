@@ -209,6 +209,8 @@ public:
     // In the container: lists the file (answers 1 when it was listed). Elsewhere 0.
     int AddReference(const std::string& path, std::uint64_t size) override;
     int IsFileSystem() const override;
+    // The container's rows are files: the status line counts them.
+    int ShowsCounts() const override;
     int IsBrowseList() const override;
     int AcceptsDrop() const override;
     int GetReceiveKind() const override;

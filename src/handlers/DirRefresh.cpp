@@ -290,8 +290,8 @@ void DirHandler::FinishLoad(const std::string& path, int reread)
     TRACE("Completed EndNewCache");
     UpdateStatus();
     SetPath(path);
-    if (!containerMode)
-        Post(ListerWindow(), UM_RECOUNT);
+    // The container too: the status line would keep the figures of the folder shown before.
+    Post(ListerWindow(), UM_RECOUNT);
 }
 
 // --- A cached folder that changed on disk ------------------------------------------------------------

@@ -431,7 +431,8 @@ TEST_F(DirReadTest, Container)
     EXPECT_EQ(handler.IsFileSystem(), 0);
     EXPECT_EQ(lister.Notes(UM_LOADWIDTHS).back().wparam, 4u);
     EXPECT_EQ(lister.LastText(UM_SETLABELS), "Container|");
-    EXPECT_TRUE(lister.Notes(UM_RECOUNT).empty());
+    EXPECT_FALSE(lister.Notes(UM_RECOUNT).empty()) << "the status line counts the container's rows";
+    EXPECT_EQ(handler.ShowsCounts(), 1);
 
     EXPECT_EQ(handler.AddReference(tree.Path("found/report.txt"), 5), 1);
     EXPECT_EQ(handler.AddReference(tree.Path("a.dir/plain"), 0), 1);

@@ -577,6 +577,30 @@ TEST_F(ListerTest, AChangedVolumeBringsBackTheActiveListersStatusLine)
     EXPECT_NE(lister->StatusText().find("Files:"), std::string::npos);
 }
 
+// The search results count their own rows: the figures of the folder shown before never stay on
+// the status line.
+TEST_F(ListerTest, TheContainerCountsItsOwnRows)
+{
+    test::TempTree tree;
+    tree.Make("shown/a.txt", "x");
+    tree.Make("shown/b.txt", "y");
+    RecordingFrame frame;
+    auto lister = MakeLister();
+    Settle(*lister);
+    QTest::mouseClick(lister->PathLabel(), Qt::LeftButton);
+    ASSERT_EQ(Goto(*lister, tree.Path("shown/")), 1);
+    Settle(*lister);
+    ProcessMessages();
+    ASSERT_NE(lister->StatusText().find("Files:   0 /  2"), std::string::npos) << lister->StatusText();
+
+    ASSERT_EQ(Goto(*lister, "container:"), 1);
+    Settle(*lister);
+    ProcessMessages();
+    EXPECT_NE(lister->StatusText().find("Files:   0 /  0"), std::string::npos) << lister->StatusText();
+    ASSERT_FALSE(frame.statusTexts.empty());
+    EXPECT_EQ(frame.statusTexts.back(), lister->StatusText());
+}
+
 TEST_F(ListerTest, ARightClickOpensTheRowsOrTheListsMenuUnlessBusy)
 {
     RecordingDirHandler* recorder = nullptr;
