@@ -284,7 +284,7 @@ private:
     bool m_bandDragging = false;
     bool m_sizingBands = false; // the modular sizing runs (its band changes resize children)
     bool m_startMaximized = false;
-    bool m_closeNow = false; // "Close": no busy question
+    bool m_closeNow = false; // the last lister frame closed: no busy question
     bool m_quitConfirmed = false; // from then on nobody is asked, and the jobs are being ended
     bool m_altAlone = false; // Alt is down and no other key went down since
     int m_logGrowth = 0; // what showing the log added to the window's height

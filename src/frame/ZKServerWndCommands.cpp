@@ -100,7 +100,7 @@ bool ZKServerWnd::OnMenuCommand(int id)
             CloseNow();
         return true;
     case ID_CLOSE:
-        CloseNow();
+        close(); // as Quit and the close box: asks while a job runs
         return true;
     case ID_TREE_VIEW:
         OnTreeView();

@@ -338,18 +338,22 @@ TEST_F(MainFrame, CommandsGoToTheSourceListerWithTheDestination)
     EXPECT_EQ(Actions(0)[0].wparam, 112u);
 }
 
-TEST_F(MainFrame, QuitAsksWhileJobsRunAndCloseDoesNot)
+// Quit and File > Close both ask while a job runs, so no menu item ends a copy unasked.
+TEST_F(MainFrame, QuitAndCloseAskWhileJobsRun)
 {
     ZKServerWnd& frame = Show(t.Open());
     Send(&frame, UM_BUSY, 1);
-    t.prompts.AnswerNext(IDNO);
-    frame.OnCommand(113);
-    EXPECT_TRUE(frame.isVisible());
-    ASSERT_EQ(t.prompts.Questions().size(), 1u);
+    for (int command : { 113, static_cast<int>(ID_CLOSE) }) {
+        t.prompts.AnswerNext(IDNO);
+        frame.OnCommand(command);
+        EXPECT_TRUE(frame.isVisible()) << command;
+    }
+    ASSERT_EQ(t.prompts.Questions().size(), 2u);
     EXPECT_EQ(t.prompts.Questions()[0].text, ZKServerWnd::kBusyQuitText);
+    EXPECT_EQ(t.prompts.Questions()[1].text, ZKServerWnd::kBusyQuitText);
+    t.prompts.AnswerNext(IDYES);
     frame.OnCommand(ID_CLOSE);
     EXPECT_FALSE(frame.isVisible());
-    EXPECT_EQ(t.prompts.Questions().size(), 1u);
 }
 
 TEST_F(MainFrame, ActivationAndTabSwapSourceAndDestination)
