@@ -210,6 +210,18 @@ std::vector<std::string> FileOps::NamesOf(const Folder& folder, const std::strin
     }
 }
 
+std::optional<FileOps::Result> FileOps::OpenWalk(const Place& from, const Place& to, Folder& source, Folder& target,
+                                                 bool& made)
+{
+    source = OpenChild(from);
+    if (!source.IsOpen())
+        return GaveUp();
+    target = TargetFolder(to, made);
+    if (!target.IsOpen())
+        return GaveUp(made);
+    return std::nullopt;
+}
+
 Folder FileOps::TargetFolder(const Place& to, bool& made)
 {
     made = false;
@@ -294,13 +306,11 @@ FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const
 
 FileOps::Result FileOps::CopyFolder(const Place& from, const Place& to)
 {
-    Folder source = OpenChild(from);
-    if (!source.IsOpen())
-        return GaveUp();
+    Folder source;
+    Folder target;
     bool made = false;
-    Folder target = TargetFolder(to, made);
-    if (!target.IsOpen())
-        return GaveUp(made);
+    if (const std::optional<Result> failed = OpenWalk(from, to, source, target, made))
+        return *failed;
     bool complete = true;
     std::vector<std::string> added;
     for (const std::string& name : NamesOf(source, from.path)) {
@@ -384,13 +394,11 @@ FileOps::Result FileOps::MoveFileAcross(const Place& from, const Place& to, cons
 
 FileOps::Result FileOps::MoveFolderAcross(const Place& from, const Place& to)
 {
-    Folder source = OpenChild(from);
-    if (!source.IsOpen())
-        return GaveUp();
+    Folder source;
+    Folder target;
     bool made = false;
-    Folder target = TargetFolder(to, made);
-    if (!target.IsOpen())
-        return GaveUp(made);
+    if (const std::optional<Result> failed = OpenWalk(from, to, source, target, made))
+        return *failed;
     bool complete = true;
     std::vector<std::string> copiedFiles;
     std::vector<std::string> added;

@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,10 @@ private:
     // The target folder of a folder copy or move: made (`made` set), or an existing folder the
     // user let the entries go into. Closed when the user skipped it.
     platform::Folder TargetFolder(const Place& to, bool& made);
+    // Opens the source folder of a folder copy or move and its target folder (TargetFolder);
+    // what the walk gives back when either cannot be opened, else nothing.
+    std::optional<Result> OpenWalk(const Place& from, const Place& to, platform::Folder& source,
+                                   platform::Folder& target, bool& made);
     // The folder `item` names, opened (closed when the user gave up on it).
     platform::Folder OpenChild(const Place& item);
     std::vector<std::string> NamesOf(const platform::Folder& folder, const std::string& path);

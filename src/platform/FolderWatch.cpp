@@ -264,15 +264,7 @@ FolderWatch::Wake FolderWatch::WaitForChange()
 {
     std::unique_lock lock(m_mutex);
     m_cv.wait(lock, [this] { return m_changed || m_stopped || m_gone; });
-    if (m_changed) {
-        m_changed = false;
-        return Wake::Changed;
-    }
-    if (m_stopped) {
-        m_stopped = false;
-        return Wake::Stopped;
-    }
-    return Wake::Gone;
+    return *TakeWake();
 }
 
 void FolderWatch::Stop()
@@ -294,6 +286,11 @@ void FolderWatch::SetNotice(std::function<void()> notice)
 std::optional<FolderWatch::Wake> FolderWatch::Poll()
 {
     std::lock_guard lock(m_mutex);
+    return TakeWake();
+}
+
+std::optional<FolderWatch::Wake> FolderWatch::TakeWake()
+{
     if (m_changed) {
         m_changed = false;
         return Wake::Changed;

@@ -67,6 +67,10 @@ public:
 private:
     friend class ChangeHub;
 
+    // The report that is due, consumed: a change before a stop before the end; nothing when none
+    // is. Called with m_mutex held.
+    std::optional<Wake> TakeWake();
+
     // Guarded by m_mutex; set by the hub's reader thread and by Stop.
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
