@@ -297,7 +297,8 @@ void ZipHandler::OpenMember(const std::string& name, std::uint16_t flags)
     if (!report.empty())
         ReportMessage(report, MB_OK | MB_ICONEXCLAMATION);
     TRACE("Opening extracted member");
-    platform::OpenWithDefaultProgram(target);
+    if (!platform::OpenWithDefaultProgram(target))
+        ReportMessage(platform::CannotOpenText(target), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // --- Extracting --------------------------------------------------------------------------------------

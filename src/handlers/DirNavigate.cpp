@@ -2,6 +2,7 @@
 // query they share with the device list.
 #include "handlers/DirHandler.h"
 
+#include "core/Report.h"
 #include "core/Trace.h"
 #include "handlers/DirLocation.h"
 #include "handlers/DirValues.h"
@@ -123,8 +124,8 @@ void DirHandler::OpenFile(const std::string& path)
         RequestGotoPath(ListerWindow(), path, 0);
         return;
     }
-    // A file the desktop cannot open is its to report; nothing is said here.
-    platform::OpenWithDefaultProgram(path);
+    if (!platform::OpenWithDefaultProgram(path))
+        ReportMessage(platform::CannotOpenText(path), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void DirHandler::OpenBookmark(std::uint16_t flags, const void* node)

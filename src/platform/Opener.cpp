@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,9 +32,14 @@ Opener& CurrentOpener()
     return opener;
 }
 
+// How long the middle child watches the program: 30 ticks of 50 ms.
+constexpr int kWatchTicks = 30;
+
 // Runs `program` with `argument` in a grandchild, so that it is never our zombie and never
-// killed with us. Everything the children need is made before fork; they call only
-// async-signal-safe functions.
+// killed with us. The middle child watches the grandchild for a moment: one that fails at once
+// (xdg-open with no program for the file ends with 3 or 4) is reported, one still running then
+// (a program it started in the foreground) counts as opened. Everything the children need is
+// made before fork; they call only async-signal-safe functions.
 bool StartDetached(const std::string& program, const std::string& argument)
 {
     char* argv[] = { const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr };
@@ -55,12 +61,29 @@ bool StartDetached(const std::string& program, const std::string& argument)
             (void)!::write(ready[1], &failed, 1);
             ::_exit(127);
         }
-        ::_exit(grandchild < 0 ? 1 : 0);
+        if (grandchild < 0)
+            ::_exit(1);
+        const struct timespec tick = { 0, 50 * 1000 * 1000 };
+        for (int i = 0; i < kWatchTicks; ++i) {
+            int status = 0;
+            const pid_t done = ::waitpid(grandchild, &status, WNOHANG);
+            if (done == grandchild) {
+                const char failed = 1;
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                    (void)!::write(ready[1], &failed, 1);
+                break;
+            }
+            if (done < 0 && errno != EINTR)
+                break;
+            ::nanosleep(&tick, nullptr);
+        }
+        ::_exit(0);
     }
     ::close(ready[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-    // The pipe closes on a successful exec (close-on-exec) or carries one byte when exec failed.
+    // The pipe carries a byte when exec failed or the program failed at once; it closes without
+    // one when the middle child has ended.
     char failed = 0;
     ssize_t n;
     while ((n = ::read(ready[0], &failed, 1)) < 0 && errno == EINTR) { }
@@ -79,6 +102,11 @@ bool OpenWithXdgOpen(const std::string& path)
     if (program.empty())
         return false;
     return StartDetached(program, path);
+}
+
+std::string CannotOpenText(const std::string& path)
+{
+    return "Cannot open " + path + ":\nthe desktop has no program for this file, or the program could not start.";
 }
 
 bool OpenWithDefaultProgram(const std::string& path)

@@ -8,8 +8,8 @@
 namespace moraine::platform {
 
 // Opens the file at `path` (absolute) in whatever program the desktop associates with it; true
-// when that was started. Returns at once: the program runs on its own, and its failure later
-// is the desktop's to report. Any thread.
+// when that was started. The program runs on its own; a failure within its first moments is
+// seen (false), a later one is the program's to report. Any thread; may wait about 1.5 s.
 using Opener = std::function<bool(const std::string& path)>;
 
 // Opens `path` with the current opener.
@@ -20,8 +20,12 @@ bool OpenWithDefaultProgram(const std::string& path);
 Opener SetOpener(Opener opener);
 
 // The desktop's opener: starts `xdg-open` (found on PATH) with `path` as its one argument,
-// without a shell, as a process of its own that nobody needs to wait for. A relative path or a
-// missing xdg-open gives false.
+// without a shell, as a process of its own that nobody needs to wait for. A relative path, a
+// missing xdg-open, or one that ends with a failure within about 1.5 seconds (the desktop has
+// no program for the file) gives false; one still running then counts as started.
 bool OpenWithXdgOpen(const std::string& path);
+
+// What the user is told when `path` could not be opened.
+std::string CannotOpenText(const std::string& path);
 
 } // namespace moraine::platform

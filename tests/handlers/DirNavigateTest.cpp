@@ -87,6 +87,18 @@ TEST_F(DirNavigateTest, GoParentClimbsToTheDeviceList)
     EXPECT_TRUE(lister.Notes(UM_SETPATHTEXT).empty());
 }
 
+TEST_F(DirNavigateTest, AFileTheDesktopCannotOpenIsReported)
+{
+    tree.Make("odd.xyz", "x");
+    lister.Refresh(tree.Root());
+    const platform::Opener previous = platform::SetOpener([](const std::string&) { return false; });
+    lister.Open("odd.xyz");
+    platform::SetOpener(previous);
+    const auto asked = frame.prompts.Questions();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, platform::CannotOpenText(tree.Path("odd.xyz")));
+}
+
 TEST_F(DirNavigateTest, Links)
 {
     tree.Make("real/inside", "");

@@ -208,4 +208,24 @@ TEST(Opener, DesktopOpenerPassesThePathAsOneArgument)
     EXPECT_EQ(got, "1|" + file);
 }
 
+// A stand-in xdg-open that fails at once (as the real one does when the desktop has no program
+// for the file) is seen; one still running when the opener stops watching counts as started.
+TEST(Opener, AnOpenerThatFailsAtOnceIsSeen)
+{
+    TempTree tree;
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (tree.Path("bin") + ":" + oldPath).c_str(), 1);
+    struct Case {
+        const char* script;
+        bool started;
+    };
+    for (const Case c : { Case { "exit 4", false }, Case { "kill -9 $$", false }, Case { "exit 0", true },
+             Case { "exec sleep 5", true } }) {
+        tree.Make("bin/xdg-open", std::string("#!/bin/sh\n") + c.script + "\n");
+        ASSERT_EQ(::chmod(tree.Path("bin/xdg-open").c_str(), 0755), 0);
+        EXPECT_EQ(OpenWithXdgOpen(tree.Path("file.txt")), c.started) << c.script;
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+}
+
 } // namespace
