@@ -70,6 +70,9 @@ struct ListerOptions {
 };
 
 // The lister's child controls' ids.
+// The status line's notice for a command that met a busy lister, after the command's name.
+inline constexpr const char* kNotRunWhileBusy = "was not run: this lister is still busy with its last command (Escape stops it)";
+
 inline constexpr int kHistoryButtonId = 1001;
 inline constexpr int kDevicesButtonId = 1002;
 inline constexpr int kTreeButtonId = 1003;

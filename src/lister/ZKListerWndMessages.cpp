@@ -15,6 +15,7 @@
 #include "lister/LabelWnd.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
+#include "settings/InternalFunctions.h"
 #include "settings/ListerSettings.h"
 #include "settings/Preferences.h"
 
@@ -224,7 +225,13 @@ LRESULT ZKListerWnd::Action(int code, Lister* destination)
         Post(this, UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(path));
         return 1;
     }
-    return StartJob(code, reinterpret_cast<std::intptr_t>(destination));
+    const LRESULT started = StartJob(code, reinterpret_cast<std::intptr_t>(destination));
+    if (!started && Handler() && Handler()->Busy()) {
+        // Dropped, not queued: the user hears why, or the click would seem lost.
+        const std::string_view name = InternalFunctionName(code);
+        ShowNotice((name.empty() ? std::string("The command") : std::string(name)) + " " + kNotRunWhileBusy);
+    }
+    return started;
 }
 
 LRESULT ZKListerWnd::OpenSite(const SiteRecord& site)

@@ -237,6 +237,29 @@ TEST_F(ListerTest, ActionsAreDroppedWhileBusyAndCopyWaitsForALoadingDestination)
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Spawning handler code"), 1);
 }
 
+// A command that meets a busy lister is not run, and the status line says so.
+TEST_F(ListerTest, ACommandMeetingABusyListerSaysItWasNotRun)
+{
+    RecordingFrame frame;
+    auto source = MakeLister();
+    ListerOptions second;
+    second.number = 1;
+    auto destination = MakeLister(second);
+    Settle(*source);
+    Settle(*destination);
+    QTest::mouseClick(source->PathLabel(), Qt::LeftButton);
+    const LPARAM other = reinterpret_cast<LPARAM>(static_cast<Lister*>(destination.get()));
+    // The worker's UM_JOB_START waits for this thread, so the first job runs until we pump.
+    ASSERT_EQ(Send(source.get(), UM_ACTION, JobCode::Copy, other), 1);
+    EXPECT_EQ(Send(source.get(), UM_ACTION, JobCode::Delete, other), 0);
+    ASSERT_FALSE(frame.statusTexts.empty());
+    EXPECT_EQ(frame.statusTexts.back(), std::string("Delete ") + kNotRunWhileBusy);
+    Settle(*source);
+    // The job's own recount keeps the notice in sight until the user acts in the lister.
+    Send(source.get(), UM_RECOUNT);
+    EXPECT_EQ(frame.statusTexts.back(), std::string("Delete ") + kNotRunWhileBusy);
+}
+
 // A job aimed at the other lister keeps that lister busy until it ends: the user's path change
 // meets a busy lister, and the destination sees the source's location as it was at the start.
 TEST_F(ListerTest, TheDestinationOfAJobIsBusyUntilTheJobEnds)
