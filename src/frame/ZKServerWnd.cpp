@@ -148,6 +148,11 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
     case UM_STATUS_TEXT:
         StatusText(wparam != 0, reinterpret_cast<const std::string*>(lparam));
         return 1;
+    case UM_STATUS_RESTORE: {
+        const std::string line = m_statusLine;
+        StatusText(true, &line);
+        return 1;
+    }
     case UM_PROGRESSBAR_SHOW:
     case UM_PROGRESSBAR_RANGE:
     case UM_PROGRESSBAR_SETSTEP:
@@ -222,6 +227,10 @@ void ZKServerWnd::StatusText(bool centred, const std::string* text)
 {
     if (!m_statusBar)
         return;
+    // The centred text is the active lister's own (its figures or notice); a left-aligned one is a
+    // job's progress or result, shown over it until a progress ends.
+    if (centred)
+        m_statusLine = text ? *text : std::string();
     m_statusBar->SetFormat((centred ? DT_CENTER : DT_LEFT) | DT_VCENTER | DT_SINGLELINE);
     m_statusBar->SetText(text ? *text : std::string());
 }

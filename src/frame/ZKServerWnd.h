@@ -262,6 +262,7 @@ private:
     MainView* m_view = nullptr; // a child of m_client
     ButtonBar* m_menuBar = nullptr; // the pieces: children of a bar or of m_client
     LabelWnd* m_statusBar = nullptr;
+    std::string m_statusLine; // the latest centred status text, shown again by UM_STATUS_RESTORE
     ProgressStrip* m_progress = nullptr;
     ButtonBar* m_panel = nullptr;
     CReBar* m_topBar = nullptr; // children of m_client

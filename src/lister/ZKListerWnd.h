@@ -9,7 +9,8 @@
 // reach the lister only through the messages of OnMessage.
 //
 // Messages to the main frame: UM_LISTER_ACTIVATED (lparam the Lister*), UM_STATUS_TEXT (wparam 1
-// for the status line, 0 for a progress text; lparam const std::string*, sent), UM_PROGRESSBAR_*
+// for the status line, 0 for a progress text; lparam const std::string*, sent), UM_STATUS_RESTORE
+// (sent when a job's progress text is over), UM_PROGRESSBAR_*
 // (the frame's progress strip). Commands of the child controls (153 from the other-side button)
 // come out as the Command signal, queued like a posted command.
 #pragma once
@@ -224,6 +225,9 @@ private:
     void ProgressBegin(int count, const std::string& title);
     void ProgressStep(bool advance, const std::string& item);
     void ProgressEnd();
+    // The job's progress text leaves the status line: the frame shows the active lister's text
+    // again (this lister may not be the active one: a drop onto it runs its own job).
+    void EndProgressText();
     void BytesMessage(unsigned message, LPARAM value);
     void DriveUpdate(const std::string& mountRoot);
 
@@ -292,6 +296,7 @@ private:
     bool m_active = false;
     bool m_progressOwner = false;
     bool m_firstStep = false;
+    bool m_progressShown = false; // a progress text of this lister's job is in the status line
     QPoint m_treePress;
     Qt::MouseButton m_treeButton = Qt::NoButton;
     bool m_treeDragging = false;

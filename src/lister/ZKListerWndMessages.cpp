@@ -23,6 +23,7 @@
 #include <QMenu>
 
 #include <memory>
+#include <utility>
 
 namespace moraine {
 
@@ -298,6 +299,7 @@ void ZKListerWnd::JobEnded(WPARAM kind)
         m_destinationMarks = std::max(0, m_destinationMarks - 1);
     else
         m_busyMark = false;
+    EndProgressText(); // a job that ended without its progress end
     if (IsBusy())
         return;
     m_list->SetBusy(false);
@@ -400,6 +402,7 @@ void ZKListerWnd::ProgressStep(bool advance, const std::string& item)
     if (m_options.multiWindow)
         return;
     PostStatus(0, m_progressTitle + item);
+    m_progressShown = true;
     if (!advance || !m_progressOwner)
         return;
     if (m_firstStep) {
@@ -409,8 +412,15 @@ void ZKListerWnd::ProgressStep(bool advance, const std::string& item)
     Send(MainFrame(), UM_PROGRESSBAR_STEPIT, kItemsBar);
 }
 
+void ZKListerWnd::EndProgressText()
+{
+    if (std::exchange(m_progressShown, false))
+        Send(MainFrame(), UM_STATUS_RESTORE);
+}
+
 void ZKListerWnd::ProgressEnd()
 {
+    EndProgressText();
     if (m_options.multiWindow || !m_progressOwner)
         return;
     const WindowHandle frame = MainFrame();

@@ -10,13 +10,20 @@
 #include "frame/ListerFrame.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/ListControl.h"
+#include "handlers/TreeHandler.h"
 #include "lister/FlatButton.h"
+#include "lister/FolderTree.h"
 #include "lister/ZKListView.h"
 #include "lister/ZKListerWnd.h"
+#include "lister/LabelWnd.h"
+#include "platform/Paths.h"
+#include "platform/UriList.h"
 #include "settings/ListerSettings.h"
 #include "support/ZipWriter.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -36,6 +43,19 @@ public:
         Deliver();
     }
     FrameLister* Pane(int i) { return &t.Frame().View()->Lister(i); }
+    // Drops `paths` on lister `i` at `at` (its own coordinates), as a drag from elsewhere ends.
+    bool Drop(int i, const QPoint& at, const std::vector<std::string>& paths, Qt::KeyboardModifiers keys)
+    {
+        QMimeData data;
+        const std::string list = platform::ToUriList(paths);
+        data.setData(platform::kUriListMime, QByteArray(list.data(), static_cast<qsizetype>(list.size())));
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, offered, &data, Qt::NoButton, keys);
+        QApplication::sendEvent(&Lister(i), &enter);
+        QDropEvent drop(QPointF(at), offered, &data, Qt::NoButton, keys);
+        QApplication::sendEvent(&Lister(i), &drop);
+        return drop.isAccepted();
+    }
 };
 
 } // namespace
@@ -216,4 +236,58 @@ TEST_F(FrameListers, LocationBoundFunctionsAreDisabledWhereTheyDoNothing)
     Deliver();
     ASSERT_EQ(frame.SourceLister(), Pane(1));
     EXPECT_TRUE(enabled(118));
+}
+
+// A drop onto the lister that is not the source writes its progress into the status line; when
+// the job ends the line shows the source's text again, whether the drop went into the list or
+// onto an item of the tree. The source shows its tree, as when a tree folder is dragged across,
+// so no volume change brings its text back either.
+TEST_F(FrameListers, AfterADropOnTheOtherListerTheStatusLineShowsTheSourcesTextAgain)
+{
+    ZKServerWnd& frame = t.Frame();
+    folders.Make("right/into/");
+    folders.Make("from/copied.txt", "c");
+    folders.Make("from/moved.txt", "m");
+    const std::string right = *platform::RealPath(folders.Path("right")) + "/";
+    ASSERT_TRUE(Idle(0));
+    ASSERT_TRUE(Idle(1));
+    Lister(0).ToggleTree();
+    ASSERT_TRUE(Idle(0));
+    ASSERT_EQ(frame.SourceLister(), Pane(0));
+    const std::string before = frame.StatusBar()->Text();
+    ASSERT_NE(before.find("Files:"), std::string::npos) << "the figures the list showed";
+
+    struct Case {
+        const char* name;
+        bool tree;
+        std::string dropped;
+        Qt::KeyboardModifiers keys;
+        const char* landed;
+    };
+    const Case cases[] = {
+        { "copy into the list", false, folders.Path("from/copied.txt"), Qt::ControlModifier, "right/copied.txt" },
+        { "move onto a tree item", true, folders.Path("from/moved.txt"), Qt::ShiftModifier, "right/into/moved.txt" },
+    };
+    for (const Case& c : cases) {
+        QPoint at = Lister(1).ListWidget()->mapTo(&Lister(1), QPoint(40, Lister(1).ListWidget()->height() / 2));
+        if (c.tree) {
+            Lister(1).ToggleTree();
+            ASSERT_TRUE(Idle(1));
+            FolderTree* tree = Lister(1).Tree();
+            QTreeWidgetItem* item = FolderTree::ItemOf(
+                static_cast<TreeHandler*>(Lister(1).HandlerAt(4))->FindItem(right + "into/"));
+            ASSERT_NE(item, nullptr) << c.name;
+            tree->scrollToItem(item);
+            QApplication::processEvents();
+            at = tree->viewport()->mapTo(&Lister(1), tree->visualItemRect(item).center());
+        }
+        ASSERT_TRUE(Drop(1, at, { c.dropped }, c.keys)) << c.name;
+        ASSERT_TRUE(Idle(1)) << c.name;
+        Deliver();
+        EXPECT_TRUE(folders.Exists(c.landed)) << c.name;
+        EXPECT_EQ(frame.SourceLister(), Pane(0)) << c.name << ": the drop does not swap the listers";
+        const std::string shown = frame.StatusBar()->Text();
+        EXPECT_EQ(shown.find(c.dropped), std::string::npos) << c.name << ": " << shown;
+        EXPECT_EQ(shown, before) << c.name;
+    }
 }
