@@ -87,6 +87,7 @@ void BaseHandler::NewFolder() {}
 void BaseHandler::Rename() {}
 void BaseHandler::Delete() {}
 void BaseHandler::NewFromTemplate(int) {}
+void BaseHandler::CreateShortcut() {}
 void BaseHandler::SetAttributes() {}
 void BaseHandler::GroupAttributes() {}
 void BaseHandler::TimeStamp() {}

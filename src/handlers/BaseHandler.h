@@ -164,6 +164,9 @@ public:
     // Not a slot of its own [159]: a new file from the "Ne&w" menu's template `index`. The base
     // does nothing.
     virtual void NewFromTemplate(int index);
+    // Not a slot of its own [160]: a shortcut to the entry the handler's item menu named (the
+    // folder tree's). The base does nothing.
+    virtual void CreateShortcut();
 
     // Not a slot of its own: whether internal function `code` (101..126) does something where
     // this handler is now, so that buttons, menu items and keys can be disabled where it would do

@@ -7,6 +7,7 @@
 #include "core/Trace.h"
 #include "handlers/DirColumns.h"
 #include "handlers/DirLocation.h"
+#include "handlers/EntryCommands.h"
 #include "handlers/FileOps.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
@@ -14,17 +15,13 @@
 #include "platform/Files.h"
 #include "platform/Folder.h"
 #include "platform/Paths.h"
-#include "platform/RenameEntry.h"
 #include "platform/Window.h"
-
-#include <random>
 
 namespace moraine {
 
 namespace {
 
 constexpr const char* kTraceSource = "DirCommands";
-constexpr const char* kNotAName = "A name may not be empty, \".\" or \"..\", and may not hold \"/\".";
 constexpr const char* kExistsQuestion = "File already exists. Owerwrite?";
 
 // The item menu's ids: 17 is the shortcut command, 18 one after which the folder is read again;
@@ -120,22 +117,6 @@ void DirHandler::SetTemplatesFolder(std::function<std::string()> folder)
     m_templatesFolder = std::move(folder);
 }
 
-// --- Names ---------------------------------------------------------------------------------------------
-
-bool DirHandler::AskPlainName(const std::string& caption, const std::string& prompt, std::string& name)
-{
-    std::string text = name;
-    for (;;) {
-        if (!AskInputBox(caption, prompt, text))
-            return false;
-        if (platform::IsPlainName(text)) {
-            name = text;
-            return true;
-        }
-        ReportMessage(kNotAName, MB_OK | MB_ICONEXCLAMATION);
-    }
-}
-
 // --- New folder ----------------------------------------------------------------------------------------
 
 void DirHandler::NewFolder()
@@ -180,24 +161,13 @@ void DirHandler::Rename()
         if (!row.selected || (row.flags & RowFlag::Parent) || row.path.empty())
             continue;
         std::string text = row.name;
-        int answer = IDOK;
-        for (;;) {
-            answer = AskRenamePrompt("Rename " + row.name, "To:", text, abortEnabled);
-            if (answer != IDOK || platform::IsPlainName(text))
-                break;
-            ReportMessage(kNotAName, MB_OK | MB_ICONEXCLAMATION);
-        }
+        const int answer = AskRenameTo(row.name, abortEnabled, text);
         if (answer == IDABORT)
             break;
-        if (answer != IDOK || text == row.name)
+        if (answer != IDOK || text == row.name || !RenameInPlace(row.path, text))
             continue;
         const std::string folder = platform::ParentPath(row.path);
         const std::string target = platform::JoinPath(folder, text);
-        // Never onto another entry: the system's rename would replace it without a word.
-        if (const platform::SystemError error = platform::RenameEntry(row.path, target); error.Failed()) {
-            ReportMessage("Cannot rename " + row.path + " to " + text + ":\n" + error.text, MB_OK | MB_ICONEXCLAMATION);
-            continue;
-        }
         if (row.flags & RowFlag::Folder)
             List()->BroadcastRemoveSlot(platform::WithTrailingSlash(row.path));
         if (container) {
@@ -271,32 +241,10 @@ void DirHandler::NewFromTemplate(int index)
 
 // --- Shortcuts ---------------------------------------------------------------------------------------
 
-// A shortcut is a symbolic link. One that would replace an entry asks first and then replaces it in
-// one step, so the old entry stays until the new link is in place.
 bool DirHandler::MakeShortcut(const std::string& path, const std::string& name, const std::string& target)
 {
-    platform::SystemError error;
-    const platform::Folder folder = platform::Folder::Open(path, &error);
-    if (folder.IsOpen())
-        error = folder.MakeLink(name, target);
-    if (error.code == EEXIST) {
-        if (ReportMessage(kExistsQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return false;
-        // Short, so that a name close to the system's limit still has room for it.
-        const std::string temporary = ".moraine-link-" + std::to_string(std::random_device {}());
-        folder.RemoveFile(temporary);
-        error = folder.MakeLink(temporary, target);
-        if (!error.Failed()) {
-            error = folder.Rename(temporary, folder, name, platform::Replace::Yes);
-            if (error.Failed())
-                folder.RemoveFile(temporary);
-        }
-    }
-    if (error.Failed()) {
-        ReportMessage("Cannot create shortcut " + platform::JoinPath(path, name) + ":\n" + error.text,
-            MB_OK | MB_ICONEXCLAMATION);
+    if (!MakeShortcutIn(path, name, target))
         return false;
-    }
     List()->BroadcastAdd(name);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "core/Report.h"
 #include "core/Trace.h"
+#include "handlers/EntryCommands.h"
 #include "handlers/FileOps.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
@@ -297,8 +298,7 @@ void DirHandler::Delete()
     DeleteConfirmations confirm;
     if (m_deleteConfirmations)
         OnListerThread([&] { confirm = m_deleteConfirmations(); });
-    const std::string question = DeleteQuestion(table.SelectedFiles(), table.SelectedFolders(), confirm);
-    if (!question.empty() && ReportMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!ConfirmDelete(table.SelectedFiles(), table.SelectedFolders(), confirm))
         return;
 
     abort = 0;

@@ -302,7 +302,6 @@ private:
     void CreateShortcuts();
     void NewShortcut();
     bool MakeShortcut(const std::string& folder, const std::string& name, const std::string& target);
-    bool AskPlainName(const std::string& caption, const std::string& prompt, std::string& name);
     void ShowInOther(const std::string& path);
 
     // OpenItem's kinds.

@@ -82,6 +82,7 @@ void RunOperation(HandlerJob& job)
     case JobCode::UpdateDir: h.UpdateDir(job.index); break;
     case JobCode::UpdateDirFromCache: h.UpdateDirFromCache(job.index); break;
     case JobCode::NewFromTemplate: h.NewFromTemplate(job.index); break;
+    case JobCode::CreateShortcut: h.CreateShortcut(); break;
     default: break;  // the go-to codes, Quit, and the functions without an operation
     }
 }

@@ -1,5 +1,6 @@
 // The folder tree's handler: filling the tree, its watches, finding the item of a path and the
-// tree's own events. Copying, moving and drops are in TreeFileOps.cpp.
+// tree's own events. Copying, moving and drops are in TreeFileOps.cpp, the item menu and its
+// commands in TreeCommands.cpp.
 #include "handlers/TreeHandler.h"
 
 #include "core/ItemCompare.h"
@@ -21,22 +22,6 @@ namespace {
 
 constexpr const char* kTraceSource = "TreeHandler";
 
-// The item menu's ids.
-enum MenuId : int {
-    kMenuOpen = 1,
-    kMenuOpenInOther = 2,
-    kMenuRefresh = 3,
-};
-
-MenuEntry Entry(std::string text, int id, bool enabled)
-{
-    MenuEntry entry;
-    entry.text = std::move(text);
-    entry.id = id;
-    entry.disabled = !enabled;
-    return entry;
-}
-
 // A volume as "Computer" lists it: its mount root, with its label in front when it has one of
 // its own.
 std::string VolumeText(const platform::Volume& volume)
@@ -55,14 +40,6 @@ TreeIcon VolumeIcon(const platform::Volume& volume)
 }
 
 } // namespace
-
-// One sub-folder as a reader found it.
-struct TreeHandler::Child {
-    std::string name;
-    bool hasSubFolders = false;
-    bool link = false;
-    WatchId watch = 0; // its leaf watch, reserved by the reader
-};
 
 // What a reader brings back for one folder.
 struct TreeHandler::Batch {
@@ -664,39 +641,6 @@ void TreeHandler::TreeOpenItem(TreeItemRef item)
     if (!record || Busy())
         return;
     PostText(ListerWindow(), UM_GOTOPATH, 0, record->path);
-}
-
-void TreeHandler::TreeContextMenu(TreeItemRef item, ScreenPoint point)
-{
-    const TreeRecord* record = m_tree && item ? m_tree->Record(item) : nullptr;
-    if (!record || Busy())
-        return;
-    const bool folder = !record->path.empty();
-    std::vector<MenuEntry> menu;
-    menu.push_back(Entry("&Open", kMenuOpen, true));
-    menu.push_back(Entry("Open in the other &lister", kMenuOpenInOther, folder));
-    menu.push_back(MenuEntry::Separator());
-    menu.push_back(Entry("Re&fresh", kMenuRefresh, folder));
-    // The menu runs an event loop of its own: afterwards only the path is used, and the item only
-    // when it is still in the tree.
-    const std::string path = record->path;
-    switch (AskPopupMenu(menu, point.x, point.y)) {
-    case kMenuOpen:
-        if (!Busy())
-            PostText(ListerWindow(), UM_GOTOPATH, 0, path);
-        break;
-    case kMenuOpenInOther:
-        ShowInOther(path);
-        break;
-    case kMenuRefresh:
-        for (TreeItemRef same : ItemsOf(path)) {
-            if (same == item)
-                RebuildItem(item);
-        }
-        break;
-    default:
-        break;
-    }
 }
 
 void TreeHandler::UpdateTree(const std::string& path)

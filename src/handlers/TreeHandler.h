@@ -20,6 +20,7 @@
 #pragma once
 
 #include "handlers/BaseHandler.h"
+#include "handlers/DirHandler.h"
 #include "handlers/JobWorkers.h"
 #include "handlers/TreeControl.h"
 #include "platform/Volumes.h"
@@ -87,6 +88,16 @@ public:
     int MoveIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes) override;
     // The selected item's folder, for a drag. Lister's thread.
     int FillDropFiles(std::vector<std::string>& paths) override;
+    // The folder of the item the menu named (else the selected item's), when that is a sub-folder
+    // of a volume: Rename asks for a plain name and renames it, never onto another entry; Delete
+    // asks the list's Delete question and moves it to the Trash; CreateShortcut asks for a name and
+    // makes a shortcut to it beside it. Every list is told; the tree's items follow (a renamed item
+    // keeps its selection and its open state; a deleted one's parent takes its selection).
+    void Rename() override;
+    void Delete() override;
+    void CreateShortcut() override;
+    // Where Delete reads its confirmation switches, on the lister's thread; the defaults without.
+    void SetDeleteConfirmations(std::function<DeleteConfirmations()> confirmations);
     // Folder items take drops (DropTarget says which).
     int AcceptsDrop() const override { return 1; }
 
@@ -100,7 +111,10 @@ public:
     // A double click: the list shows the item's folder (the device list for "Computer"). Ignored
     // while a job of this handler runs.
     void TreeOpenItem(TreeItemRef item);
-    // A right click on `item`: Open, Open in the other lister, Refresh.
+    // A right click on `item`: Open, Open in the other lister, Create shortcut, Delete, Rename,
+    // Refresh, Properties. Create shortcut, Delete and Rename run as jobs of the lister on the
+    // item's folder, and only for a sub-folder's item (not "Computer", "Home" or a volume);
+    // Properties needs a folder. Ignored while a job of this handler runs.
     void TreeContextMenu(TreeItemRef item, ScreenPoint point);
     // The folder `path` changed on disk (UM_UPDATETREE): every item of that folder is brought up
     // to date (read on a reader): sub-folders that came appear, those that went disappear, open
@@ -133,9 +147,20 @@ public:
 
 private:
     class UiWindow;
-    struct Child;
+    // One sub-folder as a reader found it.
+    struct Child {
+        std::string name;
+        bool hasSubFolders = false;
+        bool link = false;
+        WatchId watch = 0; // its leaf watch, reserved by the reader
+    };
     struct Batch;
     struct TopLevel;
+    // What the item commands act on, as the lister's thread saw the item.
+    struct CommandTarget {
+        std::string path; // the folder, ending with "/"; "" for none
+        bool changeable = false; // a sub-folder's item: it may be renamed, deleted, linked to
+    };
     struct WalkResult {
         TreeItemRef item = nullptr; // the path's item, when the walk got there
         TreeItemRef unread = nullptr; // the item whose sub-folders the walk needs next
@@ -179,6 +204,14 @@ private:
     // After the file operations: the tree's items of these folders are brought up to date.
     void FoldersChanged(const std::vector<std::string>& folders);
 
+    // The item menu's commands (TreeCommands.cpp).
+    CommandTarget TargetOf(TreeItemRef item) const;
+    void StartCommand(int code, const CommandTarget& target);
+    CommandTarget TakeCommandTarget();
+    void ItemRenamed(const std::string& oldPath, Child& renamed);
+    void ItemDeleted(const std::string& path);
+    bool SelectionWithin(TreeItemRef item) const;
+
     TreeControl* m_tree = nullptr; // not owned
     std::function<std::vector<platform::Volume>()> m_volumes;
     std::string m_home;
@@ -199,6 +232,8 @@ private:
 
     std::mutex m_dropMutex;
     std::string m_dropTarget; // guarded by m_dropMutex
+    CommandTarget m_commandTarget; // guarded by m_dropMutex
+    std::function<DeleteConfirmations()> m_deleteConfirmations; // called on the lister's thread
 
     std::unique_ptr<UiWindow> m_ui;
     JobWorkers m_readers; // last: destroyed first

@@ -156,6 +156,12 @@ void ZKListerWnd::CreateHandlers()
 {
     m_handlers = std::make_unique<HandlerSet>(m_list);
     ListControl& list = *m_list;
+    // Delete's questions, as the "Delete Confirmations" settings are when it asks.
+    const auto deleteSwitches = [this] {
+        const HotkeySettings& keys = m_prefs.hotkeys;
+        return DeleteConfirmations { keys.SingleFile != 0, keys.SingleFolder != 0, keys.MultiFile != 0,
+            keys.MultiFolder != 0 };
+    };
     auto make = [&](int index, auto standard) -> std::unique_ptr<BaseHandler> {
         if (m_options.makeHandler) {
             if (std::unique_ptr<BaseHandler> made = m_options.makeHandler(index, *this, list))
@@ -167,25 +173,18 @@ void ZKListerWnd::CreateHandlers()
     m_handlers->Add(make(1, [&] {
         auto folders = std::make_unique<DirHandler>(this, &list);
         folders->SetBookmarkRoot([this] { return m_prefs.bookmarks.get(); });
-        folders->SetDeleteConfirmations([this] {
-            const HotkeySettings& keys = m_prefs.hotkeys;
-            return DeleteConfirmations{ keys.SingleFile != 0, keys.SingleFolder != 0, keys.MultiFile != 0,
-                                        keys.MultiFolder != 0 };
-        });
+        folders->SetDeleteConfirmations(deleteSwitches);
         return folders;
     }));
     m_handlers->Add(make(2, [&] {
         auto ftp = std::make_unique<FTPHandler>(this, &list, &m_prefs.ftp, &m_prefs.connectDefaults);
-        ftp->SetDeleteConfirmations([this] {
-            const HotkeySettings& keys = m_prefs.hotkeys;
-            return DeleteConfirmations{ keys.SingleFile != 0, keys.SingleFolder != 0, keys.MultiFile != 0,
-                                        keys.MultiFolder != 0 };
-        });
+        ftp->SetDeleteConfirmations(deleteSwitches);
         return ftp;
     }));
     m_handlers->Add(make(3, [&] { return std::make_unique<CacheHandler>(this, &list); }));
     auto tree = std::make_unique<TreeHandler>(this);
     tree->SetTree(m_tree);
+    tree->SetDeleteConfirmations(deleteSwitches);
     m_treeHandler = tree.get();
     m_handlers->Add(std::move(tree));
 }

@@ -1,9 +1,11 @@
 // The folder tree's handler on real folders: filling the tree and finding the item of a path,
 // expanding on a reader, the tree watches and their cap, copying and moving the tree's folder
-// into the other lister (one volume and two), drops onto tree items, and the double click.
+// into the other lister (one volume and two), drops onto tree items, the double click, and the
+// item menu with its Rename, Delete and Create shortcut.
 #include "TreeFixture.h"
 
 #include "platform/Paths.h"
+#include "platform/Trash.h"
 #include "support/TempTree.h"
 
 #include <sys/stat.h>
@@ -403,18 +405,179 @@ TEST_F(TreeHandlerTest, TheItemMenuOpensAndReadsTheFolderAgain)
     EXPECT_EQ(items.Texts(item), (std::vector<std::string> { "made", "old" }));
     prompts.AnswerPopupMenu(1);
     handler.TreeContextMenu(item, {});
+    prompts.AnswerPopupMenu(19);
+    handler.TreeContextMenu(item, {});
     // "Computer": Open shows the device list; it is no folder to read again or show elsewhere.
     prompts.AnswerPopupMenu(1);
     handler.TreeContextMenu(items.Child(nullptr, 0), {});
     ProcessMessages();
     EXPECT_EQ(side.gotoPaths, (std::vector<std::string> { P("vol/menu/"), "" }));
+    EXPECT_EQ(prompts.PropertiesShown(), std::vector<std::string> { P("vol/menu/") });
     const auto menus = prompts.MenusShown();
-    ASSERT_EQ(menus.size(), 3u);
+    ASSERT_EQ(menus.size(), 4u);
     std::vector<std::string> texts;
     for (const MenuEntry& entry : menus[0])
         texts.push_back(entry.separator ? "-" : entry.text);
-    EXPECT_EQ(texts, (std::vector<std::string> { "&Open", "Open in the other &lister", "-", "Re&fresh" }));
-    EXPECT_FALSE(menus[0][1].disabled);
-    EXPECT_TRUE(menus[2][1].disabled);
-    EXPECT_TRUE(menus[2][3].disabled);
+    EXPECT_EQ(texts,
+        (std::vector<std::string> { "&Open", "Open in the other &lister", "-", "Create &shortcut", "&Delete",
+            "Rena&me", "-", "Re&fresh", "P&roperties" }));
+}
+
+// Which items the menu's commands work on: Open always; Open in the other lister, Refresh and
+// Properties on a folder; Create shortcut, Delete and Rename on a sub-folder only.
+TEST_F(TreeHandlerTest, TheItemMenuDisablesWhatCannotWorkOnTheItem)
+{
+    tree.Make("vol/sub/");
+    tree.Make("home/");
+    handler.SetHomeFolder(P("home"));
+    side.Show(P("vol/sub"));
+    struct Case {
+        const char* name;
+        TreeItemRef item;
+        bool folder;
+        bool changeable;
+    };
+    const TreeItemRef computer = items.Child(nullptr, 0);
+    ASSERT_EQ(items.Text(items.Child(nullptr, 1)), TreeHandler::kHomeText);
+    const Case cases[] = {
+        { "Computer", computer, false, false },
+        { "Home", items.Child(nullptr, 1), true, false },
+        { "a volume", side.Item(P("vol/")), true, false },
+        { "the root volume", items.Child(computer, 0), true, false },
+        { "a sub-folder", side.Item(P("vol/sub/")), true, true },
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.item, nullptr) << c.name;
+        handler.TreeContextMenu(c.item, {});
+        const std::vector<MenuEntry> menu = prompts.MenusShown().back();
+        std::vector<bool> enabled;
+        for (const MenuEntry& entry : menu) {
+            if (!entry.separator)
+                enabled.push_back(!entry.disabled);
+        }
+        const bool f = c.folder, e = c.changeable;
+        EXPECT_EQ(enabled, (std::vector<bool> { true, f, e, e, e, f, f })) << c.name;
+    }
+}
+
+// Rename from the menu (and from the button panel, on the selected item): the folder gets its new
+// name, never another's; the lists leave the old folder, its cached copies and those below it go,
+// and the tree's item follows, still selected and open.
+TEST_F(TreeHandlerTest, RenameGivesTheFolderAPlainNewNameAndTheTreeFollows)
+{
+    tree.Make("vol/menu/old/inner/deep/");
+    tree.Make("vol/menu/taken/");
+    side.Show(P("vol/menu/old/inner"));
+    side.Show(P("vol/menu/old"));
+    other.Show(P("vol/menu/old/inner"));
+    ASSERT_TRUE(cache.FindSlot(P("vol/menu/old/inner/")).found);
+    const TreeItemRef old = side.Item(P("vol/menu/old/"));
+    ASSERT_TRUE(items.IsExpanded(old));
+    ASSERT_EQ(items.Selected(), old);
+
+    // Onto another folder's name: refused with a message, nothing moves.
+    prompts.AnswerPopupMenu(20);
+    prompts.AnswerRenamePrompt(IDOK, "taken");
+    handler.TreeContextMenu(old, {});
+    ASSERT_TRUE(WaitUntil([&] { return !handler.Busy(); }));
+    EXPECT_TRUE(fs::is_directory(P("vol/menu/old/inner")));
+    EXPECT_TRUE(fs::is_directory(P("vol/menu/taken")));
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text.rfind("Cannot rename " + P("vol/menu/old") + " to taken:", 0), 0u)
+        << prompts.Questions()[0].text;
+    EXPECT_EQ(side.Item(P("vol/menu/old/")), old);
+
+    prompts.AnswerPopupMenu(20);
+    prompts.AnswerRenamePrompt(IDOK, "new");
+    handler.TreeContextMenu(old, {});
+    ASSERT_TRUE(WaitUntil([&] { return !handler.Busy(); }));
+    ASSERT_TRUE(side.ReadsDone());
+    EXPECT_TRUE(fs::is_directory(P("vol/menu/new/inner/deep")));
+    EXPECT_FALSE(fs::exists(P("vol/menu/old")));
+    EXPECT_EQ(side.Item(P("vol/menu/old/")), nullptr);
+    const TreeItemRef renamed = side.Item(P("vol/menu/new/"));
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(items.Texts(side.Item(P("vol/menu/"))), (std::vector<std::string> { "new", "taken" }));
+    EXPECT_EQ(items.Selected(), renamed);
+    EXPECT_EQ(handler.CurrentPath(), P("vol/menu/new/"));
+    EXPECT_TRUE(items.IsExpanded(renamed));
+    EXPECT_EQ(items.Texts(renamed), std::vector<std::string> { "inner" });
+    EXPECT_FALSE(cache.FindSlot(P("vol/menu/old/")).found);
+    EXPECT_FALSE(cache.FindSlot(P("vol/menu/old/inner/")).found);
+    EXPECT_EQ(other.gotoPaths, std::vector<std::string> { "" }) << "it left the folder that went";
+    const auto asked = prompts.NameQuestions();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].caption, "Rename old");
+    EXPECT_EQ(asked[1].prompt, "To:");
+    EXPECT_EQ(asked[1].text, "old");
+
+    // The button panel's Rename takes the selected item; on a volume it asks nothing.
+    prompts.AnswerRenamePrompt(IDOK, "again");
+    side.Run(JobCode::Rename);
+    EXPECT_TRUE(fs::is_directory(P("vol/menu/again/inner")));
+    side.Click(P("vol/"));
+    side.Run(JobCode::Rename);
+    EXPECT_EQ(prompts.NameQuestions().size(), 3u);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+// Delete from the menu asks the list's question, moves the folder into the Trash and takes its
+// item away, the selection going to its parent; No keeps everything.
+TEST_F(TreeHandlerTest, DeleteAsksThenMovesTheFolderIntoTheTrash)
+{
+    const std::string name = "gone-" + std::string(platform::LastComponent(platform::WithoutTrailingSlash(tree.Root())));
+    tree.Make("vol/" + name + "/inner/f.txt", "f");
+    side.Show(P("vol/" + name + "/inner"));
+    const TreeItemRef item = side.Item(P("vol/" + name + "/"));
+    ASSERT_NE(item, nullptr);
+    prompts.AnswerPopupMenu(18);
+    prompts.AnswerNext(IDNO);
+    handler.TreeContextMenu(item, {});
+    ASSERT_TRUE(WaitUntil([&] { return !handler.Busy(); }));
+    EXPECT_TRUE(fs::exists(P("vol/" + name + "/inner/f.txt")));
+    EXPECT_EQ(side.Item(P("vol/" + name + "/")), item);
+
+    prompts.AnswerPopupMenu(18);
+    prompts.AnswerNext(IDYES);
+    handler.TreeContextMenu(item, {});
+    ASSERT_TRUE(WaitUntil([&] { return !handler.Busy(); }));
+    const std::string trashed = platform::HomeTrashFolder() + "files/" + name;
+    EXPECT_EQ(Read(trashed + "/inner/f.txt"), "f");
+    std::error_code ec;
+    fs::remove_all(trashed, ec);
+    fs::remove(platform::HomeTrashFolder() + "info/" + name + ".trashinfo", ec);
+    EXPECT_FALSE(fs::exists(P("vol/" + name)));
+    EXPECT_EQ(side.Item(P("vol/" + name + "/")), nullptr);
+    EXPECT_EQ(items.Selected(), side.Item(P("vol/")));
+    EXPECT_EQ(handler.CurrentPath(), P("vol/"));
+    const auto asked = prompts.Questions();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, "You are about to delete a folder! Are you sure?");
+    EXPECT_TRUE(prompts.ErrorQuestions().empty());
+}
+
+// Create shortcut puts a link to the folder beside it, which the tree and a list of that folder
+// show; Cancel makes nothing.
+TEST_F(TreeHandlerTest, CreateShortcutMakesALinkBesideTheFolder)
+{
+    tree.Make("vol/here/target/");
+    other.Show(P("vol/here"));
+    side.Show(P("vol/here/target"));
+    const TreeItemRef item = side.Item(P("vol/here/target/"));
+    prompts.AnswerPopupMenu(17);
+    handler.TreeContextMenu(item, {});
+    ASSERT_TRUE(WaitUntil([&] { return !handler.Busy(); }));
+    prompts.AnswerPopupMenu(17);
+    prompts.AnswerInputBox("to target");
+    handler.TreeContextMenu(item, {});
+    ASSERT_TRUE(WaitUntil([&] { return !handler.Busy(); }));
+    ASSERT_TRUE(side.ReadsDone());
+    EXPECT_EQ(fs::read_symlink(P("vol/here/to target")), P("vol/here/target"));
+    EXPECT_TRUE(other.Shows("to target"));
+    EXPECT_EQ(items.Texts(side.Item(P("vol/here/"))), (std::vector<std::string> { "target", "to target" }));
+    EXPECT_EQ(items.Icon(side.Item(P("vol/here/to target/"))), TreeIcon::FolderLink);
+    const auto asked = prompts.NameQuestions();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].caption, "Create shortcut");
+    EXPECT_EQ(asked[0].prompt, "Enter shortcut name:");
 }

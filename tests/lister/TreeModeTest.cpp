@@ -1,7 +1,7 @@
 // A real lister's tree mode, driven as a user drives it: "T" shows the tree at the list's folder
 // with its sub-folders and back, an item opened with the keyboard shows its sub-folders, a double
-// click opens a folder in the list, a drop on an item copies into its folder, and the list is
-// up to date when it comes back.
+// click opens a folder in the list, a drop on an item copies into its folder, an item renamed from
+// its menu, and the list is up to date when it comes back.
 #include "core/CacheRelay.h"
 #include "core/DirCache.h"
 #include "handlers/HandlerJob.h"
@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/UriList.h"
 #include "settings/Preferences.h"
+#include "handlers/DirFixture.h"
 #include "support/TempTree.h"
 
 #include <QApplication>
@@ -179,6 +180,31 @@ TEST_F(TreeModeTest, ADropOnAFolderItemCopiesIntoItsFolder)
     Drop(PointOf(lister->Tree()->topLevelItem(0)), { dropped }, Qt::NoModifier);
     EXPECT_FALSE(accepted);
     EXPECT_TRUE(tree.Exists("outside/dropped.txt"));
+}
+
+// A right click on a folder item and Rename from its menu: the widget's item takes the new name
+// and stays the current one, its folder in the path box.
+TEST_F(TreeModeTest, RenameFromTheItemMenuRenamesTheFolderAndItsItem)
+{
+    test::DirFrame frame(cache); // the frame's part: the questions
+    test::ScriptedPrompts& prompts = frame.prompts;
+    ClickT();
+    QTreeWidgetItem* beta = Item(shown + "beta/");
+    ASSERT_NE(beta, nullptr);
+    const QPoint at = lister->Tree()->viewport()->mapFrom(lister.get(), PointOf(beta));
+    prompts.AnswerPopupMenu(20);
+    prompts.AnswerRenamePrompt(IDOK, "gamma");
+    QTest::mouseClick(lister->Tree()->viewport(), Qt::RightButton, {}, at);
+    Settle();
+    EXPECT_TRUE(tree.Exists("shown/gamma/"));
+    EXPECT_FALSE(tree.Exists("shown/beta"));
+    EXPECT_EQ(Item(shown + "beta/"), nullptr);
+    QTreeWidgetItem* gamma = Item(shown + "gamma/");
+    ASSERT_NE(gamma, nullptr);
+    EXPECT_EQ(gamma->text(0), QStringLiteral("gamma"));
+    EXPECT_EQ(lister->Tree()->currentItem(), gamma);
+    EXPECT_EQ(Texts(Item(shown)), (QStringList { "alpha", "gamma" }));
+    EXPECT_EQ(lister->PathBox()->text().toStdString(), shown + "gamma/");
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+// The single-entry steps that the folder list's and the folder tree's commands share: asking for a
+// plain name, renaming without replacing, making a shortcut and Delete's question. Each asks the
+// user through the Prompts seam and reports its own failures; announcing the change to the lists
+// is left to the caller, who knows which folder a list shows. Any thread (a job's worker).
+#pragma once
+
+#include <string>
+
+namespace moraine {
+
+struct DeleteConfirmations;
+
+// The input box with `caption` and `prompt` until the text is a plain name (not empty, "." or
+// "..", no "/"), telling the user why another was refused. False on Cancel; `name` then unchanged.
+bool AskPlainName(const std::string& caption, const std::string& prompt, std::string& name);
+
+// The rename prompt ("Rename <name>", "To:") until the answer is a plain name. Answers IDOK (the
+// name in `text`), IDCANCEL or IDABORT (when `abortEnabled`).
+int AskRenameTo(const std::string& name, bool abortEnabled, std::string& text);
+
+// Renames the entry `path` to `newName` in the same folder, never onto another entry. A refusal is
+// shown ("Cannot rename ...") and answers false.
+bool RenameInPlace(const std::string& path, const std::string& newName);
+
+// A shortcut (a symbolic link) `name` in `folder` that leads to `target`. An entry of that name is
+// replaced only after "File already exists. Owerwrite?" is answered Yes, in one step. A failure is
+// shown. True when the link is there.
+bool MakeShortcutIn(const std::string& folder, const std::string& name, const std::string& target);
+
+// Delete's question for `files` and `folders` about to go, as the switches ask it; true when
+// nothing is asked or the answer is Yes.
+bool ConfirmDelete(int files, int folders, const DeleteConfirmations& confirm);
+
+} // namespace moraine
