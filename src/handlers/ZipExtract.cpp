@@ -130,7 +130,9 @@ public:
         m_archiveArgument = archive;
         spec.workingFolder = m_request.destination;
         spec.inputPipe = true;
-        if (m_overwrite == Overwrite::Never)
+        // A never-overwrite request hears each question and answers no, so that the files it
+        // kept can be named; -n would keep them without a word.
+        if (m_overwrite == Overwrite::Never && !m_request.neverOverwrite)
             spec.arguments.push_back("-n");
         else if (m_overwrite == Overwrite::Always)
             spec.arguments.push_back("-o");
@@ -248,6 +250,8 @@ private:
         case Overwrite::Always:
             return "y\n";
         case Overwrite::Never:
+            if (m_request.neverOverwrite)
+                m_result.kept.push_back(name);
             return "n\n";
         case Overwrite::Ask:
             break;
@@ -322,6 +326,16 @@ std::string ExtractReport(const ExtractResult& result)
         if (!text.empty())
             text += "\n";
         text += "Skipped, as they need a password:\n" + joined(result.encrypted);
+    }
+    if (!result.kept.empty()) {
+        // A long list is cut: the box must fit on the screen.
+        constexpr std::size_t kShown = 20;
+        std::vector<std::string> shown(result.kept.begin(), result.kept.begin() + std::min(kShown, result.kept.size()));
+        if (result.kept.size() > kShown)
+            shown.push_back("and " + std::to_string(result.kept.size() - kShown) + " more");
+        if (!text.empty())
+            text += "\n";
+        text += "Not unpacked, as files of these names are there already:\n" + joined(shown);
     }
     return text;
 }

@@ -15,7 +15,7 @@ struct ExtractRequest {
     std::string archive;                // absolute path of the archive
     std::string destination;            // absolute path of the folder to extract into
     std::vector<std::string> members;   // names as the listing shows them; empty: every member
-    bool neverOverwrite = false;        // existing files are kept without asking (-n)
+    bool neverOverwrite = false;        // existing files are kept without asking, and named in `kept`
     std::size_t argumentLimit = 0;      // bytes of member arguments per run; 0: the system's
 };
 
@@ -38,14 +38,15 @@ struct ExtractResult {
     bool diskFull = false;            // a write failed; the partial file was removed
     std::vector<std::string> lines;   // unzip's lines other than results and questions
     std::vector<std::string> encrypted;  // members skipped because they need a password
+    std::vector<std::string> kept;       // never-overwrite runs: files left as they were
 };
 
 // Extracts on the calling thread, blocking until unzip has ended. Member names go to unzip as
 // literal patterns; members of a long selection go in several runs, each under the argument limit.
 ExtractResult ExtractMembers(const ExtractRequest& request, const ExtractCallbacks& callbacks);
 
-// The message for what unzip left to say (errors, warnings, members skipped for a password);
-// empty when there is nothing to tell.
+// The message for what unzip left to say (errors, warnings, members skipped for a password,
+// files kept as they were); empty when there is nothing to tell.
 std::string ExtractReport(const ExtractResult& result);
 
 // "<program> returned errorcode <code>.\n\n" and `lines`.

@@ -126,6 +126,11 @@ TEST_F(Unarchive, UnpacksEverySelectedArchiveWithoutOverwriting)
     EXPECT_EQ(TreeEntries(tree.Path("dest/")), (std::set<std::string>{"a.txt", "d/", "d/b.txt", "c.txt"}));
     EXPECT_EQ(ReadFile(tree.Path("dest/a.txt")), "old a");
     EXPECT_TRUE(frame.prompts.ErrorQuestions().empty());
+    // The file kept is named, under its archive; the other archive had nothing to keep.
+    const auto asked = frame.prompts.Questions();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text,
+              tree.Path("src/one.zip") + "\nNot unpacked, as files of these names are there already:\na.txt\n\n");
     EXPECT_EQ(source.list.SelectedCounts().rows, 0);
     const auto begun = source.Notes(UM_PROGRESS_BEGIN);
     ASSERT_EQ(begun.size(), 1u);
