@@ -38,6 +38,26 @@ IconHandle IconOf(ListControl& list, const std::string& path)
 
 } // namespace
 
+bool CacheHandler::Offers(int code) const
+{
+    switch (code) {
+    case 103: // Copy
+    case 104: // Copy As
+    case 105: // Move
+    case 106: // Move As
+    case 107: // Rename
+    case 110: // Attribute
+    case 111: // New Folder
+    case 112: // Delete
+    case 114: // Group Attribute
+    case 120: // Group Rename
+    case 121: // TimeStamp
+        return false;
+    default:
+        return BaseHandler::Offers(code);
+    }
+}
+
 int CacheHandler::CanHandle(const std::string& path)
 {
     return EqualsFolded(path, "cache:") ? 1 : 0;

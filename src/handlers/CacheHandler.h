@@ -22,6 +22,9 @@ public:
     // Asks the lister to show the row's folder. The request is posted: the lister waits for this
     // job, so a sent one would never be answered. Job worker.
     void OpenItem(int row) override;
+    // The rows stand for folders elsewhere: nothing is copied, moved, renamed, made or deleted
+    // here, and no attributes or times are set.
+    bool Offers(int code) const override;
 
     // The keys of the cache's occupied slots, the most recently used first. Takes the cache lock
     // for the copy only. Any thread.

@@ -171,8 +171,9 @@ TEST_F(FrameListers, F5AndRefreshReadTheSourceAgain)
 }
 
 // Unzip, FolderSize, Find and Synchronize are enabled where the source's location does them and
-// disabled (buttons, menu items, keys) where it would not, and so are Move and Delete inside an
-// archive; the state follows each new location.
+// disabled (buttons, menu items, keys) where it would not, and so are Move, Rename, New Folder and
+// Delete inside an archive and the file commands in the history; the state follows each new
+// location.
 TEST_F(FrameListers, LocationBoundFunctionsAreDisabledWhereTheyDoNothing)
 {
     ZKServerWnd& frame = t.Frame();
@@ -197,14 +198,15 @@ TEST_F(FrameListers, LocationBoundFunctionsAreDisabledWhereTheyDoNothing)
     };
     struct Place {
         std::string path;
-        bool unzip, sizes, find, synchronize, moveAndDelete;
+        bool unzip, sizes, find, synchronize, moveAndDelete, copy;
     };
     const Place places[] = {
-        { folders.Path("left/"), true, true, true, true, true },
-        { "", false, false, true, false, true },
-        { "Container:", true, false, false, false, true },
-        { folders.Path("left/pack.zip"), false, false, false, false, false },
-        { folders.Path("left/"), true, true, true, true, true },
+        { folders.Path("left/"), true, true, true, true, true, true },
+        { "", false, false, true, false, true, true },
+        { "Container:", true, false, false, false, true, true },
+        { folders.Path("left/pack.zip"), false, false, false, false, false, true },
+        { "cache:", false, false, false, false, false, false },
+        { folders.Path("left/"), true, true, true, true, true, true },
     };
     for (const Place& place : places) {
         Lister(0).OnMessage(UM_GOTOPATH, 0, reinterpret_cast<LPARAM>(&place.path));
@@ -217,8 +219,10 @@ TEST_F(FrameListers, LocationBoundFunctionsAreDisabledWhereTheyDoNothing)
         EXPECT_EQ(enabled(122), place.synchronize) << place.path;
         EXPECT_EQ(enabled(105), place.moveAndDelete) << place.path;
         EXPECT_EQ(enabled(112), place.moveAndDelete) << place.path;
+        EXPECT_EQ(enabled(107), place.moveAndDelete) << place.path;
+        EXPECT_EQ(enabled(111), place.moveAndDelete) << place.path;
         EXPECT_TRUE(enabled(101)) << "All works everywhere";
-        EXPECT_TRUE(enabled(103)) << "Copy works everywhere";
+        EXPECT_EQ(enabled(103), place.copy) << place.path;
     }
 
     // A disabled function's command (its key, a stale menu) starts nothing.
