@@ -44,6 +44,7 @@ MainView::MainView(
     m_splitter->setObjectName("Splitter");
     TRACE("Label/Freespace bar opened");
     m_showLog = new FlatButton("*", kShowLogButtonId, this);
+    m_showLog->setToolTip(QStringLiteral("Show or hide the FTP connection log"));
     QFont font("Arial");
     font.setPointSize(9);
     m_showLog->setFont(font);

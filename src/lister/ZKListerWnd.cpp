@@ -40,9 +40,11 @@ constexpr const char* kTraceSource = "ZKListerWnd";
 struct ButtonSpec {
     const char* text;
     int id;
+    const char* tip; // a one-letter button says in its tooltip what it does
 };
-constexpr ButtonSpec kButtons[3]
-    = { { "T", kTreeButtonId }, { "H", kHistoryButtonId }, { "D", kDevicesButtonId } };
+constexpr ButtonSpec kButtons[3] = { { "T", kTreeButtonId, "Folder tree: show the folders as a tree, or the list again" },
+    { "H", kHistoryButtonId, "History: go back to one of the last places shown" },
+    { "D", kDevicesButtonId, "Devices: the drives, the network and the bookmarks" } };
 } // namespace
 
 ZKListerWnd::ZKListerWnd(QWidget* parent, Preferences& prefs, DirCache& cache, platform::IconProvider& images,
@@ -100,12 +102,14 @@ void ZKListerWnd::CreateLabelsAndButtons()
     m_freeLabel = new LabelWnd(this, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         m_buttons[i] = new FlatButton(kButtons[i].text, kButtons[i].id, this);
+        m_buttons[i]->setToolTip(QString::fromUtf8(kButtons[i].tip));
         connect(m_buttons[i], &FlatButton::Clicked, this, &ZKListerWnd::OnCommand);
     }
     if (m_options.otherSide != OtherSideButton::None) {
         const bool right = m_options.otherSide == OtherSideButton::Right;
         m_otherSide = new FlatButton(right ? ">" : "<", kOpenInOtherCommand, this);
         m_otherSide->SetIcons(style()->standardIcon(right ? QStyle::SP_ArrowRight : QStyle::SP_ArrowLeft));
+        m_otherSide->setToolTip(QStringLiteral("Show this location in the other lister"));
         connect(m_otherSide, &FlatButton::Clicked, this, &ZKListerWnd::OnCommand);
     }
 }

@@ -188,8 +188,10 @@ TEST_F(ListerTest, CreationTracesInOrderAndStartsOnTheDeviceList)
     EXPECT_EQ(lister->Handler(), lister->HandlerAt(1)); // the folder handler took ""
     EXPECT_EQ(lister->Id(), 50);
     ASSERT_NE(lister->PathLabel(), nullptr);
-    for (int id : { kTreeButtonId, kHistoryButtonId, kDevicesButtonId })
-        EXPECT_NE(lister->Button(id), nullptr) << id;
+    for (int id : { kTreeButtonId, kHistoryButtonId, kDevicesButtonId }) {
+        ASSERT_NE(lister->Button(id), nullptr) << id;
+        EXPECT_FALSE(lister->Button(id)->toolTip().isEmpty()) << "a one-letter button says what it does: " << id;
+    }
     EXPECT_EQ(lister->Button(kTreeButtonId)->geometry(), QRect(400 - 54, 0, 18, 18));
 }
 
