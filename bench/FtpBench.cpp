@@ -6,6 +6,8 @@
 #include "settings/FTPSettings.h"
 #include "support/FtpServers.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -16,14 +18,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace moraine;
@@ -42,22 +38,11 @@ double Time(const std::function<void()>& work)
 
 void Curl(std::vector<std::string> arguments)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("curl"));
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int status = 0;
-    if (posix_spawnp(&pid, "curl", &actions, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) < 0 ||
-        status != 0) {
+    arguments.insert(arguments.begin(), "curl");
+    if (bench::RunProgram(std::move(arguments)) != 0) {
         std::fprintf(stderr, "curl failed\n");
         std::exit(1);
     }
-    posix_spawn_file_actions_destroy(&actions);
 }
 
 void MakeFile(const std::string& path, int64_t size)
@@ -115,9 +100,8 @@ void FillTable(FTPConnection& connection, ItemTable& table)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    std::string scratch = (fs::temp_directory_path() / "moraine-ftpbench-XXXXXX").string();
-    if (!::mkdtemp(scratch.data()))
-        return 1;
+    std::string scratch = bench::MakeTempFolder("moraine-ftpbench");
+    scratch.pop_back();
     std::string root = scratch + "/site";
     fs::create_directories(root + "/upload");
     fs::create_directories(root + "/list");
