@@ -19,34 +19,10 @@
 
 namespace moraine::test {
 
-class ZipLister : public JobLister<ZipHandler> {
+class ZipLister : public NamedRowsLister<ZipHandler> {
 public:
     void Copy(Lister& other) { Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(&other)); }
     void Open(const std::string& name) { Run(JobCode::OpenItem, Row(name)); }
-
-    int Row(const std::string& name) const
-    {
-        auto hold = list.Table().Hold();
-        for (int i = 0; i < list.Table().RowCount(); ++i) {
-            if (list.Table().GetText(i, "Name") == name)
-                return i;
-        }
-        ADD_FAILURE() << "no row " << name;
-        return -1;
-    }
-    std::vector<std::string> Names() const
-    {
-        auto hold = list.Table().Hold();
-        std::vector<std::string> names;
-        for (int i = 0; i < list.Table().RowCount(); ++i)
-            names.emplace_back(list.Table().GetText(i, "Name"));
-        return names;
-    }
-    void Select(const std::vector<std::string>& names)
-    {
-        for (const std::string& name : names)
-            list.SetRowSelected(Row(name), true);
-    }
     void SelectAllMembers() { list.SelectRange(true, 1, list.Table().RowCount() - 1); }
 
 protected:

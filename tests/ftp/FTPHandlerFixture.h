@@ -158,107 +158,29 @@ private:
     Event arrived{Event::Reset::Manual};
 };
 
+// The settings an FTP lister's handler reads, made before the handler and gone after it.
+struct FtpListerSettings {
+    FtpListerSettings() { defaults.host.clear(); }
+    FTPSettings settings;
+    ConnectDefaults defaults;
+};
+
 // A lister showing sites through its FTP handler; its workers also run the transfer jobs.
-class FtpLister : public Window, public Lister {
+class FtpLister : public FtpListerSettings, public NamedRowsLister<FTPHandler> {
 public:
-    FtpLister() : list(cache, imageList, icons)
-    {
-        defaults.host.clear();
-        m_handler = std::make_unique<FTPHandler>(this, &list, &settings, &defaults);
-        list.SetLister(this);
-        list.SetHandler(m_handler.get());
-        list.SetViewport(20, 400);
-    }
+    FtpLister() : NamedRowsLister(&settings, &defaults) {}
     ~FtpLister() override
     {
-        m_handler->StopBackgroundJobs();
-        m_workers.WaitAll();
-        list.WaitForIdle();
-        list.SetHandler(nullptr);
+        Handler().StopBackgroundJobs();
+        Settle();
     }
 
-    FTPHandler& Handler() { return *m_handler; }
-    WindowHandle Handle() const override { return Window::Handle(); }
-    CacheClient* CurrentHandler() const override { return m_handler.get(); }
-    ListControl& List() override { return list; }
-    JobWorkers* BackgroundJobs() override { return background ? &m_workers : nullptr; }
-    int StartJob(int code, std::intptr_t argument = 0, std::intptr_t extra = 0) override
-    {
-        return moraine::StartJob(m_workers, MakeJob(*this, code, argument, extra));
-    }
+    JobWorkers* BackgroundJobs() override { return background ? &Workers() : nullptr; }
 
-    LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override
-    {
-        auto text = [](std::uintptr_t p) { return p ? *reinterpret_cast<const std::string*>(p) : std::string(); };
-        ListerNote note{message, wparam, {}, m_handler->Busy(), lparam};
-        switch (message) {
-        case UM_ADDHISTORY: note.text = text(wparam); break;
-        case UM_SETPATHTEXT:
-        case UM_GOTOPATH: note.text = text(static_cast<std::uintptr_t>(lparam)); break;
-        case UM_SETLABELS: note.text = text(wparam) + "|" + text(static_cast<std::uintptr_t>(lparam)); break;
-        default: break;
-        }
-        std::lock_guard lock(m_mutex);
-        m_notes.push_back(note);
-        return 0;
-    }
-
-    // Runs one job and waits for it (and for transfers it left running) and its cache build.
-    void Run(int code, std::intptr_t argument = 0, std::intptr_t extra = 0)
-    {
-        ASSERT_EQ(StartJob(code, argument, extra), 1);
-        WaitForJobs();
-    }
-    void WaitForJobs()
-    {
-        m_workers.WaitAll();
-        ASSERT_TRUE(list.WaitForIdle(kDirLimit));
-        ProcessMessages();
-    }
-    void Refresh(const std::string& path, int reread = 0)
-    {
-        Run(JobCode::Refresh, reinterpret_cast<std::intptr_t>(&path), reread);
-    }
     void Open(const std::string& name) { Run(JobCode::OpenItem, Row(name)); }
     void Open(const SiteRecord& site) { Run(JobCode::OpenSite, reinterpret_cast<std::intptr_t>(&site)); }
 
-    int Row(const std::string& name) const
-    {
-        auto hold = list.Table().Hold();
-        for (int i = 0; i < list.Table().RowCount(); ++i)
-            if (list.Table().GetText(i, "Name") == name)
-                return i;
-        ADD_FAILURE() << "no row " << name;
-        return -1;
-    }
-    std::vector<std::string> Names() const
-    {
-        auto hold = list.Table().Hold();
-        std::vector<std::string> names;
-        for (int i = 0; i < list.Table().RowCount(); ++i)
-            names.emplace_back(list.Table().GetText(i, "Name"));
-        return names;
-    }
     std::uint16_t Flags(const std::string& name) const { return list.Table().GetFlags(Row(name)); }
-    void Select(const std::vector<std::string>& names)
-    {
-        for (const std::string& name : names)
-            list.SetRowSelected(Row(name), true);
-    }
-    std::vector<ListerNote> Notes(unsigned message) const
-    {
-        std::lock_guard lock(m_mutex);
-        std::vector<ListerNote> out;
-        for (const ListerNote& n : m_notes)
-            if (n.message == message)
-                out.push_back(n);
-        return out;
-    }
-    std::string LastText(unsigned message) const
-    {
-        auto notes = Notes(message);
-        return notes.empty() ? std::string("(none)") : notes.back().text;
-    }
     std::vector<std::string> Labels() const
     {
         std::vector<std::string> out;
@@ -267,19 +189,7 @@ public:
         return out;
     }
 
-    FTPSettings settings;
-    ConnectDefaults defaults;
     bool background = true;
-    DirCache cache{10};
-    platform::IconProvider imageList;
-    IconCache icons;
-    ListControl list;
-
-private:
-    std::unique_ptr<FTPHandler> m_handler;
-    mutable std::mutex m_mutex;
-    std::vector<ListerNote> m_notes;
-    JobWorkers m_workers;  // last: waited for first
 };
 
 // The fixture site (a few files, a folder with a file, a link to a folder and one to a file) and

@@ -117,13 +117,15 @@ struct ListerNote {
 
 // A lister on the test's thread showing a real handler `H` on a real list control over a cache of
 // its own, its jobs on real job workers: it records what the handler tells it and what the handler
-// opens, and keeps its job workers last (destroyed, and so waited for, first).
+// opens, and keeps its job workers last (destroyed, and so waited for, first). The handler is made
+// with this lister, its list and `extra`.
 template <class H>
 class JobLister : public Window, public Lister {
 public:
-    JobLister()
+    template <class... Extra>
+    explicit JobLister(Extra... extra)
         : list(cache, imageList, icons)
-        , m_handler(std::make_unique<H>(this, &list))
+        , m_handler(std::make_unique<H>(this, &list, extra...))
     {
         list.SetLister(this);
         list.SetHandler(m_handler.get());
@@ -215,9 +217,26 @@ public:
     ListControl list;
 
 protected:
-    // Fills in the texts of a message's note (by default none).
-    virtual void Annotate(ListerNote&) { }
+    // Fills in the texts of a message's note: by default the paths and labels the handler sends.
+    virtual void Annotate(ListerNote& note)
+    {
+        switch (note.message) {
+        case UM_ADDHISTORY:
+            note.text = TextAt(note.wparam);
+            break;
+        case UM_SETPATHTEXT:
+        case UM_GOTOPATH:
+            note.text = TextAt(static_cast<std::uintptr_t>(note.lparam));
+            break;
+        case UM_SETLABELS:
+            note.text = TextAt(note.wparam) + "|" + TextAt(static_cast<std::uintptr_t>(note.lparam));
+            break;
+        default:
+            break;
+        }
+    }
     static std::string TextAt(std::uintptr_t p) { return p ? *reinterpret_cast<const std::string*>(p) : std::string(); }
+    JobWorkers& Workers() { return m_workers; }
     // Waits for the running jobs and the list's work; a derived lister calls it before its own
     // members go.
     void Settle()
@@ -282,23 +301,41 @@ public:
 protected:
     void Annotate(ListerNote& note) override
     {
-        switch (note.message) {
-        case UM_ADDHISTORY:
-            note.text = TextAt(note.wparam);
-            break;
-        case UM_SETPATHTEXT:
-        case UM_GOTOPATH:
-            note.text = TextAt(static_cast<std::uintptr_t>(note.lparam));
-            break;
-        case UM_SETLABELS:
-            note.text = TextAt(note.wparam) + "|" + TextAt(static_cast<std::uintptr_t>(note.lparam));
-            break;
-        case UM_OPENSITE:
+        JobLister::Annotate(note);
+        if (note.message == UM_OPENSITE)
             sites.emplace_back(reinterpret_cast<SiteRecord*>(note.wparam));
-            break;
-        default:
-            break;
+    }
+};
+
+// A job lister whose rows are found by their names (an archive's members, a site's entries).
+template <class H>
+class NamedRowsLister : public JobLister<H> {
+public:
+    using JobLister<H>::JobLister;
+    using JobLister<H>::list;
+
+    int Row(const std::string& name) const
+    {
+        auto hold = list.Table().Hold();
+        for (int i = 0; i < list.Table().RowCount(); ++i) {
+            if (list.Table().GetText(i, "Name") == name)
+                return i;
         }
+        ADD_FAILURE() << "no row " << name;
+        return -1;
+    }
+    std::vector<std::string> Names() const
+    {
+        auto hold = list.Table().Hold();
+        std::vector<std::string> names;
+        for (int i = 0; i < list.Table().RowCount(); ++i)
+            names.emplace_back(list.Table().GetText(i, "Name"));
+        return names;
+    }
+    void Select(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names)
+            list.SetRowSelected(Row(name), true);
     }
 };
 
