@@ -292,6 +292,7 @@ private:
     int m_destinationMarks = 0;
     // A job's path request that met a busy handler; taken up when the job marks are gone.
     std::optional<std::pair<std::string, std::uintptr_t>> m_deferredPath;
+    int m_jobCode = 0; // the code of the job started last on a worker
     std::unique_ptr<SiteRecord> m_deferredSite; // a job's UM_OPENSITE, kept while busy
     bool m_active = false;
     bool m_progressOwner = false;

@@ -163,7 +163,10 @@ int ZKListerWnd::StartJob(int code, std::intptr_t argument, std::intptr_t extra)
         return 0;
     if (!handler->Busy() && m_workers.Running() > 0)
         m_workers.WaitAll();
-    return moraine::StartJob(m_workers, MakeJob(*this, code, argument, extra));
+    const int started = moraine::StartJob(m_workers, MakeJob(*this, code, argument, extra));
+    if (started)
+        m_jobCode = code;
+    return started;
 }
 
 bool ZKListerWnd::Claim(BaseHandler* handler)
@@ -179,6 +182,7 @@ void ZKListerWnd::StartRefresh(BaseHandler* handler, const std::string& path, in
 {
     HandlerJob job = MakeJob(*this, JobCode::Refresh, reinterpret_cast<std::intptr_t>(&path), reread);
     job.handler = handler;
+    m_jobCode = JobCode::Refresh;
     StartClaimedJob(m_workers, std::move(job));
 }
 
@@ -226,6 +230,11 @@ LRESULT ZKListerWnd::Action(int code, Lister* destination)
         Post(this, UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(path));
         return 1;
     }
+    // Activating the program starts a short check of the folder shown (UpdateDir): the click that
+    // activated it, on a panel button say, waits for that check instead of meeting a busy lister.
+    if (BaseHandler* handler = Handler();
+        handler && handler->Busy() && (m_jobCode == JobCode::UpdateDir || m_jobCode == JobCode::UpdateDirFromCache))
+        m_workers.WaitAll();
     const LRESULT started = StartJob(code, reinterpret_cast<std::intptr_t>(destination));
     if (!started && Handler() && Handler()->Busy()) {
         // Dropped, not queued: the user hears why, or the click would seem lost.
@@ -248,6 +257,7 @@ LRESULT ZKListerWnd::OpenSite(const SiteRecord& site)
         return 0;
     HandlerJob job = MakeJob(*this, JobCode::OpenSite, reinterpret_cast<std::intptr_t>(&site), 0);
     job.handler = ftp;
+    m_jobCode = JobCode::OpenSite;
     StartClaimedJob(m_workers, std::move(job));
     return 1;
 }

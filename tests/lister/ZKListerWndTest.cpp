@@ -262,6 +262,23 @@ TEST_F(ListerTest, ACommandMeetingABusyListerSaysItWasNotRun)
     EXPECT_EQ(frame.statusTexts.back(), std::string("Delete ") + kNotRunWhileBusy);
 }
 
+// The check of the shown folder that activating the program starts is waited for: the click that
+// activated the window runs its command.
+TEST_F(ListerTest, ACommandWaitsForTheActivationsFolderCheck)
+{
+    auto source = MakeLister();
+    ListerOptions second;
+    second.number = 1;
+    auto destination = MakeLister(second);
+    Settle(*source);
+    Settle(*destination);
+    const LPARAM other = reinterpret_cast<LPARAM>(static_cast<Lister*>(destination.get()));
+    ASSERT_EQ(source->StartJob(JobCode::UpdateDir, 0), 1);
+    EXPECT_TRUE(source->Handler()->Busy());
+    EXPECT_EQ(Send(source.get(), UM_ACTION, JobCode::Copy, other), 1);
+    Settle(*source);
+}
+
 // A job aimed at the other lister keeps that lister busy until it ends: the user's path change
 // meets a busy lister, and the destination sees the source's location as it was at the start.
 TEST_F(ListerTest, TheDestinationOfAJobIsBusyUntilTheJobEnds)
