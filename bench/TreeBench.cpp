@@ -34,10 +34,7 @@ struct Fixture {
     std::string big;
     Fixture()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "moraine-tree-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        root = pattern + "/";
+        root = bench::MakeTempFolder("moraine-tree-bench");
         big = root + "big/";
         std::filesystem::create_directory(big);
         char name[32];
@@ -119,19 +116,10 @@ void BM_ExpandTree(benchmark::State& state)
 
 void BM_FindFolders(benchmark::State& state)
 {
-    std::string folder = Folders().big;
-    char* argv[] = { const_cast<char*>("find"), folder.data(), const_cast<char*>("-maxdepth"),
-        const_cast<char*>("1"), const_cast<char*>("-type"), const_cast<char*>("d"), nullptr };
+    const std::string& folder = Folders().big;
     for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid;
-        int status = 0;
-        if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0
-            || ::waitpid(pid, &status, 0) < 0 || status != 0)
+        if (bench::RunProgram({ "find", folder, "-maxdepth", "1", "-type", "d" }) != 0)
             state.SkipWithError("find failed");
-        posix_spawn_file_actions_destroy(&actions);
     }
 }
 

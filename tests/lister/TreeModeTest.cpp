@@ -17,6 +17,7 @@
 #include "settings/Preferences.h"
 #include "handlers/DirFixture.h"
 #include "support/TempTree.h"
+#include "lister/SettleLister.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -26,12 +27,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 namespace moraine {
 namespace {
-
-using namespace std::chrono_literals;
 
 class TreeModeTest : public testing::Test {
 protected:
@@ -54,14 +51,7 @@ protected:
     // Lets the jobs, the list's cache build and the tree's reads come to their end.
     void Settle()
     {
-        for (int round = 0; round < 3; ++round) {
-            QApplication::processEvents();
-            lister->Workers().WaitAll();
-            ASSERT_TRUE(lister->List().WaitForIdle(30s));
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return Handler().ReadsPending() == 0 && Handler().ReadersRunning() == 0; }, 30000));
-        }
-        QApplication::processEvents();
+        test::SettleLister(*lister, [&] { return Handler().ReadsPending() == 0 && Handler().ReadersRunning() == 0; });
     }
     TreeHandler& Handler() { return *static_cast<TreeHandler*>(lister->HandlerAt(4)); }
     QTreeWidgetItem* Item(const std::string& path) { return FolderTree::ItemOf(Handler().FindItem(path)); }
