@@ -49,7 +49,7 @@ const std::string& TextArg(LPARAM pointer)
 constexpr WPARAM kBytesBar = 0;
 constexpr WPARAM kItemsBar = 1;
 
-// Posted to itself by UM_GOBACK, so that the job that asked has ended before the next one starts.
+// Posted to itself by UM_GOBACK, so that the job that asked is no longer waiting for the answer.
 constexpr WPARAM kGoBackNow = 1;
 } // namespace
 
@@ -124,7 +124,8 @@ LRESULT ZKListerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
             GoBackFrom(TextArg(lparam));
             return 0;
         }
-        return GotoPath(std::string(m_history.Newest()), 0);
+        // The job that asked may not have ended yet: as a job's request, the path waits for it.
+        return GotoPath(std::string(m_history.Newest()), kGotoFromJob);
     case UM_APPLYCOLORS:
         ApplyColors();
         return 0;

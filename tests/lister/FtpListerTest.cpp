@@ -1,12 +1,14 @@
 // A real lister showing a real pyftpdlib site: from the device list to an address typed into the
 // path box (the password asked for), into a folder and back up, and a drop onto the site that
-// uploads a copy and leaves the dropped file where it was.
+// uploads a copy and leaves the dropped file where it was; a connection given up on returns to
+// the folder shown before.
 #include "core/DirCache.h"
 #include "core/Report.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
 #include "lister/ZKListView.h"
+#include "lister/LabelWnd.h"
 #include "lister/ZKListerWnd.h"
 #include "platform/IconProvider.h"
 #include "platform/UriList.h"
@@ -139,6 +141,54 @@ TEST_F(FtpLister, FromTheDeviceListToASiteIntoAFolderAndBack)
     EXPECT_TRUE(std::filesystem::exists(dropped));
     EXPECT_EQ(Names(), (std::vector<std::string>{"sub", "dropped.txt", "top.txt"}));
     EXPECT_TRUE(frame.prompts.Questions().empty()) << frame.prompts.Questions().front().text;
+    lister.reset();
+}
+
+// The connect dialog cancelled, or a login the server refuses: the lister shows the folder it
+// showed before, through the folder handler again, with that folder's labels.
+TEST_F(FtpLister, AConnectionGivenUpOnReturnsToTheFolder)
+{
+    tree.Make("here/file.txt", "x");
+    tree.Make("site/top.txt", "top");
+    test::PyFtpServer server;
+    if (!server.Start(tree.Path("site"))) {
+        if (test::ServersRequired())
+            FAIL() << server.Error();
+        GTEST_SKIP() << server.Error();
+    }
+    ListerOptions options;
+    options.startFolder = tree.Path("here/");
+    lister = std::make_unique<ZKListerWnd>(nullptr, prefs, cache, icons, options);
+    lister->resize(500, 400);
+    lister->show();
+    Settle();
+    ASSERT_EQ(lister->CurrentPath(), tree.Path("here/"));
+    const std::string folderLabel = lister->PathLabel()->Text();
+    ASSERT_FALSE(lister->FreeLabel()->Text().empty());
+
+    const std::string refused =
+        "ftp://" + std::string(test::kFtpUser) + "@127.0.0.1:" + std::to_string(server.Port()) + "/";
+    for (const std::string& typed : {std::string("ftp://"), refused}) {
+        SCOPED_TRACE(typed);
+        frame.prompts.AnswerPassword(std::string("wrong"));  // asked for the refused login only
+        lister->PathBox()->setFocus();
+        lister->PathBox()->setText(QString::fromStdString(typed));
+        QTest::keyClick(lister->PathBox(), Qt::Key_Return);
+        // As the window's own loop runs: events only, never a wait for the job, so that what the
+        // job asks for at its end meets the job still running.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        bool started = false;
+        do {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            started = started || lister->Workers().Running() > 0;
+        } while ((!started || lister->Workers().Running() > 0) && std::chrono::steady_clock::now() < deadline);
+        Settle();
+        EXPECT_EQ(lister->CurrentPath(), tree.Path("here/"));
+        EXPECT_EQ(lister->Handler(), lister->HandlerAt(1)) << "the folder handler shows it again";
+        EXPECT_EQ(lister->PathLabel()->Text(), folderLabel);
+        EXPECT_FALSE(lister->FreeLabel()->Text().empty()) << "the free space, not a site's state";
+        EXPECT_EQ(Names(), (std::vector<std::string>{"..", "file.txt"}));
+    }
     lister.reset();
 }
 
