@@ -382,6 +382,7 @@ std::uint64_t TreeHandler::StartRead(TreeItemRef item, bool update)
     const bool probe = update && !record->filled;
     const bool watchOwn = !update || record->watch == 0;
     const WindowHandle ui = m_ui->Handle();
+    ++m_readsRunning;
     m_readers.Start(
         [this, ticket, path, update, probe, watchOwn, ui] {
             auto batch = std::make_unique<Batch>();
@@ -398,6 +399,9 @@ std::uint64_t TreeHandler::StartRead(TreeItemRef item, bool update)
                 std::lock_guard lock(m_arrivedMutex);
                 m_arrived.emplace_back(ticket, std::move(batch));
             }
+            // Counted out before the post, so whoever the post wakes sees this read ended; the
+            // thread's own end comes later and wakes no one.
+            --m_readsRunning;
             Post(ui, UM_TREE_FILLED);
         },
         "TreeReader");

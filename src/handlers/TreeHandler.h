@@ -138,8 +138,9 @@ public:
     TreeItemRef FindItem(const std::string& path) const;
     // Reads of sub-folders started and not yet put into the tree. Lister's thread.
     int ReadsPending() const { return static_cast<int>(m_pending.size()); }
-    // Readers whose folder is still being read (a read dropped meanwhile included). Any thread.
-    int ReadersRunning() const { return m_readers.Running(); }
+    // Readers whose folder is still being read (a read dropped meanwhile included). Each read's
+    // end is posted to the lister's thread as it leaves this count. Any thread.
+    int ReadersRunning() const { return m_readsRunning.load(); }
 
     // --- Fields -----------------------------------------------------------------------------------------
     std::atomic<int> askName { 0 }; // 1 while a Copy As or Move As runs
@@ -220,6 +221,7 @@ private:
     std::atomic<int> m_watchCap { kDefaultWatchCap };
     std::atomic<int> m_heldWatches { 0 };
     std::atomic<bool> m_capTraced { false };
+    std::atomic<int> m_readsRunning { 0 }; // readers that have not handed their batch over yet
 
     // The lister's thread only.
     std::unordered_multimap<std::string, TreeItemRef> m_byPath;
