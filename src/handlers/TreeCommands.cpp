@@ -65,7 +65,7 @@ TreeHandler::CommandTarget TreeHandler::TargetOf(TreeItemRef item) const
     // "Computer" and "Home" stand at the top and the volumes below "Computer": their folders are
     // not the tree's to rename, delete or link to beside themselves.
     const TreeItemRef parent = m_tree->Parent(item);
-    return { record->path, !record->path.empty() && parent && parent != Computer() };
+    return { record->path, !record->path.empty() && parent && parent != Computer(), true };
 }
 
 void TreeHandler::TreeContextMenu(TreeItemRef item, ScreenPoint point)
@@ -148,11 +148,19 @@ TreeHandler::CommandTarget TreeHandler::TakeCommandTarget()
     return target;
 }
 
+bool TreeHandler::Changeable(const CommandTarget& target, const char* function, const char* refusal) const
+{
+    if (target.changeable)
+        return true;
+    StatusNotice(target.item ? std::string(refusal) : std::string(function) + ": nothing is selected");
+    return false;
+}
+
 void TreeHandler::Rename()
 {
     TRACE("Rename()");
     const CommandTarget target = TakeCommandTarget();
-    if (!target.changeable)
+    if (!Changeable(target, "Rename", "A volume or the top of the tree cannot be renamed"))
         return;
     const std::string source = platform::WithoutTrailingSlash(target.path);
     const std::string name(platform::LastComponent(source));
@@ -180,7 +188,7 @@ void TreeHandler::Delete()
 {
     TRACE("Delete()");
     const CommandTarget target = TakeCommandTarget();
-    if (!target.changeable)
+    if (!Changeable(target, "Delete", "A volume or the top of the tree cannot be deleted"))
         return;
     DeleteConfirmations confirm;
     if (m_deleteConfirmations)
@@ -208,7 +216,7 @@ void TreeHandler::CreateShortcut()
 {
     TRACE("CreateShortcut()");
     const CommandTarget target = TakeCommandTarget();
-    if (!target.changeable)
+    if (!Changeable(target, "Create shortcut", "No shortcut is made beside a volume or the top of the tree"))
         return;
     const std::string source = platform::WithoutTrailingSlash(target.path);
     const std::string folder = platform::ParentPath(source);

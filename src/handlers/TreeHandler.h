@@ -89,7 +89,7 @@ public:
     // The selected item's folder, for a drag. Lister's thread.
     int FillDropFiles(std::vector<std::string>& paths) override;
     // The folder of the item the menu named (else the selected item's), when that is a sub-folder
-    // of a volume: Rename asks for a plain name and renames it, never onto another entry; Delete
+    // of a volume (on any other item, or none, the status line says why nothing is done): Rename asks for a plain name and renames it, never onto another entry; Delete
     // asks the list's Delete question and moves it to the Trash; CreateShortcut asks for a name and
     // makes a shortcut to it beside it. Every list is told; the tree's items follow (a renamed item
     // keeps its selection and its open state; a deleted one's parent takes its selection).
@@ -161,6 +161,7 @@ private:
     struct CommandTarget {
         std::string path; // the folder, ending with "/"; "" for none
         bool changeable = false; // a sub-folder's item: it may be renamed, deleted, linked to
+        bool item = false; // an item was named or selected
     };
     struct WalkResult {
         TreeItemRef item = nullptr; // the path's item, when the walk got there
@@ -209,6 +210,9 @@ private:
     CommandTarget TargetOf(TreeItemRef item) const;
     void StartCommand(int code, const CommandTarget& target);
     CommandTarget TakeCommandTarget();
+    // Whether `target` may be changed; if not, the status line says why: `function` with nothing
+    // selected, else `refusal`.
+    bool Changeable(const CommandTarget& target, const char* function, const char* refusal) const;
     void ItemRenamed(const std::string& oldPath, Child& renamed);
     void ItemDeleted(const std::string& path);
     bool SelectionWithin(TreeItemRef item) const;

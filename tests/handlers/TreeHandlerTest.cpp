@@ -521,6 +521,51 @@ TEST_F(TreeHandlerTest, RenameGivesTheFolderAPlainNewNameAndTheTreeFollows)
     EXPECT_EQ(prompts.Questions().size(), 1u);
 }
 
+// Rename and Delete from the button panel on an item the tree may not change ("Computer", "Home",
+// a volume) or with nothing selected ask nothing, change nothing and say why on the status line.
+TEST_F(TreeHandlerTest, PanelRenameAndDeleteSayWhyTheyRefuseAnItem)
+{
+    tree.Make("vol/sub/");
+    tree.Make("home/inside/");
+    handler.SetHomeFolder(P("home"));
+    side.Show(P("vol/sub"));
+    const TreeItemRef computer = items.Child(nullptr, 0);
+    ASSERT_EQ(items.Text(items.Child(nullptr, 1)), TreeHandler::kHomeText);
+    struct Case {
+        const char* name;
+        TreeItemRef item;
+        int code;
+        std::string status;
+    };
+    const std::string noRename = "A volume or the top of the tree cannot be renamed";
+    const std::string noDelete = "A volume or the top of the tree cannot be deleted";
+    const Case cases[] = {
+        { "Computer", computer, JobCode::Rename, noRename },
+        { "Home", items.Child(nullptr, 1), JobCode::Rename, noRename },
+        { "a volume", side.Item(P("vol/")), JobCode::Rename, noRename },
+        { "the root volume", items.Child(computer, 0), JobCode::Delete, noDelete },
+        { "Home", items.Child(nullptr, 1), JobCode::Delete, noDelete },
+        { "Computer", computer, JobCode::Delete, noDelete },
+        { "nothing selected", nullptr, JobCode::Rename, "Rename: nothing is selected" },
+        { "nothing selected", nullptr, JobCode::Delete, "Delete: nothing is selected" },
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = frame.StatusTexts().size();
+        items.Select(c.item);
+        if (c.item)
+            handler.TreeSelectionChanged(c.item);
+        side.Run(c.code);
+        const std::vector<std::string> said = frame.StatusTexts();
+        ASSERT_EQ(said.size(), before + 1) << c.name;
+        EXPECT_EQ(said.back(), c.status) << c.name;
+    }
+    EXPECT_TRUE(prompts.Questions().empty());
+    EXPECT_TRUE(prompts.NameQuestions().empty());
+    EXPECT_TRUE(fs::is_directory(P("vol/sub")));
+    EXPECT_TRUE(fs::is_directory(P("home/inside")));
+    EXPECT_EQ(items.ChildCount(nullptr), 2);
+}
+
 // Delete from the menu asks the list's question, moves the folder into the Trash and takes its
 // item away, the selection going to its parent; No keeps everything.
 TEST_F(TreeHandlerTest, DeleteAsksThenMovesTheFolderIntoTheTrash)
