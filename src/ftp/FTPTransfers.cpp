@@ -33,11 +33,21 @@ std::string FailureOf(FTPConnection& connection, int result)
 {
     if (IsLocalError(result))
         return platform::SystemError::FromErrno(LocalErrno(result)).text;
-    std::string reply = connection.LastReply();
-    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
-        reply.pop_back();
-    if (!reply.empty())
-        return reply;
+    // Only a refusal has its reply to show: after a dropped connection the last reply is an
+    // earlier one that said all was well.
+    const bool replied = (result >= 100 && result < 600) || result == kFtpNotLoggedIn || result == kFtpUnavailable
+                         || result == kFtpProtocolError;
+    if (replied) {
+        std::string reply = connection.LastReply();
+        while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
+            reply.pop_back();
+        if (!reply.empty())
+            return reply;
+    }
+    if (result == kFtpServerClosed)
+        return "The server closed the connection";
+    if (result == kFtpShortTransfer)
+        return "The data ended before the whole file had come";
     std::string text = ConnectFailureText(result);
     if (!text.empty() && text.back() == '\n')
         text.pop_back();

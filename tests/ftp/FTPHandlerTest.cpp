@@ -524,4 +524,44 @@ TEST_F(FtpHandlerTest, StoppedTransferEndsAbortedAndSkipsTheRest)
     EXPECT_EQ(frame.busy, 0);
 }
 
+// A server that goes away in the middle of a file: the message names what happened, never the
+// last reply the server sent before (which said all was well); a server that refuses a file has
+// its own reply shown.
+TEST_F(FtpHandlerTest, TransferCutByTheServerSaysSo)
+{
+    std::string why;
+    auto site = StartSite("pyftpdlib", tree.Path("site"), why, {"--rate", "20000"});
+    MORAINE_REQUIRE_SITE(site, why);
+    AnswerLogin(site->Port(), kFtpUser, kFtpPassword);
+    ftp.Refresh("ftp://");
+    dest.Refresh(tree.Path("local/"));
+    ftp.Select({"b.bin"});
+    ASSERT_EQ(ftp.StartJob(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&dest))), 1);
+    ASSERT_TRUE(PumpingWait(frame.progress, std::chrono::seconds(30)));
+    site->server->KillFromAnyThread();
+    ftp.WaitForJobs();
+    const std::vector<FtpFrame::Row> rows = frame.Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].states.back(), "Failed");
+    const std::vector<std::string> said = Messages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0] == "These files were not downloaded:\nb.bin: The server closed the connection\n"
+                || said[0] == "These files were not downloaded:\nb.bin: The data ended before the whole file had come\n")
+        << said[0];
+
+    auto readOnly = StartSite("pyftpdlib", tree.Path("site"), why, {"--read-only"});
+    MORAINE_REQUIRE_SITE(readOnly, why);
+    AnswerLogin(readOnly->Port(), kFtpUser, kFtpPassword);
+    ftp.Refresh("ftp://");
+    ASSERT_TRUE(ftp.Handler().Connected());
+    tree.Make("local/up.txt", "up");
+    dest.Refresh(tree.Path("local/"), 1);
+    dest.list.SetRowSelected(dest.Row("up.txt"), true);
+    dest.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&ftp)));
+    ftp.WaitForJobs();
+    EXPECT_FALSE(fs::exists(tree.Path("site/up.txt")));
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[1], "These files were not uploaded:\nup.txt: 550 Not enough privileges.\n");
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 # A pyftpdlib server for the FTP tests: binds 127.0.0.1 (or ::1) on a free port, prints the port
 # on its first line, and serves one folder to one user until it is killed.
 #   pyftpd.py ROOT USER PASSWORD [--no-mlst] [--no-epsv] [--no-help] [--rate BYTES] [--v6]
-#             [--masquerade ADDR] [--port N] [--max-per-ip N]
+#             [--masquerade ADDR] [--port N] [--max-per-ip N] [--read-only]
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -14,7 +14,7 @@ def main():
     root, user, password = sys.argv[1:4]
     options = sys.argv[4:]
     authorizer = DummyAuthorizer()
-    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    authorizer.add_user(user, password, root, perm="elr" if "--read-only" in options else "elradfmwMT")
 
     class Handler(FTPHandler):
         pass
