@@ -35,14 +35,8 @@ const std::array<ColumnDef, 5> kColumns = {{
     {"Ratio", ColumnKind::Text, 5, 2},
 }};
 
-constexpr std::uint16_t kParentFlags = RowFlag::Folder | RowFlag::Parent | RowFlag::NoOp;  // 0x45
 // Skipped listing lines are traced, a few of them: a broken listing must not flood the log.
 constexpr int kTracedSkips = 10;
-
-LPARAM TextArg(const std::string& text)
-{
-    return reinterpret_cast<LPARAM>(&text);
-}
 
 std::string Joined(const std::vector<std::string>& lines)
 {
@@ -182,7 +176,7 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
         table.SetKeyColumn("Name");
         table.Clear();
         const std::uint64_t zero = 0;
-        table.AddRow(kParentFlags, -1, {{"Name", ".."}, {"Size", &zero}, {"CSize", &zero}, {"Ratio", ""}});
+        table.AddRow(RowFlag::ParentRow, -1, {{"Name", ".."}, {"Size", &zero}, {"CSize", &zero}, {"Ratio", ""}});
         table.BeginBulkFill();
         for (const ZipEntry& entry : listing.entries) {
             const bool folder = entry.IsFolder();
@@ -231,18 +225,10 @@ std::vector<std::string> ZipHandler::MemberNames() const
 void ZipHandler::OpenItem(int row)
 {
     TRACE("ZipHandler::OpenItem()");
-    if (!List())
-        return;
     std::string name;
     std::uint16_t flags = 0;
-    {
-        const ItemTable& table = List()->Table();
-        auto hold = table.Hold();
-        if (row < 0 || row >= table.RowCount())
-            return;
-        flags = table.GetFlags(row);
-        name = table.GetText(row, "Name");
-    }
+    if (!NameAndFlags(row, name, flags))
+        return;
     if (flags & RowFlag::Parent)
         LeaveArchive();
     else

@@ -44,6 +44,8 @@ inline constexpr std::uint16_t NoOp = 0x0040; // never acted on by selection ope
 inline constexpr std::uint16_t HasSize = 0x0080; // the "Size" value is real and counts in the totals
 inline constexpr std::uint16_t Handler1 = 0x4000; // meaning given by the handler
 inline constexpr std::uint16_t Handler2 = 0x8000; // meaning given by the handler
+// The ".." row of every list: first, a folder, never selected.
+inline constexpr std::uint16_t ParentRow = Folder | Parent | NoOp;
 } // namespace RowFlag
 
 // A date and time as calendar fields, the layout of a Time value (16 bytes).

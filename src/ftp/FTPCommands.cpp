@@ -21,11 +21,6 @@ constexpr const char* kTraceSource = "FTPHandler";
 constexpr const char* kNotAName =
     "A name may not be empty, \".\" or \"..\", and may not hold \"/\", a line break or a NUL.";
 
-LPARAM TextArg(const std::string& text)
-{
-    return reinterpret_cast<LPARAM>(&text);
-}
-
 // Asks with the input box until the answer is a plain remote name; false on Cancel.
 bool AskRemoteName(const std::string& caption, const std::string& prompt, std::string& name)
 {
@@ -79,18 +74,10 @@ std::vector<FTPHandler::Picked> FTPHandler::PickSelection(bool withParent) const
 void FTPHandler::OpenItem(int row)
 {
     TRACE("FTPHandler::OpenItem()");
-    if (!List())
-        return;
     std::string name;
     std::uint16_t flags = 0;
-    {
-        const ItemTable& table = List()->Table();
-        auto hold = table.Hold();
-        if (row < 0 || row >= table.RowCount())
-            return;
-        flags = table.GetFlags(row);
-        name = table.GetText(row, "Name");
-    }
+    if (!NameAndFlags(row, name, flags))
+        return;
     if (!(flags & RowFlag::Folder))
         return;
     if (!EnsureConnected())

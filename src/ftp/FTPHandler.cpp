@@ -36,19 +36,12 @@ const std::array<ColumnDef, 7> kColumns = {{
     {"Target", ColumnKind::Text, 12, 0},
 }};
 
-constexpr std::uint16_t kParentFlags = RowFlag::Folder | RowFlag::Parent | RowFlag::NoOp;  // 0x45
-
 int Number(const std::string& text, int fallback)
 {
     int value = 0;
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
     return error == std::errc() && stop == end ? value : fallback;
-}
-
-LPARAM TextArg(const std::string& text)
-{
-    return reinterpret_cast<LPARAM>(&text);
 }
 
 }  // namespace
@@ -527,7 +520,7 @@ bool FTPHandler::ListFolder(int reread)
         const IconHandle folderIcon = List()->Icons().IconForKind(platform::IconProvider::kFolderIndex);
         const IconHandle fileIcon = List()->Icons().IconForKind(platform::IconProvider::kFileIndex);
         if (folder != "/")
-            table.AddRow(kParentFlags, -1,
+            table.AddRow(RowFlag::ParentRow, -1,
                          {{"Icon", CellValue::Handle(folderIcon)}, {"Name", ".."}, {"Size", &zero}, {"Permissions", ""},
                           {"Time", ""}, {"Date", ""}, {"Target", ""}});
         table.BeginBulkFill();

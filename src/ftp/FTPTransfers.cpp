@@ -24,11 +24,6 @@ namespace {
 
 constexpr const char* kTraceSource = "FTPHandler";
 
-LPARAM TextArg(const std::string& text)
-{
-    return reinterpret_cast<LPARAM>(&text);
-}
-
 std::string FailureOf(FTPConnection& connection, int result)
 {
     if (IsLocalError(result))

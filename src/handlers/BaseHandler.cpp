@@ -201,6 +201,19 @@ bool BaseHandler::NothingSelected(const char* function) const
     return true;
 }
 
+bool BaseHandler::NameAndFlags(int row, std::string& name, std::uint16_t& flags) const
+{
+    if (!m_list)
+        return false;
+    const ItemTable& table = m_list->Table();
+    auto hold = table.Hold();
+    if (row < 0 || row >= table.RowCount())
+        return false;
+    flags = table.GetFlags(row);
+    name = table.GetText(row, "Name");
+    return true;
+}
+
 int BaseHandler::addSourceEntry(const std::string& path, int ignored, int show)
 {
     return -1;

@@ -218,6 +218,9 @@ protected:
     // True when no row of the list is selected, after saying "<function>: nothing is selected" on
     // the status line. Any thread (the table's lock).
     bool NothingSelected(const char* function) const;
+    // The "Name" text and the flags of row `row`, read under the table's lock; false when there
+    // is no list or no such row. Any thread.
+    bool NameAndFlags(int row, std::string& name, std::uint16_t& flags) const;
 
 private:
     Lister* const m_lister;    // not owned

@@ -25,11 +25,6 @@ namespace {
 
 constexpr const char* kTraceSource = "DirHandler";
 
-LPARAM TextArg(const std::string& text)
-{
-    return reinterpret_cast<LPARAM>(&text);
-}
-
 void StatusLine(const std::string& text)
 {
     Send(MainFrame(), UM_STATUS_TEXT, 0, TextArg(text));

@@ -29,8 +29,6 @@ std::string_view DirKeyColumn(DirView view);
 namespace DirRowFlag {
 inline constexpr std::uint16_t Bookmark = RowFlag::Handler1; // a row of the bookmark tree
 inline constexpr std::uint16_t FtpBookmark = RowFlag::Handler2; // an FTP site of the bookmark tree
-// The ".." row of every view: first, a folder, never selected.
-inline constexpr std::uint16_t ParentRow = RowFlag::Folder | RowFlag::Parent | RowFlag::NoOp;
 // The line between the volumes and the bookmarks of the device list.
 inline constexpr std::uint16_t SeparatorRow = RowFlag::Separator | RowFlag::Append;
 } // namespace DirRowFlag

@@ -36,11 +36,6 @@ constexpr int kFolderKind = 2;
 constexpr int kSharesKind = 3;
 constexpr int kContainerKind = 4;
 
-LPARAM TextArg(const std::string& text)
-{
-    return reinterpret_cast<LPARAM>(&text);
-}
-
 } // namespace
 
 void DirHandler::Refresh(const std::string& path, int reread)

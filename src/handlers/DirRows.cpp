@@ -106,20 +106,20 @@ int AddParentRow(ItemTable& table, DirView view)
     const std::uint64_t zero = 0;
     switch (view) {
     case DirView::Container:
-        return table.AddRow(DirRowFlag::ParentRow, -1,
+        return table.AddRow(RowFlag::ParentRow, -1,
             { { "Path", ".." }, { "Ext", "" }, { "Size", &zero }, { "Attributes", "" },
                 { "IconIndex", kIconBuilt } });
     case DirView::Folder:
-        return table.AddRow(DirRowFlag::ParentRow, -1,
+        return table.AddRow(RowFlag::ParentRow, -1,
             { { "Name", ".." }, { "Ext", "" }, { "Size", &zero }, { "Attributes", "" },
                 { "IconIndex", kIconBuilt }, { "Checked", 0 } });
     case DirView::Shares:
         return table.AddRow(
-            DirRowFlag::ParentRow, -1, { { "Name", ".." }, { "Comment", "" }, { "IconIndex", kIconBuilt } });
+            RowFlag::ParentRow, -1, { { "Name", ".." }, { "Comment", "" }, { "IconIndex", kIconBuilt } });
     case DirView::Network:
-        return table.AddRow(DirRowFlag::ParentRow, -1, { { "Name", ".." }, { "Comment", "" } });
+        return table.AddRow(RowFlag::ParentRow, -1, { { "Name", ".." }, { "Comment", "" } });
     case DirView::BookmarkFolder:
-        return table.AddRow(DirRowFlag::ParentRow | DirRowFlag::Bookmark, -1, { { "Name", ".." } });
+        return table.AddRow(RowFlag::ParentRow | DirRowFlag::Bookmark, -1, { { "Name", ".." } });
     case DirView::DeviceList:
         break;
     }

@@ -41,6 +41,13 @@ LRESULT Send(Window* target, unsigned message, WPARAM wparam = 0, LPARAM lparam 
 bool Post(WindowHandle target, unsigned message, WPARAM wparam = 0, LPARAM lparam = 0);
 bool Post(Window* target, unsigned message, WPARAM wparam = 0, LPARAM lparam = 0);
 
+// A text as the argument of a sent message: the receiver reads it as `const std::string*` while
+// Send runs (never to be posted: the text may be gone when a post arrives).
+inline LPARAM TextArg(const std::string& text)
+{
+    return reinterpret_cast<LPARAM>(&text);
+}
+
 // Posts a message that carries text, for requests a worker must not wait for (a path to go to,
 // a volume whose contents changed). The text is copied and owned by the queue: the receiver sees
 // a `const std::string*` in lparam (PostText) or wparam (PostTextW), exactly as for a sent text,
