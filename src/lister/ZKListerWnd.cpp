@@ -26,6 +26,7 @@
 #include "settings/Preferences.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
@@ -392,6 +393,16 @@ bool ZKListerWnd::eventFilter(QObject* watched, QEvent* event)
         ClearNotice();
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
         Activate();
+    if (watched == m_pathBox && type == QEvent::KeyPress) {
+        // The box's Enter is taken here: the line edit would pass the key on (it leaves Enter to
+        // a dialog's default button), and the window would give it to the list, which opens its
+        // cursor row.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OnPathEnter();
+            return true;
+        }
+    }
     if (watched == m_tree->viewport())
         TreeMouse(event);
     return QWidget::eventFilter(watched, event);
@@ -488,8 +499,11 @@ void ZKListerWnd::OnPathEnter()
         : shown.toStdString();
     ClearNotice();
     bool unknown = false;
-    if (GotoPath(path, kGotoReread, &unknown) == 0 && unknown)
+    if (GotoPath(path, kGotoReread, &unknown) == 0 && unknown) {
         ShowNotice("Cannot go to " + path + ": no such location");
+        // The box shows where the lister is, not the place it could not go to.
+        m_pathBox->setText(QString::fromUtf8(m_pathBoxBytes.data(), static_cast<qsizetype>(m_pathBoxBytes.size())));
+    }
     if (!m_options.multiWindow)
         m_list->setFocus();
 }

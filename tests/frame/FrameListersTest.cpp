@@ -22,6 +22,7 @@
 #include "support/ZipWriter.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScreen>
@@ -137,6 +138,22 @@ TEST_F(FrameListers, TheListersTreeButtonSwitchesTheMarksAndTheCopyButtons)
 
 // F5 and "Refresh" read the source's folder again: a file made meanwhile appears; while the tree
 // shows, F5 reads nothing.
+// Enter in the path box is the box's alone: it never also reaches the list, where it would open
+// the cursor row (here "..", which would leave the folder). A place it cannot go to leaves the
+// box showing where the lister is.
+TEST_F(FrameListers, EnterInThePathBoxNeverOpensTheCursorRow)
+{
+    ASSERT_TRUE(Idle(0));
+    QLineEdit* box = Lister(0).PathBox();
+    box->setFocus();
+    box->setText(QStringLiteral("nowhere"));
+    QTest::keyClick(box, Qt::Key_Return);
+    Deliver();
+    ASSERT_TRUE(Idle(0));
+    EXPECT_EQ(Lister(0).CurrentPath(), folders.Path("left/"));
+    EXPECT_EQ(box->text().toStdString(), folders.Path("left/"));
+}
+
 TEST_F(FrameListers, F5AndRefreshReadTheSourceAgain)
 {
     ZKServerWnd& frame = t.Frame();
