@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace moraine::test {
@@ -227,11 +226,6 @@ protected:
     std::string Site(uint16_t port, const std::string& folder = "/") const
     {
         return "ftp://127.0.0.1:" + std::to_string(port) + folder;
-    }
-    std::string Read(const std::string& path) const
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     std::vector<std::string> Messages() const
     {

@@ -298,8 +298,8 @@ TEST_F(FtpHandlerTest, DownloadsAndUploadsWithTheirRows)
     ftp.Select({"a.txt", "b.bin", "sub"});
     const int logins = log.Count("USER tester\r\n");
     ftp.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&dest)));
-    EXPECT_EQ(Read(tree.Path("local/a.txt")), "alpha");
-    EXPECT_EQ(Read(tree.Path("local/b.bin")), std::string(70000, 'b'));
+    EXPECT_EQ(ReadFile(tree.Path("local/a.txt")), "alpha");
+    EXPECT_EQ(ReadFile(tree.Path("local/b.bin")), std::string(70000, 'b'));
     EXPECT_FALSE(fs::exists(tree.Path("local/sub")));
     std::vector<FtpFrame::Row> rows = frame.Rows();
     ASSERT_EQ(rows.size(), 2u);
@@ -320,7 +320,7 @@ TEST_F(FtpHandlerTest, DownloadsAndUploadsWithTheirRows)
     frame.prompts.AnswerRenamePrompt(IDOK, "renamed.bin");
     ftp.Select({"a.txt", "b.bin"});
     ftp.Run(JobCode::CopyAs, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&dest)));
-    EXPECT_EQ(Read(tree.Path("local/renamed.bin")), std::string(70000, 'b'));
+    EXPECT_EQ(ReadFile(tree.Path("local/renamed.bin")), std::string(70000, 'b'));
     EXPECT_EQ(frame.Rows().size(), 3u);
 
     // Uploads: the folder lister copies onto the site; a name the site has already is asked about.
@@ -333,8 +333,8 @@ TEST_F(FtpHandlerTest, DownloadsAndUploadsWithTheirRows)
     frame.prompts.AnswerErrorPrompt(kAnswerSkip);
     dest.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&ftp)));
     ftp.WaitForJobs();
-    EXPECT_EQ(Read(tree.Path("site/up.txt")), "uploaded");
-    EXPECT_EQ(Read(tree.Path("site/a.txt")), "alpha") << "Skip left the site's file alone";
+    EXPECT_EQ(ReadFile(tree.Path("site/up.txt")), "uploaded");
+    EXPECT_EQ(ReadFile(tree.Path("site/a.txt")), "alpha") << "Skip left the site's file alone";
     const std::vector<ErrorQuestion> asked = frame.prompts.ErrorQuestions();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].caption, "Error Copying a.txt");
@@ -360,7 +360,7 @@ TEST_F(FtpHandlerTest, WithoutASecondLoginTheListersConnectionTransfers)
     ftp.Select({"a.txt"});
     const std::size_t before = frame.busyChanges.size();
     ftp.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&dest)));
-    EXPECT_EQ(Read(tree.Path("local/a.txt")), "alpha");
+    EXPECT_EQ(ReadFile(tree.Path("local/a.txt")), "alpha");
     EXPECT_EQ(frame.busyChanges.size() - before, 2u) << "only the lister's own job ran: it did the transfer";
     EXPECT_TRUE(ftp.Handler().Connected());
     EXPECT_TRUE(Messages().empty()) << Messages().front();
@@ -388,8 +388,8 @@ TEST_F(FtpHandlerTest, DeleteRemovesTreesButNotWhatLinksPointTo)
     EXPECT_EQ(Messages()[0], "You are about to delete multiple folders! Are you sure?");
     EXPECT_FALSE(fs::exists(tree.Path("site/tree")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree.Path("site/sublink"))));
-    EXPECT_EQ(Read(tree.Path("site/keep/kept.txt")), "kept");
-    EXPECT_EQ(Read(tree.Path("site/sub/inner.txt")), "inner");
+    EXPECT_EQ(ReadFile(tree.Path("site/keep/kept.txt")), "kept");
+    EXPECT_EQ(ReadFile(tree.Path("site/sub/inner.txt")), "inner");
     const std::vector<std::string> names = ftp.Names();
     EXPECT_EQ(std::count(names.begin(), names.end(), "tree"), 0);
     EXPECT_EQ(ftp.Handler().RemoteFolder(), "/");
@@ -440,7 +440,7 @@ TEST_F(FtpHandlerTest, NewFolderAndRenameTakePlainNamesOnly)
     frame.prompts.AnswerRenamePrompt(IDOK, "b\nc");
     frame.prompts.AnswerRenamePrompt(IDOK, "c.txt");
     ftp.Run(JobCode::Rename);
-    EXPECT_EQ(Read(tree.Path("site/c.txt")), "alpha");
+    EXPECT_EQ(ReadFile(tree.Path("site/c.txt")), "alpha");
     const std::vector<std::string> names = ftp.Names();
     EXPECT_NE(std::find(names.begin(), names.end(), "c.txt"), names.end());
     EXPECT_EQ(frame.prompts.NameQuestions().back().caption, "Rename a.txt");
@@ -517,7 +517,7 @@ TEST_F(FtpHandlerTest, StoppedTransferEndsAbortedAndSkipsTheRest)
     EXPECT_EQ(rows[1].states, (std::vector<std::string>{"Aborted"})) << "the waiting file never started";
     // What arrived stays for the resume question of the next download, and is the file's beginning.
     if (fs::exists(tree.Path("local/b.bin"))) {
-        const std::string partial = Read(tree.Path("local/b.bin"));
+        const std::string partial = ReadFile(tree.Path("local/b.bin"));
         EXPECT_LT(partial.size(), 70000u);
         EXPECT_EQ(partial, std::string(partial.size(), 'b'));
     }

@@ -157,74 +157,17 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
     }
 }
 
-// A lister showing a folder with a folder handler: the other lister of the tree's jobs.
-class FolderSide : public Window, public Lister {
+// What both listers of the tree's tests have: a list control on the fixture's cache, the paths the
+// handler asked them to go to and show, and job workers. Each waits for its jobs (Settle) before
+// its handler goes.
+class SideLister : public Window, public Lister {
 public:
-    FolderSide(DirCache& cache, platform::IconProvider& images, IconCache& icons)
+    SideLister(DirCache& cache, platform::IconProvider& images, IconCache& icons)
         : list(cache, images, icons)
-        , folders(this, &list)
     {
         list.SetLister(this);
-        list.SetHandler(&folders);
-        list.SetViewport(20, 400);
-    }
-    ~FolderSide() override
-    {
-        m_workers.WaitAll();
-        list.WaitForIdle();
-        list.SetHandler(nullptr);
     }
     WindowHandle Handle() const override { return Window::Handle(); }
-    CacheClient* CurrentHandler() const override { return const_cast<DirHandler*>(&folders); }
-    ListControl& List() override { return list; }
-    int StartJob(int code, std::intptr_t argument = 0, std::intptr_t extra = 0) override
-    {
-        return moraine::StartJob(m_workers, MakeJob(*this, code, argument, extra));
-    }
-    LRESULT OnMessage(unsigned message, WPARAM, LPARAM lparam) override
-    {
-        if (message == UM_GOTOPATH)
-            gotoPaths.push_back(*reinterpret_cast<const std::string*>(lparam));
-        return 0;
-    }
-    void Show(const std::string& path)
-    {
-        ASSERT_EQ(StartJob(JobCode::Refresh, reinterpret_cast<std::intptr_t>(&path)), 1);
-        m_workers.WaitAll();
-        ASSERT_TRUE(list.WaitForIdle(kDirLimit));
-        ProcessMessages();
-    }
-    bool Shows(const std::string& name) const { return list.Table().DisplayIndexOf(name) >= 0; }
-
-    ListControl list;
-    DirHandler folders;
-    std::vector<std::string> gotoPaths;
-
-private:
-    JobWorkers m_workers; // last: waited for first
-};
-
-// The lister in tree mode: the headless tree, the tree handler on it (watched through `watches`
-// when given), a list control for the broadcasts, and its job workers.
-class TreeSide : public Window, public Lister {
-public:
-    TreeSide(DirCache& cache, platform::IconProvider& images, IconCache& icons)
-        : list(cache, images, icons)
-        , handler(this)
-    {
-        list.SetLister(this);
-        handler.SetTree(&tree);
-        handler.SetHomeFolder({});
-        handler.SetWatchList(nullptr);
-        tree.onExpand = [this](TreeItemRef item) { handler.TreeItemExpanding(item); };
-    }
-    ~TreeSide() override
-    {
-        m_workers.WaitAll();
-        list.WaitForIdle();
-    }
-    WindowHandle Handle() const override { return Window::Handle(); }
-    CacheClient* CurrentHandler() const override { return const_cast<TreeHandler*>(&handler); }
     ListControl& List() override { return list; }
     int StartJob(int code, std::intptr_t argument = 0, std::intptr_t extra = 0) override
     {
@@ -239,11 +182,71 @@ public:
         return 0;
     }
 
+    ListControl list;
+    std::vector<std::string> gotoPaths;
+    std::string pathText;
+
+protected:
+    void WaitForJobs() { m_workers.WaitAll(); }
+    void Settle()
+    {
+        m_workers.WaitAll();
+        list.WaitForIdle();
+    }
+
+private:
+    JobWorkers m_workers;
+};
+
+// A lister showing a folder with a folder handler: the other lister of the tree's jobs.
+class FolderSide : public SideLister {
+public:
+    FolderSide(DirCache& cache, platform::IconProvider& images, IconCache& icons)
+        : SideLister(cache, images, icons)
+        , folders(this, &list)
+    {
+        list.SetHandler(&folders);
+        list.SetViewport(20, 400);
+    }
+    ~FolderSide() override
+    {
+        Settle();
+        list.SetHandler(nullptr);
+    }
+    CacheClient* CurrentHandler() const override { return const_cast<DirHandler*>(&folders); }
+    void Show(const std::string& path)
+    {
+        ASSERT_EQ(StartJob(JobCode::Refresh, reinterpret_cast<std::intptr_t>(&path)), 1);
+        WaitForJobs();
+        ASSERT_TRUE(list.WaitForIdle(kDirLimit));
+        ProcessMessages();
+    }
+    bool Shows(const std::string& name) const { return list.Table().DisplayIndexOf(name) >= 0; }
+
+    DirHandler folders;
+};
+
+// The lister in tree mode: the headless tree, the tree handler on it (watched through `watches`
+// when given), a list control for the broadcasts, and its job workers.
+class TreeSide : public SideLister {
+public:
+    TreeSide(DirCache& cache, platform::IconProvider& images, IconCache& icons)
+        : SideLister(cache, images, icons)
+        , handler(this)
+    {
+        handler.SetTree(&tree);
+        handler.SetHomeFolder({});
+        handler.SetWatchList(nullptr);
+        tree.onExpand = [this](TreeItemRef item) { handler.TreeItemExpanding(item); };
+    }
+    ~TreeSide() override { Settle(); }
+    CacheClient* CurrentHandler() const override { return const_cast<TreeHandler*>(&handler); }
+
     // Runs job `code` to its end (and the reads it started).
     void Run(int code, std::intptr_t argument = 0)
     {
         ASSERT_EQ(StartJob(code, argument), 1);
-        m_workers.WaitAll();
+        WaitForJobs();
         ASSERT_TRUE(ReadsDone());
     }
     void Show(const std::string& path) { Run(JobCode::Refresh, reinterpret_cast<std::intptr_t>(&path)); }
@@ -264,14 +267,8 @@ public:
         handler.TreeSelectionChanged(item);
     }
 
-    ListControl list;
     HeadlessTree tree;
     TreeHandler handler;
-    std::vector<std::string> gotoPaths;
-    std::string pathText;
-
-private:
-    JobWorkers m_workers; // last: waited for first
 };
 
 // The main frame's part for tree watches: a change of a watched folder is handed to the tree as
