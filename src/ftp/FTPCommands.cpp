@@ -169,7 +169,7 @@ void FTPHandler::NewFolder()
 void FTPHandler::Rename()
 {
     TRACE("FTPHandler::Rename()");
-    if (!List() || !EnsureConnected())
+    if (!List() || NothingSelected("Rename") || !EnsureConnected())
         return;
     const std::string folder = RemoteFolder();
     bool renamed = false;
@@ -204,7 +204,7 @@ void FTPHandler::Rename()
 void FTPHandler::Delete()
 {
     TRACE("FTPHandler::Delete()");
-    if (!List() || !EnsureConnected())
+    if (!List() || NothingSelected("Delete") || !EnsureConnected())
         return;
     ItemTable& table = List()->Table();
     DeleteConfirmations confirm;

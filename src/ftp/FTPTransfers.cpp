@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "platform/TransferFile.h"
 
 #include <cerrno>
 #include <set>
@@ -213,7 +214,14 @@ void FTPHandler::Download(Lister* otherLister, bool askNames)
         target.path = target.handler ? target.handler->CurrentPath() : std::string();
         target.folderTarget = IsFolderTarget(target.handler, target.path);
     }
-    if (!List() || !target.folderTarget || !EnsureConnected())
+    const char* function = askNames ? "Copy As" : "Copy";
+    if (!List() || NothingSelected(function))
+        return;
+    if (!target.folderTarget) {
+        StatusNotice(kTargetNotAFolder);
+        return;
+    }
+    if (!EnsureConnected())
         return;
     const std::string destination = platform::WithTrailingSlash(target.path);
     const std::string folder = RemoteFolder();
@@ -224,9 +232,12 @@ void FTPHandler::Download(Lister* otherLister, bool askNames)
     job->kind = TransferJob::Kind::Download;
     job->localFolder = destination;
     job->listerPath = CurrentPath();
+    int foldersLeft = 0;
     for (const Picked& entry : picked) {
-        if (entry.flags & RowFlag::Folder)
+        if (entry.flags & RowFlag::Folder) {
+            ++foldersLeft;
             continue;
+        }
         std::string local = entry.name;
         if (askNames) {
             std::string text = entry.name;
@@ -248,6 +259,7 @@ void FTPHandler::Download(Lister* otherLister, bool askNames)
                               static_cast<std::int64_t>(entry.size)});
         List()->SetRowSelected(entry.row, false);
     }
+    FoldersLeftOut(function, foldersLeft);
     if (!job->files.empty())
         RunTransfer(job);
     Send(ListerWindow(), UM_PROGRESS_END);
@@ -280,10 +292,15 @@ int FTPHandler::CopyIn(const std::vector<std::string>& paths, std::span<const st
     job->remoteFolder = folder;
     job->listerPath = CurrentPath();
     std::string refused;
+    int foldersLeft = 0;
     for (std::size_t i = 0; i < paths.size() && !answers.Aborted(); ++i) {
         const std::string& path = paths[i];
-        if (!platform::IsReadableFile(path))
-            continue;  // folders (and anything that is not a file) are not uploaded
+        if (!platform::IsReadableFile(path)) {
+            // Folders (and anything that is not a file) are not uploaded.
+            if (platform::LocalFileKind(path) == platform::LocalKind::Folder)
+                ++foldersLeft;
+            continue;
+        }
         const std::string name(platform::LastComponent(path));
         if (!IsPlainRemoteName(name)) {
             refused += path + "\n";
@@ -302,6 +319,7 @@ int FTPHandler::CopyIn(const std::vector<std::string>& paths, std::span<const st
                 size = static_cast<std::int64_t>(*known);
         job->files.push_back({name, remote, path, size});
     }
+    FoldersLeftOut("Copy", foldersLeft);
     if (!refused.empty())
         ReportMessage("These names cannot be given to the server (they hold a line break):\n" + refused,
                       MB_OK | MB_ICONSTOP);

@@ -214,6 +214,12 @@ bool BaseHandler::NameAndFlags(int row, std::string& name, std::uint16_t& flags)
     return true;
 }
 
+void BaseHandler::FoldersLeftOut(const char* function, int count)
+{
+    if (count > 0)
+        StatusNotice(std::string(function) + ": folders are not transferred, " + std::to_string(count) + " left out");
+}
+
 int BaseHandler::addSourceEntry(const std::string& path, int ignored, int show)
 {
     return -1;

@@ -195,6 +195,7 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
     AnnounceThrough(ops, *List());
     std::vector<std::string> batchPaths;
     std::vector<std::uint64_t> batchSizes;
+    int foldersLeft = 0;
     for (const Picked& entry : picked) {
         if (abort)
             break;
@@ -209,8 +210,10 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
             if (r.Done())
                 DeselectKey(entry.key);
         } else if (kind == 2) {
-            if (entry.folder)
-                continue;  // a batch takes files only; the folder stays selected
+            if (entry.folder) {
+                ++foldersLeft;  // a batch takes files only; the folder stays selected
+                continue;
+            }
             batchPaths.push_back(entry.source);
             batchSizes.push_back(entry.size);
             DeselectKey(entry.key);
@@ -220,6 +223,7 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
     }
     if (!batchPaths.empty() && !abort)
         target.handler->CopyIn(batchPaths, batchSizes);
+    FoldersLeftOut(function, foldersLeft);
     EndTransfer(ListerWindow(), otherLister);
     DriveChanged(here);
     if (local)

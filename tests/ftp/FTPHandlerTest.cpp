@@ -564,4 +564,66 @@ TEST_F(FtpHandlerTest, TransferCutByTheServerSaysSo)
     EXPECT_EQ(Messages()[1], "These files were not uploaded:\nup.txt: 550 Not enough privileges.\n");
 }
 
+// A command on a site that cannot do what it was asked says why on the status line and asks
+// nothing: nothing selected, a destination that is no folder, folders in a transfer of files.
+TEST_F(FtpHandlerTest, CommandsThatCannotRunSayWhyOnTheStatusLine)
+{
+    std::string why;
+    auto site = StartSite("pyftpdlib", tree.Path("site"), why);
+    MORAINE_REQUIRE_SITE(site, why);
+    AnswerLogin(site->Port(), kFtpUser, kFtpPassword);
+    ftp.Refresh("ftp://");
+    ASSERT_TRUE(ftp.Handler().Connected());
+    struct Case {
+        const char* label;
+        int code;
+        std::vector<std::string> selected;
+        bool toDevices;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"copy nothing", JobCode::Copy, {}, false, "Copy: nothing is selected"},
+        {"copy as nothing", JobCode::CopyAs, {}, false, "Copy As: nothing is selected"},
+        {"rename nothing", JobCode::Rename, {}, false, "Rename: nothing is selected"},
+        {"delete nothing", JobCode::Delete, {}, false, "Delete: nothing is selected"},
+        {"copy to the devices", JobCode::Copy, {"a.txt"}, true, "Target lister must be a directory"},
+        {"copy a folder", JobCode::Copy, {"a.txt", "sub"}, false, "Copy: folders are not transferred, 1 left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        dest.Refresh(c.toDevices ? std::string() : tree.Path("local/"));
+        ftp.Select(c.selected);
+        const std::size_t before = frame.StatusTexts().size();
+        ftp.Run(c.code, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&dest)));
+        const std::vector<std::string> texts = frame.StatusTexts();
+        ASSERT_GT(texts.size(), before);
+        EXPECT_EQ(texts.back(), c.said);
+        EXPECT_TRUE(frame.prompts.Questions().empty());
+        EXPECT_TRUE(frame.prompts.NameQuestions().empty());
+        ftp.list.SelectRange(false, 0, ftp.list.Table().RowCount() - 1);
+    }
+    EXPECT_EQ(ReadFile(tree.Path("local/a.txt")), "alpha") << "the file beside the folder came";
+    EXPECT_TRUE(fs::exists(tree.Path("site/a.txt")));
+    EXPECT_FALSE(fs::exists(tree.Path("local/sub")));
+
+    // Uploads: copied from the folder lister, and dropped.
+    tree.Make("local/up.txt", "up");
+    tree.Make("local/folder/inner.txt", "inner");
+    dest.Refresh(tree.Path("local/"), 1);
+    dest.list.SetRowSelected(dest.Row("up.txt"), true);
+    dest.list.SetRowSelected(dest.Row("folder"), true);
+    std::size_t before = frame.StatusTexts().size();
+    dest.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&ftp)));
+    ftp.WaitForJobs();
+    EXPECT_EQ(ReadFile(tree.Path("site/up.txt")), "up");
+    ASSERT_GT(frame.StatusTexts().size(), before);
+    EXPECT_EQ(frame.StatusTexts().back(), "Copy: folders are not transferred, 1 left out");
+    before = frame.StatusTexts().size();
+    const std::vector<std::string> dropped = {tree.Path("local/folder")};
+    ftp.Run(JobCode::CopyIn, reinterpret_cast<std::intptr_t>(&dropped));
+    ASSERT_GT(frame.StatusTexts().size(), before);
+    EXPECT_EQ(frame.StatusTexts().back(), "Copy: folders are not transferred, 1 left out");
+    EXPECT_FALSE(fs::exists(tree.Path("site/folder")));
+}
+
 }  // namespace
