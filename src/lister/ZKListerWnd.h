@@ -206,6 +206,7 @@ private:
     // for first, so that its ending cannot clear the new job's claim.
     bool Claim(BaseHandler* handler);
     void StartRefresh(BaseHandler* handler, const std::string& path, int reread);
+    void WaitForFolderCheck();
     void JobStarted(WPARAM kind);
     void JobEnded(WPARAM kind);
     // UM_GOBACK from a handler that could not show its location.

@@ -187,15 +187,30 @@ void ZKListerWnd::StartRefresh(BaseHandler* handler, const std::string& path, in
     StartClaimedJob(m_workers, std::move(job));
 }
 
+// Activating the program starts a short check of the folder shown (UpdateDir): the click that
+// activated it, on a panel button or the lister's own, waits for that check instead of meeting a
+// busy lister.
+void ZKListerWnd::WaitForFolderCheck()
+{
+    BaseHandler* handler = Handler();
+    if (handler && handler->Busy() && (m_jobCode == JobCode::UpdateDir || m_jobCode == JobCode::UpdateDirFromCache))
+        m_workers.WaitAll();
+}
+
 LRESULT ZKListerWnd::GotoPath(const std::string& requested, std::uintptr_t flags, bool* unknown)
 {
     const int reread = (flags & kGotoReread) ? 1 : 0;
     BaseHandler* current = Handler();
+    if (!(flags & kGotoFromJob))
+        WaitForFolderCheck();
     if (current && current->Busy()) {
         // A job's request (to the destination it is working on, or to its own lister) waits for
-        // the job; the user's own requests meet a busy lister and are dropped.
+        // the job; the user's own requests meet a busy lister and are dropped, which they say.
         if (flags & kGotoFromJob)
             m_deferredPath.emplace(requested, flags);
+        else
+            ShowNotice("Going to " + (requested.empty() ? std::string("the device list") : requested) + " "
+                + kNotRunWhileBusy);
         return 0;
     }
     const std::string path = requested; // the sender's text may live in a handler that changes
@@ -231,11 +246,7 @@ LRESULT ZKListerWnd::Action(int code, Lister* destination)
         Post(this, UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(path));
         return 1;
     }
-    // Activating the program starts a short check of the folder shown (UpdateDir): the click that
-    // activated it, on a panel button say, waits for that check instead of meeting a busy lister.
-    if (BaseHandler* handler = Handler();
-        handler && handler->Busy() && (m_jobCode == JobCode::UpdateDir || m_jobCode == JobCode::UpdateDirFromCache))
-        m_workers.WaitAll();
+    WaitForFolderCheck();
     const LRESULT started = StartJob(code, reinterpret_cast<std::intptr_t>(destination));
     if (!started && Handler() && Handler()->Busy()) {
         // Dropped, not queued: the user hears why, or the click would seem lost.

@@ -262,6 +262,27 @@ TEST_F(ListerTest, ACommandMeetingABusyListerSaysItWasNotRun)
     EXPECT_EQ(frame.statusTexts.back(), std::string("Delete ") + kNotRunWhileBusy);
 }
 
+// The user's own path request that meets a busy lister is dropped and says so; one that meets
+// only the activation's folder check waits for it.
+TEST_F(ListerTest, AGotoMeetingABusyListerSaysSo)
+{
+    test::TempTree tree;
+    tree.Make("a/");
+    RecordingFrame frame;
+    auto lister = MakeLister();
+    Settle(*lister);
+    QTest::mouseClick(lister->PathLabel(), Qt::LeftButton);
+    ASSERT_EQ(Goto(*lister, tree.Root()), 1); // runs until we pump
+    EXPECT_EQ(Goto(*lister, tree.Path("a/")), 0);
+    ASSERT_FALSE(frame.statusTexts.empty());
+    EXPECT_EQ(frame.statusTexts.back(), "Going to " + tree.Path("a/") + " " + kNotRunWhileBusy);
+    Settle(*lister);
+    ASSERT_EQ(lister->StartJob(JobCode::UpdateDir, lister->List().SlotIndex()), 1);
+    EXPECT_EQ(Goto(*lister, tree.Path("a/")), 1);
+    Settle(*lister);
+    EXPECT_EQ(lister->Handler()->CurrentPath(), tree.Path("a/"));
+}
+
 // The check of the shown folder that activating the program starts is waited for: the click that
 // activated the window runs its command.
 TEST_F(ListerTest, ACommandWaitsForTheActivationsFolderCheck)
