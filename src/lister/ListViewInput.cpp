@@ -326,7 +326,7 @@ bool ListView::TypeAhead(const QString& text)
     if (m_typed.Repeated())
         row = FindPrefixRow(Table(), m_typed.First(), cursor + 1);
     else
-        row = FindPrefixRow(Table(), typed, typed.size() == bytes.size() ? cursor + 1 : cursor);
+        row = FindPrefixRow(Table(), typed, typed.size() == static_cast<size_t>(bytes.size()) ? cursor + 1 : cursor);
     if (row >= 0)
         MoveCursor(row, false);
     return true;

@@ -108,7 +108,7 @@ bool MessageQueue::PushPosted(WindowHandle target, unsigned message, WPARAM wpar
         std::lock_guard lock(m_mutex);
         if (!m_alive)
             return false;
-        m_posted.push_back({target, message, wparam, lparam});
+        m_posted.push_back({target, message, wparam, lparam, nullptr});
         ++m_wakes;
     }
     m_cv.notify_all();

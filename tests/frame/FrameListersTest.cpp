@@ -209,8 +209,9 @@ TEST_F(FrameListers, LocationBoundFunctionsAreDisabledWhereTheyDoNothing)
             }
         const MenuItem* item = tools->Find(id);
         EXPECT_TRUE(found || item) << id << " is on no button and in no menu";
-        if (item && found)
+        if (item && found) {
             EXPECT_EQ(item->grayed, !on) << id << ": the menu and the button disagree";
+        }
         return found ? on : (item && !item->grayed);
     };
     struct Place {

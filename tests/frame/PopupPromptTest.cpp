@@ -14,12 +14,12 @@ namespace {
 
 std::vector<MenuEntry> Sample()
 {
-    MenuEntry open { "&Open", 1 };
-    MenuEntry gone { "&Gone", 2 };
+    MenuEntry open { "&Open", 1, false, false, {} };
+    MenuEntry gone { "&Gone", 2, false, false, {} };
     gone.disabled = true;
-    MenuEntry sub { "Ne&w", 0 };
-    sub.submenu.push_back(MenuEntry { "&Folder", 8 });
-    MenuEntry emptySub { "&Empty", 0 };
+    MenuEntry sub { "Ne&w", 0, false, false, {} };
+    sub.submenu.push_back(MenuEntry { "&Folder", 8, false, false, {} });
+    MenuEntry emptySub { "&Empty", 0, false, false, {} };
     return { open, gone, MenuEntry::Separator(), sub, emptySub };
 }
 

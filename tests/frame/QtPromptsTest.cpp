@@ -130,7 +130,7 @@ TEST(QtPrompts, WorkerQuestionIsAnsweredWhileAModalDialogIsOpen)
 
 TEST(QtPrompts, TheBugReportNamesTheMaintainersAddressOnlyWhenTheSettingsGiveOne)
 {
-    for (const std::string address : { std::string("moraine@lists.example"), std::string() }) {
+    for (const std::string& address : { std::string("moraine@lists.example"), std::string() }) {
         BugReportDialog dialog("/tmp/Bugreport.txt", address);
         QStringList texts;
         for (auto* label : dialog.findChildren<QLabel*>())

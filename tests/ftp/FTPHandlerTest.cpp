@@ -34,12 +34,12 @@ TEST(FTPAddress, SplitsAddressesAndRefusesBrokenOnes)
         {"ftp://bob@host/", true, "host", 21, "bob", "/"},
         {"ftp://bob:secret@host:21/x", true, "host", 21, "bob", "/x"},
         {"ftp://[::1]:2121/x", true, "::1", 2121, "", "/x"},
-        {"ftp://host:0/", false},
-        {"ftp://host:70000/", false},
-        {"ftp://host:21x/", false},
-        {"ftp:///folder", false},
-        {"ftp://host/a\r\nDELE b", false},
-        {"http://host/", false},
+        {"ftp://host:0/", false, "", 0, "", ""},
+        {"ftp://host:70000/", false, "", 0, "", ""},
+        {"ftp://host:21x/", false, "", 0, "", ""},
+        {"ftp:///folder", false, "", 0, "", ""},
+        {"ftp://host/a\r\nDELE b", false, "", 0, "", ""},
+        {"http://host/", false, "", 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);

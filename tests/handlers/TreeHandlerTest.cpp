@@ -235,8 +235,9 @@ TEST_F(TreeHandlerTest, WatchesBringTheTreeUpToDateWithinTheirCap)
     EXPECT_EQ(handler.HeldWatches(), left);
     for (WatchId id : held) {
         const std::vector<WatchId> still = items.Watches();
-        if (std::find(still.begin(), still.end(), id) == still.end())
+        if (std::find(still.begin(), still.end(), id) == still.end()) {
             EXPECT_TRUE(watches.WaitFinished(id, kDirLimit)) << "a released watch ends";
+        }
     }
 }
 

@@ -21,8 +21,9 @@ inline void SettleLister(ZKListerWnd& lister, const std::function<bool()>& reste
         QApplication::processEvents();
         lister.Workers().WaitAll();
         ASSERT_TRUE(lister.List().WaitForIdle(std::chrono::seconds(30)));
-        if (rested)
+        if (rested) {
             ASSERT_TRUE(QTest::qWaitFor(rested, 30000));
+        }
     }
     QApplication::processEvents();
 }
