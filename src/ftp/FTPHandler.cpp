@@ -635,6 +635,7 @@ bool FTPHandler::Lost(int result)
 // said 421), the user is asked to reconnect, and on Yes it runs once more.
 int FTPHandler::Command(const std::function<int()>& command)
 {
+    m_reconnectDeclined = false;
     int result = command();
     if (result != kFtpOk && Lost(result) && Reconnect())
         result = command();
@@ -650,6 +651,10 @@ void FTPHandler::ConnectionLost(int result)
 
 void FTPHandler::ReportFailure(const std::string& what, const std::string& path, int result)
 {
+    // Whether the session was found gone before or during the command, No to reconnecting is the
+    // whole answer: no second message about the command it stopped.
+    if (m_reconnectDeclined && !Connected())
+        return;
     std::string message = what;
     if (!path.empty())
         message += " " + path;
@@ -664,6 +669,7 @@ void FTPHandler::ReportFailure(const std::string& what, const std::string& path,
 
 bool FTPHandler::EnsureConnected()
 {
+    m_reconnectDeclined = false;
     if (Connected())
         return true;
     return Reconnect();
@@ -681,8 +687,10 @@ bool FTPHandler::Reconnect()
     if (login.host.empty())
         return false;
     if (ReportMessage("You are no longer connected to " + login.host + ". Reconnect?", MB_YESNO | MB_ICONQUESTION)
-        != IDYES)
+        != IDYES) {
+        m_reconnectDeclined = true;
         return false;
+    }
     m_connection.Disconnect();
     if (ConnectWithRetries(m_connection, login, true) != Connect::Connected) {
         UpdateStatus();

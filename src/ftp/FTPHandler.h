@@ -172,6 +172,9 @@ private:
 
     mutable std::mutex m_mutex;  // guards the login fields below (read by the lister's thread)
     Login m_login;
+    // The user answered No to the reconnect question of the command now running: its failure is
+    // not reported again.
+    bool m_reconnectDeclined = false;
     std::string m_remoteFolder;
     std::string m_address;       // the last "ftp://" address shown or tried
 
