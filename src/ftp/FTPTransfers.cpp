@@ -233,7 +233,11 @@ void FTPHandler::Download(Lister* otherLister, bool askNames)
     job->localFolder = destination;
     job->listerPath = CurrentPath();
     int foldersLeft = 0;
+    std::atomic<int> abort{0};
+    BatchAnswers answers(abort);
     for (const Picked& entry : picked) {
+        if (answers.Aborted())
+            break;
         if (entry.flags & RowFlag::Folder) {
             ++foldersLeft;
             continue;
@@ -254,6 +258,14 @@ void FTPHandler::Download(Lister* otherLister, bool askNames)
                 continue;
             local = text;
         }
+        // A local file at least as long as the remote one would be replaced without the resume
+        // question: the user says first whether it goes.
+        std::int64_t localSize = 0;
+        if (platform::LocalFileKind(destination + local, &localSize) == platform::LocalKind::File
+            && localSize >= static_cast<std::int64_t>(entry.size)
+            && answers.Answer(destination + local, JobCode::Copy, ErrorCause::Exists,
+                              platform::SystemError::FromErrno(EEXIST)) != BatchAnswers::Next::Retry)
+            continue;
         Send(ListerWindow(), UM_PROGRESS_STEP, 1, TextArg(entry.name));
         job->files.push_back({entry.name, RemoteJoin(folder, entry.name), destination + local,
                               static_cast<std::int64_t>(entry.size)});

@@ -626,4 +626,29 @@ TEST_F(FtpHandlerTest, CommandsThatCannotRunSayWhyOnTheStatusLine)
     EXPECT_FALSE(fs::exists(tree.Path("site/folder")));
 }
 
+// A download onto a local file at least as long as the remote one asks before replacing it (a
+// shorter one gets the resume question): Skip keeps the file, Overwrite replaces it.
+TEST_F(FtpHandlerTest, DownloadAsksBeforeReplacingALocalFile)
+{
+    std::string why;
+    auto site = StartSite("pyftpdlib", tree.Path("site"), why);
+    MORAINE_REQUIRE_SITE(site, why);
+    AnswerLogin(site->Port(), kFtpUser, kFtpPassword);
+    ftp.Refresh("ftp://");
+    tree.Make("local/a.txt", "mine!");
+    tree.Make("local/b.bin", std::string(80000, 'm'));
+    dest.Refresh(tree.Path("local/"));
+    frame.prompts.AnswerErrorPrompt(kAnswerSkip);
+    frame.prompts.AnswerErrorPrompt(kAnswerOk);
+    ftp.Select({"a.txt", "b.bin"});
+    ftp.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&dest)));
+    EXPECT_EQ(ReadFile(tree.Path("local/a.txt")), "mine!") << "skipped";
+    EXPECT_EQ(ReadFile(tree.Path("local/b.bin")), std::string(70000, 'b')) << "overwritten";
+    const std::vector<ErrorQuestion> asked = frame.prompts.ErrorQuestions();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].caption, "Error Copying a.txt");
+    EXPECT_EQ(asked[0].okText, "Overwrite");
+    EXPECT_EQ(frame.Rows().size(), 1u) << "the skipped file has no transfer row";
+}
+
 }  // namespace
