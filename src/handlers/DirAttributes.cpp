@@ -312,7 +312,7 @@ int DirHandler::EntryIcon(const std::string& path, bool folder)
 
 void DirHandler::SetAttributes()
 {
-    if (!InEntryLocation())
+    if (!InEntryLocation() || NothingSelected("Attribute"))
         return;
     TRACE("SetAttributes()");
     const std::vector<Picked> picked = PickSelection();
@@ -348,7 +348,7 @@ void DirHandler::SetAttributes()
 
 void DirHandler::GroupAttributes()
 {
-    if (!InEntryLocation())
+    if (!InEntryLocation() || NothingSelected("Group Attribute"))
         return;
     TRACE("GroupAttributes()");
     const std::vector<Picked> picked = PickSelection();
@@ -389,7 +389,7 @@ void DirHandler::GroupAttributes()
 
 void DirHandler::TimeStamp()
 {
-    if (!InEntryLocation())
+    if (!InEntryLocation() || NothingSelected("TimeStamp"))
         return;
     TRACE("TimeStamp()");
     const std::vector<Picked> picked = PickSelection();

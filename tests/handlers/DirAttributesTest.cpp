@@ -235,6 +235,19 @@ TEST_F(DirAttributesTest, InTheSearchResults)
     EXPECT_GE(other.Row(".hidden"), 0);
 }
 
+TEST_F(DirAttributesTest, NothingSelectedSaysSo)
+{
+    tree.Make("a.txt", "a");
+    Show(lister, tree.Root());
+    lister.Run(JobCode::SetAttributes);
+    lister.Run(JobCode::GroupAttributes);
+    lister.Run(JobCode::TimeStamp);
+    EXPECT_TRUE(frame.prompts.AttributeForms().empty());
+    EXPECT_TRUE(frame.prompts.TimeStampForms().empty());
+    EXPECT_EQ(frame.StatusTexts(), (std::vector<std::string> { "Attribute: nothing is selected",
+                                       "Group Attribute: nothing is selected", "TimeStamp: nothing is selected" }));
+}
+
 TEST_F(DirAttributesTest, NothingOutsideFoldersAndTheContainer)
 {
     lister.Refresh("");
