@@ -103,7 +103,12 @@ BookmarksPage::BookmarksPage(BookmarkNode& root, Prompts& prompts, PrefsPickers 
     connect(m_newFolder, &QPushButton::clicked, this, [this] { Add(true); });
     connect(m_remove, &QPushButton::clicked, this, [this] { Remove(); });
     connect(m_browse, &QPushButton::clicked, this, [this] { Browse(); });
-    connect(m_ftp, &QCheckBox::toggled, this, [this](bool ftp) { m_browse->setEnabled(m_path->isEnabled() && !ftp); });
+    connect(m_ftp, &QCheckBox::toggled, this, [this] { EnableSiteFields(); });
+    // The tree shows the name as it is typed.
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (m_shownItem && m_shown && m_shown != &m_root)
+            m_shownItem->setText(0, text);
+    });
     m_tree->setCurrentItem(rootItem);
 }
 
@@ -164,7 +169,7 @@ void BookmarksPage::ShowNode(BookmarkNode* node)
         m_ftp->setChecked(false);
         m_proxy->setChecked(false);
         m_port->clear();
-        m_browse->setEnabled(false);
+        EnableSiteFields();
         return;
     }
     m_path->setText(Text(node->path));
@@ -173,7 +178,20 @@ void BookmarksPage::ShowNode(BookmarkNode* node)
     m_ftp->setChecked(node->isFTP != 0);
     m_port->SetValue(node->port);
     m_proxy->setChecked(node->useProxy != 0);
-    m_browse->setEnabled(node->isFTP == 0);
+    EnableSiteFields();
+}
+
+// The login fields, the port and the proxy box belong to an FTP site; a folder's path has its
+// chooser instead.
+void BookmarksPage::EnableSiteFields()
+{
+    const bool bookmark = m_shown && !m_shown->isFolder;
+    const bool site = bookmark && m_ftp->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*> { m_user, m_password, m_port, m_proxy })
+        w->setEnabled(site);
+    for (size_t i = 1; i < m_fieldLabels.size(); ++i)
+        m_fieldLabels[i]->setEnabled(site);
+    m_browse->setEnabled(bookmark && !site);
 }
 
 void BookmarksPage::Apply()

@@ -127,6 +127,7 @@ private:
     void SelectionChanged();
     void StoreFields();
     void ShowNode(BookmarkNode* node);
+    void EnableSiteFields();
     void Add(bool folder);
     void Remove();
     void Browse();

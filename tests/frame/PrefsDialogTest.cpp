@@ -476,9 +476,20 @@ TEST_F(Prefs, BookmarksAreEditedInTheTreeAndKeptAfterCancel)
     EXPECT_EQ(BookmarksPage::NodeOf(tree->currentItem()), added);
     EXPECT_FALSE(Find<QPushButton>(0, 2, "Add")->isEnabled()) << "a bookmark holds no others";
     Type(Find<QLineEdit>(0, 2, "Path"), "/srv/sources");
-    Type(Find<QLineEdit>(0, 2, "Port"), "99999"); // out of range: the old port stays
+    // A folder's bookmark has no login or port; an FTP site has no folder chooser.
+    for (const char* field : { "UserName", "Password", "Port" })
+        EXPECT_FALSE(Find<QLineEdit>(0, 2, field)->isEnabled()) << field;
+    EXPECT_FALSE(Find<QCheckBox>(0, 2, "UseProxy")->isEnabled());
     folder = std::string("/srv/chosen");
     QTest::mouseClick(Find<QPushButton>(0, 2, "Browse"), Qt::LeftButton);
+    Find<QCheckBox>(0, 2, "FTPSite")->setChecked(true);
+    for (const char* field : { "UserName", "Password", "Port" })
+        EXPECT_TRUE(Find<QLineEdit>(0, 2, field)->isEnabled()) << field;
+    EXPECT_FALSE(Find<QPushButton>(0, 2, "Browse")->isEnabled());
+    Type(Find<QLineEdit>(0, 2, "Name"), "Src");
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Src")) << "the tree follows the typing";
+    Type(Find<QLineEdit>(0, 2, "Name"), "Sources");
+    Type(Find<QLineEdit>(0, 2, "Port"), "99999"); // out of range: the old port stays
     tree->setCurrentItem(tree->topLevelItem(0)); // storing into the bookmark
     EXPECT_EQ(added->path, "/srv/chosen");
     EXPECT_EQ(added->port, 21);
