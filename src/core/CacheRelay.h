@@ -41,8 +41,8 @@ public:
     static constexpr std::chrono::milliseconds kOwnChange { 1000 };
 
     // UM_FOLDER_CHANGED for `path`: a cached copy nobody shows is dropped; one that a lister shows
-    // is marked to be re-read by each of its listers while the program is inactive (the design's
-    // way: the listers read it when the program is activated again). While the program is active
+    // is marked to be re-read by each of its listers while the program is inactive (the listers
+    // read it when the program is activated again). While the program is active
     // the change is kept for DueChanges instead; true then.
     bool FolderChanged(const std::string& path, bool programIsActive, Clock::time_point now = Clock::now());
 

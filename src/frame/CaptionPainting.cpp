@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kPlainFillDepth = 8;
 
-// Both ends inclusive, as the design measures them.
+// Both ends inclusive.
 QRect Span(int left, int top, int right, int bottom)
 {
     return QRect(QPoint(left, top), QPoint(right, bottom));

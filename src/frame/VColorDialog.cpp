@@ -1,5 +1,5 @@
 // The colour picker with stored custom colours. Qt keeps one set of custom colours for the
-// whole process, which is exactly the design's shared array; the copy beside it tells which
+// whole process, which is exactly the one shared array we keep; the copy beside it tells which
 // entries changed.
 #include "frame/VColorDialog.h"
 

@@ -160,7 +160,7 @@ void ZKServerWnd::RestoreFramePlacement()
 }
 
 // Without a stored placement the window opens wide enough for every default column of both
-// listers and every whole button label, and as tall as the design's default, within the
+// listers and every whole button label, and kFirstStartHeight tall, within the
 // screen's available area (less room for the window's frame), centred there.
 QRect ZKServerWnd::FirstStartRect() const
 {

@@ -11,7 +11,7 @@
 
 namespace moraine {
 
-// Base of everything that receives the design's messages (frames, listers, list views, bars).
+// Base of everything that receives the program's messages (frames, listers, list views, bars).
 // Bound to the thread that constructs it; OnMessage is only ever called on that thread. Once the
 // destructor has run, sends to the window answer 0 and posts to it are dropped: a window that dies
 // first is never called.

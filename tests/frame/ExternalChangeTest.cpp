@@ -104,7 +104,7 @@ TEST(ChangeRelay, GathersBurstsKeepsAPaceAndLeavesTheProgramsOwnChanges)
     const Clock::time_point t0 = Clock::now() + 10s; // after anything the relay saw itself
     auto dirty = [&] { return cache.Slot(slot)->DirtyCount.load(); };
 
-    // Inactive: the design's way, a dirty count for the next activation and nothing kept.
+    // Inactive: a dirty count for the next activation and nothing kept.
     EXPECT_FALSE(relay.FolderChanged(path, false, t0));
     EXPECT_EQ(dirty(), 1);
     cache.Slot(slot)->DirtyCount = 0;

@@ -1,5 +1,5 @@
 // Window messages across threads: order of posts, sends answered on the receiver's thread, and
-// the waits that must keep answering sends (the deadlocks the design warns about).
+// the waits that must keep answering sends (crossed sends that would otherwise deadlock).
 #include "platform/Thread.h"
 #include "platform/Window.h"
 
