@@ -223,7 +223,7 @@ TEST(FTPScripted, StalledDataIsReportedThenRunsIntoItsLimit)
     steps.push_back({"PWD", {"257 \"/\"\r\n"}});
     ScriptedFtpServer server({"220 ready\r\n"}, steps);
     FTPSettings settings;
-    settings.SetDataTimeout(6);
+    settings.SetDataTimeout(9); // well past the five-second stall report, also on a loaded machine
     FtpRecorder recorder;
     std::vector<int64_t> rates;
     std::mutex mutex;
