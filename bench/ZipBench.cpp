@@ -41,11 +41,11 @@ void MakeArchive()
     std::filesystem::create_directories(source);
     moraine::bench::AddFiles(source, kMembers, {".txt", ".c", ".png", ""});
     f.archive = f.root + "bench.zip";
-    platform::ChildSpec spec;
-    spec.program = platform::FindProgram("zip");
-    spec.arguments = {"-q", "-r", f.archive, "."};
-    spec.workingFolder = source;
-    if (spec.program.empty() || !platform::RunChild(spec).status.Success())
+    platform::ChildLaunch launch;
+    launch.program = platform::FindProgram("zip");
+    launch.arguments = {"-q", "-r", f.archive, "."};
+    launch.workingFolder = source;
+    if (launch.program.empty() || !platform::RunChild(launch).status.Success())
         std::abort();
 }
 
@@ -53,13 +53,13 @@ using QuietLister = bench::QuietLister<ZipHandler>;
 
 QuietLister* g_lister = nullptr;
 
-platform::ChildSpec Unzip(std::vector<std::string> arguments, const std::string& folder = {})
+platform::ChildLaunch Unzip(std::vector<std::string> arguments, const std::string& folder = {})
 {
-    platform::ChildSpec spec;
-    spec.program = platform::FindProgram("unzip");
-    spec.arguments = std::move(arguments);
-    spec.workingFolder = folder;
-    return spec;
+    platform::ChildLaunch launch;
+    launch.program = platform::FindProgram("unzip");
+    launch.arguments = std::move(arguments);
+    launch.workingFolder = folder;
+    return launch;
 }
 
 void BM_UnzipList(benchmark::State& state)

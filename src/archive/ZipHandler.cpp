@@ -126,17 +126,17 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
         return;
 
     platform::ChildProcess child;
-    platform::ChildSpec spec = infozip::Spec(infozip::kUnzip);
+    platform::ChildLaunch launch = infozip::Launch(infozip::kUnzip);
     platform::SystemError error;
     std::string archive;
     std::string failure;
-    if (spec.program.empty()) {
+    if (launch.program.empty()) {
         failure = infozip::StartFailure(infozip::kUnzip, error);
     } else if (!infozip::PassArchive(child, path, archive, &error)) {
         failure = std::string(infozip::kErrorStarting) + "\n\n" + path + ": " + error.text;
     } else {
-        spec.arguments = {"-vqq", archive};
-        if (!child.Start(spec, &error))
+        launch.arguments = {"-vqq", archive};
+        if (!child.Start(launch, &error))
             failure = infozip::StartFailure(infozip::kUnzip, error);
     }
     if (!failure.empty()) {
@@ -421,23 +421,23 @@ int ZipHandler::Add(const std::vector<std::string>& paths, bool move)
     }
     std::string failures;
     for (const auto& [folder, names] : groups) {
-        platform::ChildSpec spec = infozip::Spec(infozip::kZip);
-        if (spec.program.empty()) {
+        platform::ChildLaunch launch = infozip::Launch(infozip::kZip);
+        if (launch.program.empty()) {
             failures = infozip::StartFailure(infozip::kZip, {});
             break;
         }
         // -r: folders with their contents; -y: links stored as links, never followed out of the
         // folder; -@: the names come on standard input, one a line, never read as options.
-        spec.arguments = {"-r", "-y"};
+        launch.arguments = {"-r", "-y"};
         if (move)
-            spec.arguments.push_back("-m");
-        spec.arguments.push_back("-@");
-        spec.arguments.push_back(archive);
-        spec.workingFolder = folder;
-        spec.inputPipe = true;
+            launch.arguments.push_back("-m");
+        launch.arguments.push_back("-@");
+        launch.arguments.push_back(archive);
+        launch.workingFolder = folder;
+        launch.inputPipe = true;
         platform::ChildProcess child;
         platform::SystemError error;
-        if (!child.Start(spec, &error)) {
+        if (!child.Start(launch, &error)) {
             failures = infozip::StartFailure(infozip::kZip, error);
             break;
         }

@@ -25,14 +25,14 @@ bool IsZipName(std::string_view path)
     return lower(ext[0]) == '.' && lower(ext[1]) == 'z' && lower(ext[2]) == 'i' && lower(ext[3]) == 'p';
 }
 
-platform::ChildSpec Spec(const char* tool)
+platform::ChildLaunch Launch(const char* tool)
 {
-    platform::ChildSpec spec;
-    spec.program = platform::FindProgram(tool);
-    spec.removeVariables = kOptionVariables;
+    platform::ChildLaunch launch;
+    launch.program = platform::FindProgram(tool);
+    launch.removeVariables = kOptionVariables;
     // Messages in one language and names passed through as the bytes they are.
-    spec.setVariables = {{"LC_ALL", "C.UTF-8"}};
-    return spec;
+    launch.setVariables = {{"LC_ALL", "C.UTF-8"}};
+    return launch;
 }
 
 std::string LiteralMember(std::string_view name)

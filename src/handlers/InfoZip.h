@@ -24,9 +24,9 @@ inline constexpr const char* kErrorStartingZip = "Error starting zip.exe";
 // True for a path whose last name ends in ".zip" in any letter case.
 bool IsZipName(std::string_view path);
 
-// The spec of a run of `tool` (kUnzip or kZip) with the cleaned environment; its program is empty
+// How to start `tool` (kUnzip or kZip) with the cleaned environment; its program is empty
 // when the tool is not on PATH.
-platform::ChildSpec Spec(const char* tool);
+platform::ChildLaunch Launch(const char* tool);
 
 // The pattern unzip matches against exactly the member `name` and nothing else: its wildcard
 // characters ("*", "?", "[", "]") and backslashes escaped with a backslash, and a leading "-"

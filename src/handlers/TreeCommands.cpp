@@ -264,7 +264,7 @@ void TreeHandler::ItemRenamed(const std::string& oldPath, Child& renamed)
         if (!made) {
             Child child = renamed;
             child.watch = std::exchange(renamed.watch, 0);
-            made = m_tree->InsertAt(parent, index, ChildSpec(folder->path, child));
+            made = m_tree->InsertAt(parent, index, ChildDraft(folder->path, child));
             Indexed(made);
         }
         if (expanded)

@@ -31,7 +31,7 @@ struct TreeRecord {
 
 enum class TreeIcon : std::uint8_t { Computer, Volume, Removable, Network, Home, Folder, FolderLink };
 
-struct TreeItemSpec {
+struct TreeItemDraft {
     std::string text; // UTF-8, for display
     TreeIcon icon = TreeIcon::Folder;
     bool hasChildren = false; // an expand button before the item has children
@@ -43,9 +43,9 @@ public:
     virtual ~TreeControl() = default;
 
     // Appends `items` below `parent` (null: the top level), in their order; answers the new items.
-    virtual std::vector<TreeItemRef> Append(TreeItemRef parent, std::vector<TreeItemSpec> items) = 0;
+    virtual std::vector<TreeItemRef> Append(TreeItemRef parent, std::vector<TreeItemDraft> items) = 0;
     // Inserts one item below `parent` at child position `index` (0 .. ChildCount).
-    virtual TreeItemRef InsertAt(TreeItemRef parent, int index, TreeItemSpec item) = 0;
+    virtual TreeItemRef InsertAt(TreeItemRef parent, int index, TreeItemDraft item) = 0;
     // Deletes `item` and everything below it, with their records.
     virtual void Remove(TreeItemRef item) = 0;
 

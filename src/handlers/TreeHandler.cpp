@@ -310,16 +310,16 @@ TreeItemRef TreeHandler::Computer() const
 void TreeHandler::InstallTopLevel(TopLevel& top)
 {
     if (top.first) {
-        std::vector<TreeItemSpec> specs;
-        TreeItemSpec computer;
+        std::vector<TreeItemDraft> drafts;
+        TreeItemDraft computer;
         computer.text = kComputerText;
         computer.icon = TreeIcon::Computer;
         computer.hasChildren = true;
         computer.record = std::make_unique<TreeRecord>();
         computer.record->filled = true;
-        specs.push_back(std::move(computer));
+        drafts.push_back(std::move(computer));
         if (!top.home.empty()) {
-            TreeItemSpec home;
+            TreeItemDraft home;
             home.text = kHomeText;
             home.icon = TreeIcon::Home;
             home.hasChildren = top.homeFolder.hasSubFolders;
@@ -328,9 +328,9 @@ void TreeHandler::InstallTopLevel(TopLevel& top)
             home.record->name = top.home;
             if (!home.hasChildren)
                 home.record->watch = Watch(top.home);
-            specs.push_back(std::move(home));
+            drafts.push_back(std::move(home));
         }
-        for (TreeItemRef item : m_tree->Append(nullptr, std::move(specs)))
+        for (TreeItemRef item : m_tree->Append(nullptr, std::move(drafts)))
             Indexed(item);
     }
     const TreeItemRef computer = Computer();
@@ -341,23 +341,23 @@ void TreeHandler::InstallTopLevel(TopLevel& top)
         if (std::none_of(top.volumes.begin(), top.volumes.end(), [&](auto& v) { return v.root == root; }))
             RemoveItem(item);
     }
-    std::vector<TreeItemSpec> added;
+    std::vector<TreeItemDraft> added;
     for (std::size_t i = 0; i < top.volumes.size(); ++i) {
         const platform::Volume& volume = top.volumes[i];
         const std::vector<TreeItemRef> shown = ItemsOf(volume.root);
         if (std::any_of(shown.begin(), shown.end(),
                 [&](TreeItemRef item) { return m_tree->Parent(item) == computer; }))
             continue;
-        TreeItemSpec spec;
-        spec.text = VolumeText(volume);
-        spec.icon = VolumeIcon(volume);
-        spec.hasChildren = top.roots[i].hasSubFolders;
-        spec.record = std::make_unique<TreeRecord>();
-        spec.record->path = volume.root;
-        spec.record->name = volume.root;
-        if (!spec.hasChildren)
-            spec.record->watch = Watch(volume.root);
-        added.push_back(std::move(spec));
+        TreeItemDraft draft;
+        draft.text = VolumeText(volume);
+        draft.icon = VolumeIcon(volume);
+        draft.hasChildren = top.roots[i].hasSubFolders;
+        draft.record = std::make_unique<TreeRecord>();
+        draft.record->path = volume.root;
+        draft.record->name = volume.root;
+        if (!draft.hasChildren)
+            draft.record->watch = Watch(volume.root);
+        added.push_back(std::move(draft));
     }
     for (TreeItemRef item : m_tree->Append(computer, std::move(added)))
         Indexed(item);
@@ -433,17 +433,17 @@ void TreeHandler::TakeArrived()
     }
 }
 
-TreeItemSpec TreeHandler::ChildSpec(const std::string& folder, Child& child)
+TreeItemDraft TreeHandler::ChildDraft(const std::string& folder, Child& child)
 {
-    TreeItemSpec spec;
-    spec.text = child.name;
-    spec.icon = child.link ? TreeIcon::FolderLink : TreeIcon::Folder;
-    spec.hasChildren = child.hasSubFolders;
-    spec.record = std::make_unique<TreeRecord>();
-    spec.record->path = platform::JoinPath(folder, child.name) + "/";
-    spec.record->name = std::move(child.name);
-    spec.record->watch = std::exchange(child.watch, 0);
-    return spec;
+    TreeItemDraft draft;
+    draft.text = child.name;
+    draft.icon = child.link ? TreeIcon::FolderLink : TreeIcon::Folder;
+    draft.hasChildren = child.hasSubFolders;
+    draft.record = std::make_unique<TreeRecord>();
+    draft.record->path = platform::JoinPath(folder, child.name) + "/";
+    draft.record->name = std::move(child.name);
+    draft.record->watch = std::exchange(child.watch, 0);
+    return draft;
 }
 
 void TreeHandler::ApplyFill(TreeItemRef item, Batch& batch)
@@ -456,11 +456,11 @@ void TreeHandler::ApplyFill(TreeItemRef item, Batch& batch)
         ReleaseBatch(batch);
         return;
     }
-    std::vector<TreeItemSpec> specs;
-    specs.reserve(batch.children.size());
+    std::vector<TreeItemDraft> drafts;
+    drafts.reserve(batch.children.size());
     for (Child& child : batch.children)
-        specs.push_back(ChildSpec(record->path, child));
-    const std::vector<TreeItemRef> items = m_tree->Append(item, std::move(specs));
+        drafts.push_back(ChildDraft(record->path, child));
+    const std::vector<TreeItemRef> items = m_tree->Append(item, std::move(drafts));
     m_byPath.reserve(m_byPath.size() + items.size());
     for (TreeItemRef child : items)
         Indexed(child);
@@ -505,7 +505,7 @@ void TreeHandler::ApplyUpdate(TreeItemRef item, Batch& batch)
             if (kept->watch == 0)
                 kept->watch = std::exchange(child.watch, 0);
         } else {
-            Indexed(m_tree->InsertAt(item, index, ChildSpec(record->path, child)));
+            Indexed(m_tree->InsertAt(item, index, ChildDraft(record->path, child)));
         }
         ++index;
     }

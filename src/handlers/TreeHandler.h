@@ -186,7 +186,7 @@ private:
     void TakeArrived();
     void ApplyFill(TreeItemRef item, Batch& batch);
     void ApplyUpdate(TreeItemRef item, Batch& batch);
-    TreeItemSpec ChildSpec(const std::string& folder, Child& child);
+    TreeItemDraft ChildDraft(const std::string& folder, Child& child);
     void Indexed(TreeItemRef item);
     void RemoveItem(TreeItemRef item);
     void RemoveChildren(TreeItemRef item);

@@ -119,26 +119,26 @@ public:
     bool Run(const std::vector<std::string>& patterns)
     {
         platform::ChildProcess child;
-        platform::ChildSpec spec = infozip::Spec(infozip::kUnzip);
+        platform::ChildLaunch launch = infozip::Launch(infozip::kUnzip);
         platform::SystemError error;
         std::string archive;
-        if (spec.program.empty() || !infozip::PassArchive(child, m_request.archive, archive, &error)) {
-            m_result.startFailure = spec.program.empty() ? infozip::StartFailure(infozip::kUnzip, error)
+        if (launch.program.empty() || !infozip::PassArchive(child, m_request.archive, archive, &error)) {
+            m_result.startFailure = launch.program.empty() ? infozip::StartFailure(infozip::kUnzip, error)
                                                          : m_request.archive + "\n\n" + error.text;
             return false;
         }
         m_archiveArgument = archive;
-        spec.workingFolder = m_request.destination;
-        spec.inputPipe = true;
+        launch.workingFolder = m_request.destination;
+        launch.inputPipe = true;
         // A never-overwrite request hears each question and answers no, so that the files it
         // kept can be named; -n would keep them without a word.
         if (m_overwrite == Overwrite::Never && !m_request.neverOverwrite)
-            spec.arguments.push_back("-n");
+            launch.arguments.push_back("-n");
         else if (m_overwrite == Overwrite::Always)
-            spec.arguments.push_back("-o");
-        spec.arguments.push_back(archive);
-        spec.arguments.insert(spec.arguments.end(), patterns.begin(), patterns.end());
-        if (!child.Start(spec, &error)) {
+            launch.arguments.push_back("-o");
+        launch.arguments.push_back(archive);
+        launch.arguments.insert(launch.arguments.end(), patterns.begin(), patterns.end());
+        if (!child.Start(launch, &error)) {
             m_result.startFailure = infozip::StartFailure(infozip::kUnzip, error);
             return false;
         }

@@ -50,24 +50,24 @@ QTreeWidgetItem* FolderTree::ItemOf(TreeItemRef item)
     return const_cast<QTreeWidgetItem*>(static_cast<const QTreeWidgetItem*>(item));
 }
 
-QTreeWidgetItem* FolderTree::Make(TreeItemSpec& spec) const
+QTreeWidgetItem* FolderTree::Make(TreeItemDraft& draft) const
 {
-    auto* item = new FolderTreeItem(std::move(spec.record));
-    item->setText(0, QString::fromUtf8(spec.text.data(), static_cast<qsizetype>(spec.text.size())));
-    item->setIcon(0, m_icons[static_cast<int>(spec.icon)]);
+    auto* item = new FolderTreeItem(std::move(draft.record));
+    item->setText(0, QString::fromUtf8(draft.text.data(), static_cast<qsizetype>(draft.text.size())));
+    item->setIcon(0, m_icons[static_cast<int>(draft.icon)]);
     item->setChildIndicatorPolicy(
-        spec.hasChildren ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        draft.hasChildren ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     return item;
 }
 
-std::vector<TreeItemRef> FolderTree::Append(TreeItemRef parent, std::vector<TreeItemSpec> items)
+std::vector<TreeItemRef> FolderTree::Append(TreeItemRef parent, std::vector<TreeItemDraft> items)
 {
     QList<QTreeWidgetItem*> made;
     made.reserve(static_cast<qsizetype>(items.size()));
     std::vector<TreeItemRef> refs;
     refs.reserve(items.size());
-    for (TreeItemSpec& spec : items) {
-        QTreeWidgetItem* item = Make(spec);
+    for (TreeItemDraft& draft : items) {
+        QTreeWidgetItem* item = Make(draft);
         made.push_back(item);
         refs.push_back(RefOf(item));
     }
@@ -78,9 +78,9 @@ std::vector<TreeItemRef> FolderTree::Append(TreeItemRef parent, std::vector<Tree
     return refs;
 }
 
-TreeItemRef FolderTree::InsertAt(TreeItemRef parent, int index, TreeItemSpec spec)
+TreeItemRef FolderTree::InsertAt(TreeItemRef parent, int index, TreeItemDraft draft)
 {
-    QTreeWidgetItem* item = Make(spec);
+    QTreeWidgetItem* item = Make(draft);
     if (QTreeWidgetItem* under = ItemOf(parent))
         under->insertChild(index, item);
     else

@@ -21,8 +21,8 @@ public:
     // `images` (not owned) outlives the tree.
     FolderTree(QWidget* parent, platform::IconProvider& images);
 
-    std::vector<TreeItemRef> Append(TreeItemRef parent, std::vector<TreeItemSpec> items) override;
-    TreeItemRef InsertAt(TreeItemRef parent, int index, TreeItemSpec item) override;
+    std::vector<TreeItemRef> Append(TreeItemRef parent, std::vector<TreeItemDraft> items) override;
+    TreeItemRef InsertAt(TreeItemRef parent, int index, TreeItemDraft item) override;
     void Remove(TreeItemRef item) override;
     int ChildCount(TreeItemRef parent) const override;
     TreeItemRef Child(TreeItemRef parent, int index) const override;
@@ -41,7 +41,7 @@ public:
     static TreeItemRef RefOf(const QTreeWidgetItem* item) { return item; }
 
 private:
-    QTreeWidgetItem* Make(TreeItemSpec& spec) const;
+    QTreeWidgetItem* Make(TreeItemDraft& draft) const;
 
     std::array<QIcon, 7> m_icons; // by TreeIcon
 };

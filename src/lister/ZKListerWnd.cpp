@@ -38,12 +38,12 @@ namespace {
 constexpr const char* kTraceSource = "ZKListerWnd";
 
 // The three buttons right of the labels, left to right.
-struct ButtonSpec {
+struct ButtonLook {
     const char* text;
     int id;
     const char* tip; // a one-letter button says in its tooltip what it does
 };
-constexpr ButtonSpec kButtons[3] = { { "T", kTreeButtonId, "Folder tree: show the folders as a tree, or the list again" },
+constexpr ButtonLook kButtons[3] = { { "T", kTreeButtonId, "Folder tree: show the folders as a tree, or the list again" },
     { "H", kHistoryButtonId, "History: go back to one of the last places shown" },
     { "D", kDevicesButtonId, "Devices: the drives, the network and the bookmarks" } };
 } // namespace

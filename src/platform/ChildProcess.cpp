@@ -53,7 +53,7 @@ bool SetNonBlocking(int fd)
 }
 
 // Our environment without the removed names, with the set ones.
-std::vector<std::string> ChildEnvironment(const ChildSpec& spec)
+std::vector<std::string> ChildEnvironment(const ChildLaunch& launch)
 {
     auto named = [](std::string_view entry, std::string_view name) {
         return entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=';
@@ -61,14 +61,14 @@ std::vector<std::string> ChildEnvironment(const ChildSpec& spec)
     std::vector<std::string> out;
     for (char** e = environ; e && *e; ++e) {
         std::string_view entry(*e);
-        bool drop = std::any_of(spec.removeVariables.begin(), spec.removeVariables.end(),
+        bool drop = std::any_of(launch.removeVariables.begin(), launch.removeVariables.end(),
                                 [&](const std::string& name) { return named(entry, name); });
-        drop = drop || std::any_of(spec.setVariables.begin(), spec.setVariables.end(),
+        drop = drop || std::any_of(launch.setVariables.begin(), launch.setVariables.end(),
                                    [&](const auto& set) { return named(entry, set.first); });
         if (!drop)
             out.emplace_back(entry);
     }
-    for (const auto& [name, value] : spec.setVariables)
+    for (const auto& [name, value] : launch.setVariables)
         out.push_back(name + "=" + value);
     return out;
 }
@@ -221,14 +221,14 @@ bool ChildProcess::PassFile(const std::string& path, std::string& childName, Sys
     return true;
 }
 
-bool ChildProcess::Start(const ChildSpec& spec, SystemError* error)
+bool ChildProcess::Start(const ChildLaunch& launch, SystemError* error)
 {
     auto fail = [&](int code) {
         if (error)
             *error = SystemError::FromErrno(code);
         return false;
     };
-    if (m_pid > 0 || spec.program.empty() || spec.program.front() != '/')
+    if (m_pid > 0 || launch.program.empty() || launch.program.front() != '/')
         return fail(m_pid > 0 ? EBUSY : ENOENT);
 
     int out[2] = {-1, -1}, err[2] = {-1, -1}, in[2] = {-1, -1};
@@ -238,14 +238,14 @@ bool ChildProcess::Start(const ChildSpec& spec, SystemError* error)
             CloseFd(*fd);
     };
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0
-        || (spec.inputPipe && ::pipe2(in, O_CLOEXEC) != 0)) {
+        || (launch.inputPipe && ::pipe2(in, O_CLOEXEC) != 0)) {
         const int code = errno;
         cleanup();
         return fail(code);
     }
     childOut = DupHigh(out[1]);
     childErr = DupHigh(err[1]);
-    childIn = spec.inputPipe ? DupHigh(in[0]) : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    childIn = launch.inputPipe ? DupHigh(in[0]) : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (childIn >= 0 && childIn < kHighDescriptor) {
         const int high = DupHigh(childIn);
         CloseFd(childIn);
@@ -270,8 +270,8 @@ bool ChildProcess::Start(const ChildSpec& spec, SystemError* error)
         posix_spawn_file_actions_adddup2(actions.Get(), m_passed[i], static_cast<int>(3 + i));
     // Nothing else of ours reaches the child, close-on-exec or not.
     posix_spawn_file_actions_addclosefrom_np(actions.Get(), static_cast<int>(3 + m_passed.size()));
-    if (!spec.workingFolder.empty())
-        posix_spawn_file_actions_addchdir_np(actions.Get(), spec.workingFolder.c_str());
+    if (!launch.workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(actions.Get(), launch.workingFolder.c_str());
 
     // A session of its own; the signal mask and dispositions of a fresh program.
     sigset_t empty, all;
@@ -282,14 +282,14 @@ bool ChildProcess::Start(const ChildSpec& spec, SystemError* error)
     posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> argvStrings;
-    argvStrings.push_back(spec.program);
-    argvStrings.insert(argvStrings.end(), spec.arguments.begin(), spec.arguments.end());
-    std::vector<std::string> envStrings = ChildEnvironment(spec);
+    argvStrings.push_back(launch.program);
+    argvStrings.insert(argvStrings.end(), launch.arguments.begin(), launch.arguments.end());
+    std::vector<std::string> envStrings = ChildEnvironment(launch);
     std::vector<char*> argv = Pointers(argvStrings);
     std::vector<char*> envp = Pointers(envStrings);
 
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, spec.program.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, launch.program.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
     if (spawned != 0) {
         cleanup();
         return fail(spawned);
@@ -299,7 +299,7 @@ bool ChildProcess::Start(const ChildSpec& spec, SystemError* error)
     m_out = out[0];
     m_err = err[0];
     out[0] = err[0] = -1;
-    if (spec.inputPipe) {
+    if (launch.inputPipe) {
         m_in = in[1];
         in[1] = -1;
         SetNonBlocking(m_in);
@@ -485,14 +485,14 @@ ExitStatus ChildProcess::Wait()
     return m_status;
 }
 
-ChildResult RunChild(const ChildSpec& spec, std::string_view input)
+ChildResult RunChild(const ChildLaunch& launch, std::string_view input)
 {
     ChildResult result;
     ChildProcess child;
-    result.started = child.Start(spec, &result.startError);
+    result.started = child.Start(launch, &result.startError);
     if (!result.started)
         return result;
-    if (spec.inputPipe)
+    if (launch.inputPipe)
         child.Write(input);
     result.status = child.Wait();
     result.output = std::move(child.Output());

@@ -33,7 +33,7 @@ std::string FindProgram(std::string_view name);
 // arguments and environment together, less our environment, and never below 32 KiB.
 std::size_t ArgumentSpace();
 
-struct ChildSpec {
+struct ChildLaunch {
     std::string program;                 // an absolute path (FindProgram)
     std::vector<std::string> arguments;  // argv[1]...; passed as they are
     std::string workingFolder;           // the child's current folder; empty: ours
@@ -72,7 +72,7 @@ public:
 
     // Starts the child. False (with the system's error) when it could not be started: a program
     // that does not exist, a working folder that cannot be entered...
-    bool Start(const ChildSpec& spec, SystemError* error = nullptr);
+    bool Start(const ChildLaunch& launch, SystemError* error = nullptr);
 
     bool Started() const { return m_pid > 0; }
     pid_t Pid() const { return m_pid; }
@@ -119,7 +119,7 @@ private:
     ExitStatus m_status;
 };
 
-// Runs `spec` to its end with `input` written to its standard input (when spec.inputPipe) and both
+// Runs `launch` to its end with `input` written to its standard input (when launch.inputPipe) and both
 // outputs collected.
 struct ChildResult {
     bool started = false;
@@ -128,6 +128,6 @@ struct ChildResult {
     std::string output;
     std::string errors;
 };
-ChildResult RunChild(const ChildSpec& spec, std::string_view input = {});
+ChildResult RunChild(const ChildLaunch& launch, std::string_view input = {});
 
 }  // namespace moraine::platform

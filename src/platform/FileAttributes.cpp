@@ -318,7 +318,7 @@ SystemError SetFileTimes(
 {
     if (!accessed && !modified)
         return {};
-    auto spec = [](const std::optional<FileTime>& time) {
+    auto whenOf = [](const std::optional<FileTime>& time) {
         struct timespec ts { };
         if (!time) {
             ts.tv_nsec = UTIME_OMIT;
@@ -328,7 +328,7 @@ SystemError SetFileTimes(
         }
         return ts;
     };
-    const struct timespec times[2] = { spec(accessed), spec(modified) };
+    const struct timespec times[2] = { whenOf(accessed), whenOf(modified) };
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         return Errno();
     return {};

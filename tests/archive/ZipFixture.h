@@ -44,13 +44,13 @@ inline void MakeZipWithZip(const std::string& archive, const std::vector<std::pa
         source.Make(name, data);
         names += "./" + name + "\n";
     }
-    platform::ChildSpec spec;
-    spec.program = platform::FindProgram("zip");
-    ASSERT_FALSE(spec.program.empty()) << "zip is not installed";
-    spec.arguments = {"-q", "-@", archive};
-    spec.workingFolder = source.Root();
-    spec.inputPipe = true;
-    const platform::ChildResult result = platform::RunChild(spec, names);
+    platform::ChildLaunch launch;
+    launch.program = platform::FindProgram("zip");
+    ASSERT_FALSE(launch.program.empty()) << "zip is not installed";
+    launch.arguments = {"-q", "-@", archive};
+    launch.workingFolder = source.Root();
+    launch.inputPipe = true;
+    const platform::ChildResult result = platform::RunChild(launch, names);
     ASSERT_TRUE(result.status.Success()) << result.errors;
 }
 
@@ -62,10 +62,10 @@ inline std::set<std::string> ArchiveNames(const std::string& archive)
     std::string name;
     if (!child.PassFile(archive, name))
         return {};
-    platform::ChildSpec spec;
-    spec.program = platform::FindProgram("unzip");
-    spec.arguments = {"-Z1", name};
-    if (!child.Start(spec))
+    platform::ChildLaunch launch;
+    launch.program = platform::FindProgram("unzip");
+    launch.arguments = {"-Z1", name};
+    if (!child.Start(launch))
         return {};
     child.Wait();
     std::set<std::string> names;

@@ -22,20 +22,20 @@ class HeadlessTree : public TreeControl {
 public:
     std::function<void(TreeItemRef)> onExpand;
 
-    std::vector<TreeItemRef> Append(TreeItemRef parent, std::vector<TreeItemSpec> items) override
+    std::vector<TreeItemRef> Append(TreeItemRef parent, std::vector<TreeItemDraft> items) override
     {
         std::vector<TreeItemRef> made;
-        for (TreeItemSpec& spec : items)
-            made.push_back(InsertAt(parent, ChildCount(parent), std::move(spec)));
+        for (TreeItemDraft& draft : items)
+            made.push_back(InsertAt(parent, ChildCount(parent), std::move(draft)));
         return made;
     }
-    TreeItemRef InsertAt(TreeItemRef parent, int index, TreeItemSpec spec) override
+    TreeItemRef InsertAt(TreeItemRef parent, int index, TreeItemDraft draft) override
     {
         auto node = std::make_unique<Node>();
-        node->text = std::move(spec.text);
-        node->icon = spec.icon;
-        node->hasChildren = spec.hasChildren;
-        node->record = std::move(spec.record);
+        node->text = std::move(draft.text);
+        node->icon = draft.icon;
+        node->hasChildren = draft.hasChildren;
+        node->record = std::move(draft.record);
         node->parent = NodeOf(parent);
         Node* made = node.get();
         auto& children = node->parent->children;

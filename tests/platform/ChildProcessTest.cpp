@@ -18,22 +18,22 @@ using namespace moraine;
 using namespace std::chrono_literals;
 using moraine::test::TempTree;
 using platform::ChildProcess;
-using platform::ChildSpec;
+using platform::ChildLaunch;
 using platform::ExitStatus;
 
 namespace {
 
-ChildSpec Spec(std::string program, std::vector<std::string> arguments)
+ChildLaunch Launch(std::string program, std::vector<std::string> arguments)
 {
-    ChildSpec spec;
-    spec.program = std::move(program);
-    spec.arguments = std::move(arguments);
-    return spec;
+    ChildLaunch launch;
+    launch.program = std::move(program);
+    launch.arguments = std::move(arguments);
+    return launch;
 }
 
-ChildSpec Shell(const std::string& script)
+ChildLaunch Shell(const std::string& script)
 {
-    return Spec("/bin/sh", {"-c", script});
+    return Launch("/bin/sh", {"-c", script});
 }
 
 std::string Cwd()
@@ -82,9 +82,9 @@ private:
 TEST(ChildProcess, ArgumentsArriveExactly)
 {
     const std::vector<std::string> words = {"a b", "", "*", "-n", "$HOME", "'q\"", "x\\y", "[1]", "~", "\xc3\xbc"};
-    ChildSpec spec = Spec("/usr/bin/printf", {"<%s>\\n"});
-    spec.arguments.insert(spec.arguments.end(), words.begin(), words.end());
-    const platform::ChildResult result = platform::RunChild(spec);
+    ChildLaunch launch = Launch("/usr/bin/printf", {"<%s>\\n"});
+    launch.arguments.insert(launch.arguments.end(), words.begin(), words.end());
+    const platform::ChildResult result = platform::RunChild(launch);
     ASSERT_TRUE(result.started) << result.startError.text;
     std::string expected;
     for (const std::string& w : words)
@@ -98,25 +98,25 @@ TEST(ChildProcess, ChildHasItsOwnWorkingFolder)
 {
     TempTree tree;
     const std::string before = Cwd();
-    ChildSpec spec = Spec("/bin/pwd", {"-P"});
-    spec.workingFolder = tree.Root();
-    const platform::ChildResult result = platform::RunChild(spec);
+    ChildLaunch launch = Launch("/bin/pwd", {"-P"});
+    launch.workingFolder = tree.Root();
+    const platform::ChildResult result = platform::RunChild(launch);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.output, std::filesystem::canonical(tree.Root()).string() + "\n");
     EXPECT_EQ(Cwd(), before);
 
     // A folder that cannot be entered is a start failure, not a child in the wrong place.
-    spec.workingFolder = tree.Path("absent/");
+    launch.workingFolder = tree.Path("absent/");
     platform::SystemError error;
     ChildProcess child;
-    EXPECT_FALSE(child.Start(spec, &error));
+    EXPECT_FALSE(child.Start(launch, &error));
     EXPECT_EQ(error.code, ENOENT);
 }
 
 // A session of its own: the child leads it and has no terminal to ask on.
 TEST(ChildProcess, ChildLeadsItsOwnSessionWithoutTerminal)
 {
-    const platform::ChildResult result = platform::RunChild(Spec("/usr/bin/python3",
+    const platform::ChildResult result = platform::RunChild(Launch("/usr/bin/python3",
          {"-c", "import os\nprint(os.getsid(0) == os.getpid())\ntry:\n open('/dev/tty')\n print('tty')\n"
                 "except OSError:\n print('no tty')\n"}));
     ASSERT_TRUE(result.started);
@@ -130,9 +130,9 @@ TEST(ChildProcess, LargeInputAndOutputsDoNotDeadlock)
     std::string input(4 << 20, 'x');
     for (std::size_t i = 0; i < input.size(); i += 4096)
         input[i] = static_cast<char>('a' + (i / 4096) % 26);
-    ChildSpec spec = Shell("head -c 3000000 /dev/zero >&2; cat; head -c 1000000 /dev/zero >&2");
-    spec.inputPipe = true;
-    const platform::ChildResult result = platform::RunChild(spec, input);
+    ChildLaunch launch = Shell("head -c 3000000 /dev/zero >&2; cat; head -c 1000000 /dev/zero >&2");
+    launch.inputPipe = true;
+    const platform::ChildResult result = platform::RunChild(launch, input);
     ASSERT_TRUE(result.started);
     EXPECT_TRUE(result.status.Success());
     EXPECT_EQ(result.output.size(), input.size());
@@ -146,10 +146,10 @@ TEST(ChildProcess, EnvironmentIsCleaned)
     ScopedEnv unzip("UNZIP", "-o -d /");
     ScopedEnv keep("MORAINE_KEEP", "1");
     ScopedEnv lang("LC_ALL", "de_DE");
-    ChildSpec spec = Spec("/usr/bin/env", {});
-    spec.removeVariables = {"UNZIP", "ZIPOPT"};
-    spec.setVariables = {{"LC_ALL", "C.UTF-8"}};
-    const platform::ChildResult result = platform::RunChild(spec);
+    ChildLaunch launch = Launch("/usr/bin/env", {});
+    launch.removeVariables = {"UNZIP", "ZIPOPT"};
+    launch.setVariables = {{"LC_ALL", "C.UTF-8"}};
+    const platform::ChildResult result = platform::RunChild(launch);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.output.find("UNZIP="), std::string::npos);
     EXPECT_NE(result.output.find("\nMORAINE_KEEP=1\n"), std::string::npos);
@@ -172,7 +172,7 @@ TEST(ChildProcess, ExitCodesAndSignalsAreReported)
 
     // A program that is not there, or not given as an absolute path, does not start.
     for (const std::string program : {"/nonexistent/unzip", "sh"}) {
-        result = platform::RunChild(Spec(program, {}));
+        result = platform::RunChild(Launch(program, {}));
         EXPECT_FALSE(result.started) << program;
         EXPECT_EQ(result.startError.code, ENOENT) << program;
     }
@@ -199,10 +199,10 @@ TEST(ChildProcess, KillEndsTheWholeSession)
 // Writing to a child that has gone answers false; the process is not killed by SIGPIPE.
 TEST(ChildProcess, WriteToAnEndedChildFails)
 {
-    ChildSpec spec = Shell("exec 0<&-; echo closed");
-    spec.inputPipe = true;
+    ChildLaunch launch = Shell("exec 0<&-; echo closed");
+    launch.inputPipe = true;
     ChildProcess child;
-    ASSERT_TRUE(child.Start(spec));
+    ASSERT_TRUE(child.Start(launch));
     ASSERT_TRUE(ReadUntil(child, "closed\n"));
     EXPECT_FALSE(child.Write(std::string(1 << 20, 'x')));
     EXPECT_TRUE(child.Wait().Success());
@@ -247,7 +247,7 @@ TEST(ChildProcess, PassedFileIsTheOneOpened)
     ASSERT_TRUE(child.PassFile(tree.Path("a[1]*?.zip"), name));
     EXPECT_EQ(name.find_first_of("*?[]\\"), std::string::npos);
     std::filesystem::rename(tree.Path("other"), tree.Path("a[1]*?.zip"));
-    ASSERT_TRUE(child.Start(Spec("/bin/cat", {name})));
+    ASSERT_TRUE(child.Start(Launch("/bin/cat", {name})));
     EXPECT_TRUE(child.Wait().Success());
     EXPECT_EQ(child.Output(), "first");
 

@@ -70,11 +70,11 @@ FtpServer::~FtpServer()
 bool FtpServer::Spawn(const std::string& program, std::vector<std::string> arguments)
 {
     m_process = std::make_unique<platform::ChildProcess>();
-    platform::ChildSpec spec;
-    spec.program = program;
-    spec.arguments = std::move(arguments);
+    platform::ChildLaunch launch;
+    launch.program = program;
+    launch.arguments = std::move(arguments);
     platform::SystemError error;
-    if (!m_process->Start(spec, &error)) {
+    if (!m_process->Start(launch, &error)) {
         m_error = "cannot start " + program;
         m_process.reset();
         return false;

@@ -86,18 +86,18 @@ bool MakeImage(
         if (file.Get() < 0 || ::ftruncate(file.Get(), static_cast<off_t>(bytes)) != 0)
             return Fail(error, image);
     }
-    platform::ChildSpec spec;
-    spec.program = FindTool(mkfs.front());
-    if (spec.program.empty())
+    platform::ChildLaunch launch;
+    launch.program = FindTool(mkfs.front());
+    if (launch.program.empty())
         return Fail(error, mkfs.front() + " is not installed", ENOENT);
-    spec.arguments.assign(mkfs.begin() + 1, mkfs.end());
-    spec.arguments.push_back(image);
-    const platform::ChildResult result = platform::RunChild(spec);
+    launch.arguments.assign(mkfs.begin() + 1, mkfs.end());
+    launch.arguments.push_back(image);
+    const platform::ChildResult result = platform::RunChild(launch);
     if (!result.started)
-        return Fail(error, spec.program + ": " + result.startError.text, result.startError.code);
+        return Fail(error, launch.program + ": " + result.startError.text, result.startError.code);
     if (!result.status.Success()) {
         if (error)
-            *error = spec.program + " failed: " + result.errors;
+            *error = launch.program + " failed: " + result.errors;
         return false;
     }
     return true;
