@@ -90,16 +90,16 @@ void ZipHandler::SetTempFolder(std::string folder)
 bool ZipHandler::Offers(int code) const
 {
     switch (code) {
-    case 104: // Copy As
-    case 105: // Move
-    case 106: // Move As
-    case 107: // Rename
-    case 110: // Attribute
-    case 111: // New Folder
-    case 112: // Delete
-    case 114: // Group Attribute
-    case 120: // Group Rename
-    case 121: // TimeStamp
+    case JobCode::CopyAs:
+    case JobCode::Move:
+    case JobCode::MoveAs:
+    case JobCode::Rename:
+    case JobCode::SetAttributes:
+    case JobCode::NewFolder:
+    case JobCode::Delete:
+    case JobCode::GroupAttributes:
+    case JobCode::GroupRename:
+    case JobCode::TimeStamp:
         return false;
     default:
         return BaseHandler::Offers(code);

@@ -9,6 +9,7 @@
 #include "ftp/FTPListParser.h"
 #include "ftp/FTPTransferRow.h"
 #include "handlers/Folded.h"
+#include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
 #include "settings/BookmarkStore.h"
@@ -173,12 +174,12 @@ void FTPHandler::Abort()
 bool FTPHandler::Offers(int code) const
 {
     switch (code) {
-    case 105: // Move
-    case 106: // Move As
-    case 110: // Attribute
-    case 114: // Group Attribute
-    case 120: // Group Rename
-    case 121: // TimeStamp
+    case JobCode::Move:
+    case JobCode::MoveAs:
+    case JobCode::SetAttributes:
+    case JobCode::GroupAttributes:
+    case JobCode::GroupRename:
+    case JobCode::TimeStamp:
         return false;
     default:
         return BaseHandler::Offers(code);

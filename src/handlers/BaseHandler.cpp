@@ -1,5 +1,6 @@
 // The handler interface's defaults: selection, path, labels and abort; nothing for the rest.
 #include "handlers/BaseHandler.h"
+#include "handlers/HandlerJob.h"
 
 #include "core/Report.h"
 #include "core/Trace.h"
@@ -235,7 +236,9 @@ int BaseHandler::AddEntryToTable(ItemTable& table, const std::string& folder, co
 
 bool BaseHandler::Offers(int code) const
 {
-    return code != 117 && code != 118 && code != 119 && code != 122;
+    // Unzip, FolderSize, Find and Synchronize work on folders only.
+    return code != JobCode::Unarchive && code != JobCode::CalculateSizes && code != JobCode::Find
+        && code != JobCode::Synchronize;
 }
 
 std::string BaseHandler::CurrentPath() const
