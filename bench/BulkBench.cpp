@@ -4,8 +4,8 @@
 // `LC_ALL=C grep -rl`, and Synchronize of two 100,000-row lists against filling one.
 #include "core/ItemTable.h"
 #include "core/Report.h"
-#include "handlers/DirColumns.h"
-#include "handlers/DirHandler.h"
+#include "handlers/dir/DirColumns.h"
+#include "handlers/dir/DirHandler.h"
 #include "handlers/ListControl.h"
 #include "platform/Prompts.h"
 

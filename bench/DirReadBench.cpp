@@ -2,7 +2,7 @@
 // times, attribute letters into the list's table), against
 // `find DIR -maxdepth 1 -printf '%f %s %T@ %m\n'` over the same folder in the same run; and a
 // second visit of the folder, restored from its cache slot, against the first read.
-#include "handlers/DirHandler.h"
+#include "handlers/dir/DirHandler.h"
 
 #include "BenchSupport.h"
 #include "QuietLister.h"

@@ -6,7 +6,7 @@
 #include "core/WatchList.h"
 #include "frame/ListerPane.h"
 #include "frame/MainView.h"
-#include "frame/QtPrompts.h"
+#include "dialogs/QtPrompts.h"
 #include "frame/ZKServerWnd.h"
 #include "handlers/ListControl.h"
 #include "lister/ZKListerWnd.h"

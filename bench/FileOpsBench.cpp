@@ -4,7 +4,7 @@
 // 10k-file folder into the Trash.
 #include "BenchSupport.h"
 
-#include "handlers/FileOps.h"
+#include "handlers/fileops/FileOps.h"
 #include "handlers/HandlerJob.h"
 #include "platform/Trash.h"
 

@@ -3,7 +3,7 @@
 // read on a reader with each folder's "has sub-folders", the watches within their cap, the
 // insertion into the widget and its update on screen).
 #include "core/WatchList.h"
-#include "handlers/TreeHandler.h"
+#include "handlers/tree/TreeHandler.h"
 #include "lister/FolderTree.h"
 #include "platform/IconProvider.h"
 #include "platform/MessageQueue.h"

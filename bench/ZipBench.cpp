@@ -1,8 +1,8 @@
 // The zip handler on an archive of 10k members: showing its listing (unzip -vqq read, parsed and
 // put into the list's table) against running `unzip -vqq` alone, and extracting every member
 // through the extraction conversation against running `unzip` alone, in the same run.
-#include "archive/ZipHandler.h"
-#include "handlers/ZipExtract.h"
+#include "archive/zip/ZipHandler.h"
+#include "archive/infozip/ZipExtract.h"
 #include "platform/ChildProcess.h"
 
 #include "BenchSupport.h"

@@ -1,8 +1,9 @@
 # One way to declare a library folder, a test folder and a benchmark.
 
 # moraine_library(<folder> DEPS <targets...>)
-# Builds src/<folder>/*.cpp into the static library moraine_<folder>. Sources are globbed so that a
-# new class is one new pair of files and no build edit.
+# Builds src/<folder>/*.cpp into the static library moraine_<folder> (a sub-folder's slashes become
+# underscores: handlers/dir is moraine_handlers_dir). Sources are globbed so that a new class is one
+# new pair of files and no build edit; a sub-folder is a library of its own.
 function(moraine_library folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
@@ -12,7 +13,7 @@ function(moraine_library folder)
        ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp
        ${PROJECT_SOURCE_DIR}/src/${folder}/*.h
        ${PROJECT_SOURCE_DIR}/src/${folder}/*.qrc)
-  set(target moraine_${folder})
+  string(REPLACE "/" "_" target "moraine_${folder}")
   add_library(${target} STATIC ${sources} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
@@ -20,7 +21,8 @@ function(moraine_library folder)
 endfunction()
 
 # moraine_tests(<folder> DEPS <targets...> [GUI])
-# Every tests/<folder>/*Test.cpp becomes one test program <folder>_<File>, each of its tests
+# Every tests/<folder>/*Test.cpp becomes one test program <folder>_<File> (slashes as underscores),
+# each of its tests
 # registered with CTest. GUI programs get a QApplication (offscreen); the others a QGuiApplication.
 function(moraine_tests folder)
   cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
@@ -35,7 +37,7 @@ function(moraine_tests folder)
   endif()
   foreach(file ${tests})
     get_filename_component(name ${file} NAME_WE)
-    set(target ${folder}_${name})
+    string(REPLACE "/" "_" target "${folder}_${name}")
     add_executable(${target} ${file})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} moraine_testsupport ${main} GTest::gmock)
     target_compile_definitions(${target} PRIVATE

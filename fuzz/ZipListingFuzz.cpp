@@ -1,6 +1,6 @@
 // unzip's verbose listing read by its fields: any bytes give entries and skipped lines, never a
 // crash, and every entry read back from its own line is the same entry.
-#include "archive/ZipListing.h"
+#include "archive/zip/ZipListing.h"
 
 #include "FuzzSupport.h"
 

@@ -1,6 +1,6 @@
 // moraine-icon FOLDER: writes Moraine's icon into FOLDER/hicolor/<n>x<n>/apps/moraine.png at every
 // size, for installing into the desktop's icon theme.
-#include "frame/ProgramIcon.h"
+#include "widgets/ProgramIcon.h"
 
 #include <QGuiApplication>
 

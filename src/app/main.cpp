@@ -7,7 +7,7 @@
 #include "core/ZelkorApp.h"
 #include "core/Trace.h"
 #include "frame/ListerPane.h"
-#include "frame/QtPrompts.h"
+#include "dialogs/QtPrompts.h"
 #include "frame/StartupProbe.h"
 #include "frame/StoreNotices.h"
 #include "frame/ZKServerWnd.h"

@@ -2,7 +2,7 @@
 // time, "Tools" from the stored tools list and "Bookmarks" from the bookmark tree.
 #pragma once
 
-#include "frame/Menu.h"
+#include "widgets/Menu.h"
 #include "settings/BookmarkNode.h"
 #include "settings/HotkeySettings.h"
 #include "settings/ToolsMenuList.h"

@@ -9,8 +9,8 @@
 #include "core/ProductInfo.h"
 #include "frame/Accelerators.h"
 #include "frame/FrameLister.h"
-#include "frame/Menu.h"
-#include "frame/PrefsPickers.h"
+#include "widgets/Menu.h"
+#include "prefs/PrefsPickers.h"
 #include "platform/Prompts.h"
 #include "platform/Window.h"
 

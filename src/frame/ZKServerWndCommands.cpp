@@ -3,8 +3,8 @@
 #include "frame/ZKServerWnd.h"
 
 #include "core/Trace.h"
-#include "frame/AboutDialog.h"
-#include "frame/ButtonBar.h"
+#include "dialogs/AboutDialog.h"
+#include "widgets/ButtonBar.h"
 #include "frame/FrameLayout.h"
 #include "frame/MainMenu.h"
 #include "frame/MainView.h"

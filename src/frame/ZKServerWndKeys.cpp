@@ -2,7 +2,7 @@
 // mode, the key-down table and the characters for the source list's type-ahead.
 #include "frame/ZKServerWnd.h"
 
-#include "frame/ButtonBar.h"
+#include "widgets/ButtonBar.h"
 #include "frame/MainView.h"
 #include "frame/ProgressStrip.h"
 #include "lister/FlatButton.h"

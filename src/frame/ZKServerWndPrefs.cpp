@@ -3,11 +3,11 @@
 #include "frame/ZKServerWnd.h"
 
 #include "core/Trace.h"
-#include "frame/ButtonBar.h"
+#include "widgets/ButtonBar.h"
 #include "frame/CReBar.h"
 #include "frame/FrameLayout.h"
 #include "frame/MainView.h"
-#include "frame/PrefsDialog.h"
+#include "prefs/PrefsDialog.h"
 #include "lister/Fonts.h"
 #include "lister/LabelWnd.h"
 #include "settings/Preferences.h"

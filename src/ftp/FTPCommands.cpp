@@ -5,7 +5,7 @@
 #include "core/Trace.h"
 #include "ftp/FTPAddress.h"
 #include "ftp/FTPListParser.h"
-#include "handlers/ErrorPrompt.h"
+#include "handlers/fileops/ErrorPrompt.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"

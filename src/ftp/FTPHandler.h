@@ -16,7 +16,7 @@
 
 #include "ftp/FTPConnection.h"
 #include "handlers/BaseHandler.h"
-#include "handlers/DirHandler.h"
+#include "handlers/dir/DirHandler.h"
 
 #include <atomic>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "core/Trace.h"
 #include "ftp/FTPAddress.h"
 #include "ftp/FTPHandlerParts.h"
-#include "handlers/ErrorPrompt.h"
+#include "handlers/fileops/ErrorPrompt.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/JobWorkers.h"
 #include "handlers/ListControl.h"

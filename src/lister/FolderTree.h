@@ -2,7 +2,7 @@
 // owns its TreeRecord. Lister's thread, like every widget.
 #pragma once
 
-#include "handlers/TreeControl.h"
+#include "handlers/tree/TreeControl.h"
 
 #include <QIcon>
 #include <QTreeWidget>

@@ -7,7 +7,7 @@
 #include "ftp/FTPHandler.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/HandlerJob.h"
-#include "handlers/TreeHandler.h"
+#include "handlers/tree/TreeHandler.h"
 #include "lister/FolderTree.h"
 #include "platform/UriList.h"
 

@@ -9,7 +9,7 @@
 #include "handlers/BaseHandler.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/HandlerSet.h"
-#include "handlers/TreeHandler.h"
+#include "handlers/tree/TreeHandler.h"
 #include "lister/ColumnWidths.h"
 #include "lister/FlatButton.h"
 #include "lister/LabelWnd.h"

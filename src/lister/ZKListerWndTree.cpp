@@ -8,7 +8,7 @@
 #include "handlers/BaseHandler.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/HandlerSet.h"
-#include "handlers/TreeHandler.h"
+#include "handlers/tree/TreeHandler.h"
 #include "settings/Preferences.h"
 
 #include <QApplication>

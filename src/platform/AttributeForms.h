@@ -43,7 +43,7 @@ struct TimeStampGroup {
 
 // "TimeStamp": the entry's three times. The dialog answers kStampOk, kStampCancel, kStampAbort or
 // kStampDoAll, with the groups as the user left them; it accepts OK and "Do All" only when every
-// date and time it is to apply reads as one (handlers/TimeStampFields.h).
+// date and time it is to apply reads as one (handlers/dir/TimeStampFields.h).
 struct TimeStampForm {
     enum Group { Creation = 0, Accessed = 1, Modified = 2 };
     std::string name; // UTF-8 for display; the caption is "TimeStamp " and the name

@@ -40,7 +40,7 @@ enum ErrorAnswer : int {
     kAnswerAbort = 16,
 };
 
-// What the error prompt shows, all filled in by the caller (handlers/ErrorPrompt.h builds it from
+// What the error prompt shows, all filled in by the caller (handlers/fileops/ErrorPrompt.h builds it from
 // a failure). The All and None buttons are enabled and labelled only when their text is given.
 struct ErrorQuestion {
     std::string caption;   // "Error Copying a.txt"

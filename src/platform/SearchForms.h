@@ -8,7 +8,7 @@
 namespace moraine {
 
 // The "Find" dialog's fields. The texts are what was typed; the dialog has accepted them (see
-// handlers/FindCriteria.h for the rules), but a caller checks them again.
+// handlers/dir/FindCriteria.h for the rules), but a caller checks them again.
 struct FindForm {
     std::string pattern;        // "Pattern": a wildcard pattern for the name, empty for every name
     std::string text;           // "Containing text", empty for no text search

@@ -4,7 +4,7 @@
 // archives made with the real zip or with the test support's writer.
 #pragma once
 
-#include "archive/ZipHandler.h"
+#include "archive/zip/ZipHandler.h"
 #include "handlers/DirFixture.h"
 #include "platform/ChildProcess.h"
 #include "platform/Files.h"

@@ -2,7 +2,7 @@
 // the buttons and what a point hits, the cached images and their key, the switch between the
 // desktop's title bar and ours, and moving, maximising, sizing and closing from it.
 #include "frame/CaptionPainting.h"
-#include "frame/ProgramIcon.h"
+#include "widgets/ProgramIcon.h"
 #include "frame/TestFrame.h"
 #include "frame/TitleBar.h"
 #include "lister/Gradient.h"

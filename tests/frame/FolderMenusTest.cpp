@@ -7,7 +7,7 @@
 #include "frame/MainView.h"
 #include "frame/ListerFrame.h"
 #include "handlers/BaseHandler.h"
-#include "handlers/CacheHandler.h"
+#include "handlers/cache/CacheHandler.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
 #include "lister/ZKListView.h"

@@ -1,7 +1,7 @@
 // The main frame with the program's own lister windows: activation by click and the Tab key, and
 // the lister's own tree button reaching the frame's view marks and buttons.
 #include "core/ItemTable.h"
-#include "frame/ButtonBar.h"
+#include "widgets/ButtonBar.h"
 #include "settings/InternalFunctions.h"
 #include "frame/FrameLayout.h"
 #include "frame/ListerPane.h"
@@ -10,7 +10,7 @@
 #include "frame/ListerFrame.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/ListControl.h"
-#include "handlers/TreeHandler.h"
+#include "handlers/tree/TreeHandler.h"
 #include "lister/FlatButton.h"
 #include "lister/FolderTree.h"
 #include "lister/ZKListView.h"

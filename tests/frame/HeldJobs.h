@@ -7,7 +7,7 @@
 #include "frame/MainView.h"
 #include "frame/TestFrame.h"
 #include "core/Report.h"
-#include "handlers/DirHandler.h"
+#include "handlers/dir/DirHandler.h"
 #include "handlers/HandlerJob.h"
 #include "lister/ZKListerWnd.h"
 #include "platform/Event.h"

@@ -1,14 +1,14 @@
 // The main frame around its listers: the two layouts and their store, the log toggle, the command
 // dispatch to the source lister, source and destination, the frame's keys and hotkeys, the
 // bookmarks and the relays.
-#include "frame/AboutDialog.h"
-#include "frame/ButtonBar.h"
+#include "dialogs/AboutDialog.h"
+#include "widgets/ButtonBar.h"
 #include "settings/InternalFunctions.h"
 #include "frame/CReBar.h"
 #include "frame/FrameLayout.h"
 #include "frame/MainMenu.h"
 #include "frame/MainView.h"
-#include "frame/NeatMenu.h"
+#include "widgets/NeatMenu.h"
 #include "frame/ProgressStrip.h"
 #include "frame/Splitter.h"
 #include "frame/TestFrame.h"

@@ -8,7 +8,7 @@
 #include "core/DirCache.h"
 #include "core/IconCache.h"
 #include "core/Report.h"
-#include "handlers/DirHandler.h"
+#include "handlers/dir/DirHandler.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/JobWorkers.h"
 #include "handlers/ListControl.h"

@@ -8,8 +8,8 @@
 #include "HandlerFixtures.h"
 
 #include "core/WatchList.h"
-#include "handlers/TreeControl.h"
-#include "handlers/TreeHandler.h"
+#include "handlers/tree/TreeControl.h"
+#include "handlers/tree/TreeHandler.h"
 #include "platform/MessageQueue.h"
 
 #include <functional>

@@ -2,8 +2,8 @@
 // user would: the device list first, double-clicks down into a volume and its folders, the parent
 // row and GoParent back up, and the labels showing the volume's label and free space.
 #include "core/DirCache.h"
-#include "handlers/DirHandler.h"
-#include "handlers/DirValues.h"
+#include "handlers/dir/DirHandler.h"
+#include "handlers/dir/DirValues.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
 #include "lister/LabelWnd.h"

@@ -1,8 +1,8 @@
 // Choosing a lister's handler for a path: the path rules of the handlers, asked in the lister's
 // order, and what a switch (or a path nobody takes) does to the current handler.
 #include "ftp/FTPHandler.h"
-#include "handlers/CacheHandler.h"
-#include "handlers/DirHandler.h"
+#include "handlers/cache/CacheHandler.h"
+#include "handlers/dir/DirHandler.h"
 #include "handlers/HandlerSet.h"
 #include "handlers/ListControl.h"
 #include "platform/Thread.h"

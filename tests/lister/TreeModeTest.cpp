@@ -6,7 +6,7 @@
 #include "core/DirCache.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
-#include "handlers/TreeHandler.h"
+#include "handlers/tree/TreeHandler.h"
 #include "lister/FlatButton.h"
 #include "lister/FolderTree.h"
 #include "lister/ZKListView.h"

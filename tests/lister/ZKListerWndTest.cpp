@@ -2,7 +2,7 @@
 // view kind, drops from other programs, and the status line.
 #include "lister/ZKListerWnd.h"
 #include "core/DirCache.h"
-#include "handlers/DirHandler.h"
+#include "handlers/dir/DirHandler.h"
 #include "handlers/HandlerFixtures.h"
 #include "handlers/HandlerJob.h"
 #include "lister/FlatButton.h"

@@ -1,0 +1,76 @@
+// Running Info-ZIP's programs with arguments that mean exactly what the user chose.
+#include "archive/infozip/InfoZip.h"
+
+#include "platform/Paths.h"
+
+namespace moraine::infozip {
+
+namespace {
+
+// unzip reads UNZIP and UNZIPOPT, zip ZIP and ZIPOPT, zipinfo ZIPINFO and ZIPINFOOPT: options
+// the user set for the command line (say -o, overwrite without asking) must not change what
+// Moraine asked for.
+const std::vector<std::string> kOptionVariables = {"UNZIP", "UNZIPOPT", "UNZIP_OPTS", "ZIP", "ZIPOPT",
+                                                   "ZIPINFO", "ZIPINFOOPT"};
+
+}  // namespace
+
+bool IsZipName(std::string_view path)
+{
+    const std::string_view name = platform::LastComponent(path);
+    if (name.size() < 4)
+        return false;
+    const std::string_view ext = name.substr(name.size() - 4);
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(ext[0]) == '.' && lower(ext[1]) == 'z' && lower(ext[2]) == 'i' && lower(ext[3]) == 'p';
+}
+
+platform::ChildLaunch Launch(const char* tool)
+{
+    platform::ChildLaunch launch;
+    launch.program = platform::FindProgram(tool);
+    launch.removeVariables = kOptionVariables;
+    // Messages in one language and names passed through as the bytes they are.
+    launch.setVariables = {{"LC_ALL", "C.UTF-8"}};
+    return launch;
+}
+
+std::string LiteralMember(std::string_view name)
+{
+    std::string out;
+    out.reserve(name.size() + 4);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\' || (i == 0 && c == '-'))
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+bool PassArchive(platform::ChildProcess& child, const std::string& path, std::string& argument,
+                 platform::SystemError* error)
+{
+    return child.PassFile(path, argument, error);
+}
+
+std::string StartFailure(const char* tool, const platform::SystemError& error)
+{
+    std::string text = std::string(tool) == kZip ? kErrorStartingZip : kErrorStarting;
+    if (error.code == ENOENT || error.code == 0)
+        text += "\n\n" + std::string(tool) + " was not found on PATH (Debian package \"" + tool + "\").";
+    else
+        text += "\n\n" + error.text;
+    return text;
+}
+
+std::string ToolLines(std::string text, const std::string& argument, const std::string& archive)
+{
+    if (argument.empty())
+        return text;
+    for (std::size_t at = text.find(argument); at != std::string::npos; at = text.find(argument, at + archive.size()))
+        text.replace(at, argument.size(), archive);
+    return text;
+}
+
+}  // namespace moraine::infozip

@@ -1,0 +1,145 @@
+// The connect dialog: eight fields in a form, OK and Cancel.
+#include "dialogs/ConnectDialog.h"
+
+#include "dialogs/DialogButtons.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace moraine {
+
+namespace {
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string Bytes(const QLineEdit* edit)
+{
+    return edit->text().toStdString();
+}
+
+QLineEdit* DigitsEdit(const std::string& value, const char* name, QWidget* parent)
+{
+    auto* edit = new QLineEdit(Text(value), parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edit));
+    return edit;
+}
+
+}  // namespace
+
+ConnectDialog::ConnectDialog(const ConnectForm& form, QWidget* parent)
+    : QDialog(parent)
+    , m_form(form)
+    , m_host(new QLineEdit(Text(form.host), this))
+    , m_anonymous(new QCheckBox(QStringLiteral("Anonymous"), this))
+    , m_user(new QLineEdit(Text(form.userName), this))
+    , m_password(new QLineEdit(Text(form.password), this))
+    , m_port(DigitsEdit(form.port, "Port", this))
+    , m_proxy(new QCheckBox(QStringLiteral("Use configured proxy"), this))
+    , m_retries(DigitsEdit(form.retries, "Retries", this))
+    , m_delay(DigitsEdit(form.retryDelay, "RetryDelay", this))
+    , m_typedUser(form.anonymous ? std::string() : form.userName)
+    , m_typedPassword(form.anonymous ? std::string() : form.password)
+{
+    setWindowTitle(QStringLiteral("Open FTP connection"));
+    m_host->setObjectName(QStringLiteral("Host"));
+    m_anonymous->setObjectName(QStringLiteral("Anonymous"));
+    m_user->setObjectName(QStringLiteral("Username"));
+    m_password->setObjectName(QStringLiteral("Password"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_proxy->setObjectName(QStringLiteral("UseProxy"));
+    m_proxy->setChecked(form.proxyAvailable && form.useProxy);
+    m_proxy->setEnabled(form.proxyAvailable);
+    m_anonymous->setChecked(form.anonymous != 0);
+    if (form.anonymous) {
+        m_user->setEnabled(false);  // nothing typed yet to keep for when Anonymous is cleared
+        AnonymousToggled(true);
+    }
+    connect(m_anonymous, &QCheckBox::toggled, this, [this](bool on) { AnonymousToggled(on); });
+
+    auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("&Host"), m_host);
+    fields->addRow(QString(), m_anonymous);
+    fields->addRow(QStringLiteral("&Username"), m_user);
+    fields->addRow(QStringLiteral("&Password"), m_password);
+    fields->addRow(QStringLiteral("P&ort"), m_port);
+    fields->addRow(QString(), m_proxy);
+    fields->addRow(QStringLiteral("&Retries"), m_retries);
+    fields->addRow(QStringLiteral("Retry &delay"), m_delay);
+    QHBoxLayout* buttons = OkCancelRow(*this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    m_host->setFocus();
+}
+
+void ConnectDialog::AnonymousToggled(bool on)
+{
+    if (on) {
+        if (m_user->isEnabled()) {
+            m_typedUser = Bytes(m_user);
+            m_typedPassword = Bytes(m_password);
+        }
+        m_user->setText(QStringLiteral("anonymous"));
+        m_password->setText(Text(m_form.email));
+    } else {
+        m_user->setText(Text(m_typedUser));
+        m_password->setText(Text(m_typedPassword));
+    }
+    m_user->setEnabled(!on);
+    m_password->setEnabled(!on);
+}
+
+ConnectForm ConnectDialog::Form() const
+{
+    ConnectForm form = m_form;
+    form.host = Bytes(m_host).substr(0, 4096);
+    form.anonymous = m_anonymous->isChecked() ? 1 : 0;
+    form.userName = Bytes(m_user);
+    form.password = Bytes(m_password);
+    form.port = Bytes(m_port);
+    form.useProxy = m_proxy->isChecked() ? 1 : 0;
+    form.retries = Bytes(m_retries);
+    form.retryDelay = Bytes(m_delay);
+    return form;
+}
+
+bool ShowConnectDialog(QWidget* parent, ConnectForm& form)
+{
+    ConnectDialog dialog(form, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    form = dialog.Form();
+    return true;
+}
+
+bool ShowPasswordBox(QWidget* parent, const std::string& caption, const std::string& prompt, std::string& password)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(Text(caption));
+    auto* label = new QLabel(Text(prompt), &dialog);
+    auto* edit = new QLineEdit(&dialog);
+    edit->setObjectName(QStringLiteral("Password"));
+    edit->setEchoMode(QLineEdit::Password);
+    label->setBuddy(edit);
+    QHBoxLayout* buttons = OkCancelRow(dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addLayout(buttons);
+    edit->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    password = edit->text().toStdString();
+    return true;
+}
+
+}  // namespace moraine

@@ -1,0 +1,81 @@
+// Message boxes and the bug-report dialog.
+#include "dialogs/QtPrompts.h"
+
+#include "dialogs/BugReportDialog.h"
+#include "settings/Profile.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <utility>
+#include <vector>
+
+namespace moraine {
+
+namespace {
+
+std::vector<std::pair<QMessageBox::StandardButton, int>> buttonsFor(unsigned style)
+{
+    switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return { { QMessageBox::Ok, IDOK }, { QMessageBox::Cancel, IDCANCEL } };
+    case MB_ABORTRETRYIGNORE:
+        return { { QMessageBox::Abort, IDABORT }, { QMessageBox::Retry, IDRETRY },
+            { QMessageBox::Ignore, IDIGNORE } };
+    case MB_YESNOCANCEL:
+        return { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO }, { QMessageBox::Cancel, IDCANCEL } };
+    case MB_YESNO:
+        return { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO } };
+    case MB_RETRYCANCEL:
+        return { { QMessageBox::Retry, IDRETRY }, { QMessageBox::Cancel, IDCANCEL } };
+    default:
+        return { { QMessageBox::Ok, IDOK } };
+    }
+}
+
+QMessageBox::Icon iconFor(unsigned style)
+{
+    switch (style & MB_ICONMASK) {
+    case MB_ICONSTOP:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+int QtPrompts::ReportMessage(const std::string& text, unsigned style)
+{
+    QMessageBox box(iconFor(style), QApplication::applicationName(),
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    auto buttons = buttonsFor(style);
+    for (auto [button, id] : buttons)
+        box.addButton(button);
+    box.setDefaultButton(buttons.front().first);
+    // Escape and the close button answer Cancel, No or the one OK, as QMessageBox picks them.
+    box.exec();
+    auto clicked = box.standardButton(box.clickedButton());
+    for (auto [button, id] : buttons)
+        if (button == clicked)
+            return id;
+    return buttons.back().second;
+}
+
+bool QtPrompts::BugReport(const std::string& reportPath, std::string& description)
+{
+    // Read from the store itself: the dialog comes before the preferences are loaded.
+    BugReportDialog dialog(reportPath, MaintainerAddress());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    description = dialog.Description();
+    return true;
+}
+
+}  // namespace moraine

@@ -1,0 +1,391 @@
+// The folder handler's Copy, Copy As, Move, Move As and Delete of the selection, the files dropped
+// onto it, and the paths dragged out of it: the selection walks around the file-operation engine.
+#include "handlers/dir/DirHandler.h"
+
+#include "core/Report.h"
+#include "core/Trace.h"
+#include "handlers/dir/EntryCommands.h"
+#include "handlers/fileops/FileOps.h"
+#include "handlers/HandlerJob.h"
+#include "handlers/ListControl.h"
+#include "handlers/Lister.h"
+#include "platform/Paths.h"
+#include "platform/Volumes.h"
+#include "platform/Window.h"
+
+namespace moraine {
+
+namespace {
+constexpr const char* kTraceSource = "DirHandler";
+
+// The other lister's handler and folder for this job: what the job's worker read when it started,
+// else (an operation called directly) what the other lister shows now.
+struct Target {
+    BaseHandler* handler = nullptr;
+    std::string path;
+    bool folder = false;
+};
+
+Target TargetOf(const BaseHandler& self, Lister* other)
+{
+    const JobDestination& job = self.Destination();
+    const JobDestination destination
+        = job.handler && job.lister == other ? job : DestinationAt(other, CurrentBaseHandler(other));
+    Target target{ destination.handler, destination.path, destination.folderTarget };
+    if (target.folder)
+        target.path = platform::WithTrailingSlash(target.path);
+    return target;
+}
+
+void SendText(WindowHandle window, unsigned message, WPARAM wparam, const std::string& text)
+{
+    Send(window, message, wparam, reinterpret_cast<LPARAM>(&text));
+}
+
+// A copy or move that cannot start says why in the status line rather than doing nothing.
+const std::string kNotAFolder = kTargetNotAFolder;
+const std::string kSameFolder = "Source and target are the same folder";
+
+void Refuse(const std::string& why)
+{
+    SendText(MainFrame(), UM_STATUS_TEXT, 0, why);
+}
+
+// The end of a copy or move: the progress display closes and both lists count their rows again.
+void EndTransfer(WindowHandle lister, Lister* other)
+{
+    Send(lister, UM_PROGRESS_END);
+    Post(lister, UM_RECOUNT);
+    if (other)
+        Post(other->Handle(), UM_RECOUNT);
+}
+
+}  // namespace
+
+std::string DeleteQuestion(int files, int folders, const DeleteConfirmations& confirm)
+{
+    std::string text = "You are about to delete";
+    bool appended = false;
+    if (files > 1 && confirm.multiFile) {
+        text += " multiple files";
+        appended = true;
+    } else if (files == 1 && confirm.singleFile) {
+        text += " a file";
+        appended = true;
+    }
+    const char* folderText = folders > 1 && confirm.multiFolder ? " multiple folders"
+        : folders == 1 && confirm.singleFolder                   ? " a folder"
+                                                                 : nullptr;
+    if (folderText) {
+        if (appended)
+            text += " and";
+        text += folderText;
+        appended = true;
+    }
+    return appended ? text + "! Are you sure?" : std::string();
+}
+
+void DirHandler::SetDeleteConfirmations(std::function<DeleteConfirmations()> confirmations)
+{
+    m_deleteConfirmations = std::move(confirmations);
+}
+
+bool DirHandler::InFolderOrContainer() const
+{
+    return List() && (containerMode || IsFileSystem());
+}
+
+std::vector<DirHandler::Picked> DirHandler::PickSelection() const
+{
+    std::vector<Picked> picked;
+    const ItemTable& table = List()->Table();
+    const bool container = containerMode != 0;
+    const std::string folder = CurrentPath();
+    auto hold = table.Hold();
+    for (int i = 0; i < table.RowCount(); ++i) {
+        const ItemRow* row = table.RowAt(i);
+        if (!row || !row->selected || row->Has(RowFlag::Parent))
+            continue;
+        Picked p;
+        p.key = table.Key(i);
+        if (container) {
+            p.source = table.GetText(i, "Path");
+            p.name = std::string(platform::LastComponent(p.source));
+        } else {
+            p.name = table.GetText(i, "Name");
+            p.source = platform::JoinPath(folder, p.name);
+        }
+        p.folder = row->Has(RowFlag::Folder);
+        if (const std::uint64_t* size = table.GetInt64(i, "Size"))
+            p.size = *size;
+        picked.push_back(std::move(p));
+    }
+    return picked;
+}
+
+void DirHandler::DeselectKey(const std::string& key)
+{
+    const int row = List()->Table().DisplayIndexOf(key);
+    if (row >= 0)
+        List()->SetRowSelected(row, false);
+}
+
+void DirHandler::DriveChanged(const std::string& path)
+{
+    AnnounceDriveChanged(path);
+}
+
+// The source left its folder: its row goes from every list showing that folder, a folder's cache
+// slot (and those below it) goes too, and the container drops its own row.
+void DirHandler::AnnounceGone(const Picked& entry, bool folder)
+{
+    if (folder)
+        List()->BroadcastRemoveSlot(platform::WithTrailingSlash(entry.source));
+    if (containerMode) {
+        List()->BroadcastDelete(entry.name, platform::ParentPath(entry.source));
+        RemoveEntry(entry.source);
+    } else {
+        List()->BroadcastDelete(entry.name);
+    }
+}
+
+// --- Copy -------------------------------------------------------------------------------------------
+
+void DirHandler::Copy(Lister* otherLister)
+{
+    TRACE("Copy()");
+    askName = 0;
+    CopySelection(otherLister, JobCode::Copy);
+}
+
+void DirHandler::CopyAs(Lister* otherLister)
+{
+    TRACE("CopyAs()");
+    askName = 1;
+    CopySelection(otherLister, JobCode::CopyAs);
+    askName = 0;
+}
+
+void DirHandler::CopySelection(Lister* otherLister, int code)
+{
+    abort = 0;
+    if (!InFolderOrContainer())
+        return;
+    const char* function = code == JobCode::CopyAs ? "Copy As" : "Copy";
+    if (NothingSelected(function))
+        return;
+    const Target target = TargetOf(*this, otherLister);
+    if (!target.handler)
+        return;
+    const std::string here = platform::WithTrailingSlash(CurrentPath());
+    const bool local = target.folder;
+    if (local && target.path == here && !askName) {
+        Refuse(kSameFolder);
+        return;
+    }
+    const int kind = local ? 0 : target.handler->IsBrowseList() ? 0 : target.handler->GetReceiveKind();
+    if (!local && kind != 1 && kind != 2) {
+        Refuse(kNotAFolder);
+        return;
+    }
+
+    const std::vector<Picked> picked = PickSelection();
+    SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Copying: ");
+    FileOps ops(code, abort, ListerWindow());
+    AnnounceThrough(ops, *List());
+    std::vector<std::string> batchPaths;
+    std::vector<std::uint64_t> batchSizes;
+    int foldersLeft = 0;
+    for (const Picked& entry : picked) {
+        if (abort)
+            break;
+        std::string name = entry.name;
+        if (askName && !AskTargetName("Copy", name))
+            continue;
+        SendText(ListerWindow(), UM_PROGRESS_STEP, 1, entry.source);
+        if (local) {
+            const FileOps::Result r = ops.Copy(entry.source, platform::JoinPath(target.path, name));
+            if (r.targetExists)
+                List()->BroadcastAdd(name, target.path);
+            if (r.Done())
+                DeselectKey(entry.key);
+        } else if (kind == 2) {
+            if (entry.folder) {
+                ++foldersLeft;  // a batch takes files only; the folder stays selected
+                continue;
+            }
+            batchPaths.push_back(entry.source);
+            batchSizes.push_back(entry.size);
+            DeselectKey(entry.key);
+        } else if (target.handler->AddReference(entry.source, entry.size)) {
+            DeselectKey(entry.key);
+        }
+    }
+    if (!batchPaths.empty() && !abort)
+        target.handler->CopyIn(batchPaths, batchSizes);
+    FoldersLeftOut(function, foldersLeft);
+    EndTransfer(ListerWindow(), otherLister);
+    DriveChanged(here);
+    if (local)
+        DriveChanged(target.path);
+}
+
+// --- Move -------------------------------------------------------------------------------------------
+
+void DirHandler::Move(Lister* otherLister)
+{
+    TRACE("Move()");
+    askName = 0;
+    MoveSelection(otherLister, JobCode::Move);
+}
+
+void DirHandler::MoveAs(Lister* otherLister)
+{
+    TRACE("MoveAs()");
+    askName = 1;
+    MoveSelection(otherLister, JobCode::MoveAs);
+    askName = 0;
+}
+
+void DirHandler::MoveSelection(Lister* otherLister, int code)
+{
+    if (!InFolderOrContainer())
+        return;
+    const char* function = code == JobCode::MoveAs ? "Move As" : "Move";
+    if (NothingSelected(function))
+        return;
+    const Target target = TargetOf(*this, otherLister);
+    const std::string here = platform::WithTrailingSlash(CurrentPath());
+    if (!target.folder || target.path == here) {
+        if (target.handler)
+            Refuse(target.folder ? kSameFolder : kNotAFolder);
+        return;
+    }
+    abort = 0;
+    const std::vector<Picked> picked = PickSelection();
+    SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Moving: ");
+    FileOps ops(code, abort, ListerWindow());
+    AnnounceThrough(ops, *List());
+    for (const Picked& entry : picked) {
+        if (abort)
+            break;
+        std::string name = entry.name;
+        if (askName && !AskTargetName("Move", name))
+            continue;
+        SendText(ListerWindow(), UM_PROGRESS_STEP, 1, entry.source);
+        const FileOps::Result r = ops.Move(entry.source, platform::JoinPath(target.path, name));
+        if (r.sourceGone)
+            AnnounceGone(entry, entry.folder);
+        if (r.targetExists)
+            List()->BroadcastAdd(name, target.path);
+        if (!r.sourceGone && r.Done())
+            DeselectKey(entry.key);
+    }
+    EndTransfer(ListerWindow(), otherLister);
+    UpdateStatus();
+    DriveChanged(here);
+    DriveChanged(target.path);
+}
+
+// --- Delete -----------------------------------------------------------------------------------------
+
+void DirHandler::Delete()
+{
+    TRACE("Delete()");
+    if (!InFolderOrContainer())
+        return;
+    ItemTable& table = List()->Table();
+    if (const ItemRow* first = table.RowAt(0); first && first->Has(RowFlag::Parent) && first->selected)
+        List()->SetRowSelected(0, false);
+    if (NothingSelected("Delete"))
+        return;
+    DeleteConfirmations confirm;
+    if (m_deleteConfirmations)
+        OnListerThread([&] { confirm = m_deleteConfirmations(); });
+    if (!ConfirmDelete(table.SelectedFiles(), table.SelectedFolders(), confirm))
+        return;
+
+    abort = 0;
+    const std::vector<Picked> picked = PickSelection();
+    // The list stays as it is (not in its loading state) while Delete runs: a question about an
+    // item is asked with the item in sight, and each deleted row leaves it as it goes.
+    SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Deleting: ");
+    FileOps ops(JobCode::Delete, abort, ListerWindow());
+    for (const Picked& entry : picked) {
+        if (abort)
+            break;
+        SendText(ListerWindow(), UM_PROGRESS_STEP, 1, entry.source);
+        const FileOps::Result r = ops.Delete(entry.source);
+        if (r.sourceGone)
+            AnnounceGone(entry, entry.folder);
+    }
+    Post(ListerWindow(), UM_RECOUNT);
+    Send(ListerWindow(), UM_PROGRESS_END);
+    DriveChanged(CurrentPath());
+}
+
+// --- Dropped files and drags ------------------------------------------------------------------------
+
+int DirHandler::CopyIn(const std::vector<std::string>& paths, std::span<const std::uint64_t>)
+{
+    TRACE("CopyIn()");
+    if (!List() || containerMode || !IsFileSystem())
+        return 0;
+    ReceiveDropped(paths, JobCode::CopyIn);
+    return 1;
+}
+
+int DirHandler::MoveIn(const std::vector<std::string>& paths, std::span<const std::uint64_t>)
+{
+    TRACE("MoveIn()");
+    if (!List() || containerMode || !IsFileSystem())
+        return 0;
+    const std::string here = platform::WithTrailingSlash(CurrentPath());
+    if (!paths.empty() && platform::ParentPath(platform::WithoutTrailingSlash(paths.front())) == here)
+        return 0;
+    ReceiveDropped(paths, JobCode::MoveIn);
+    return 1;
+}
+
+void DirHandler::ReceiveDropped(const std::vector<std::string>& paths, int code)
+{
+    const bool move = code == JobCode::MoveIn;
+    const std::string here = platform::WithTrailingSlash(CurrentPath());
+    abort = 0;
+    SendText(ListerWindow(), UM_PROGRESS_BEGIN, paths.size(), move ? "Moving: " : "Copying: ");
+    FileOps ops(code, abort, ListerWindow());
+    AnnounceThrough(ops, *List());
+    for (const std::string& dropped : paths) {
+        if (abort)
+            break;
+        SendText(ListerWindow(), UM_PROGRESS_STEP, 1, dropped);
+        // The engine refuses a path that is not absolute, and a folder dropped into itself.
+        const std::string source = platform::WithoutTrailingSlash(dropped);
+        const std::string name(platform::LastComponent(source));
+        const platform::EntryInfo before = platform::Folder::Open(platform::ParentPath(source)).Info(name);
+        const FileOps::Result r
+            = move ? ops.Move(source, platform::JoinPath(here, name)) : ops.Copy(source, platform::JoinPath(here, name));
+        if (r.sourceGone) {
+            if (before.kind == platform::EntryType::Folder)
+                List()->BroadcastRemoveSlot(platform::WithTrailingSlash(source));
+            List()->BroadcastDelete(name, platform::ParentPath(source));
+        }
+        if (r.targetExists)
+            List()->BroadcastAdd(name);
+    }
+    EndTransfer(ListerWindow(), nullptr);
+    DriveChanged(here);
+    if (move && !paths.empty())
+        DriveChanged(paths.front());
+}
+
+int DirHandler::FillDropFiles(std::vector<std::string>& paths)
+{
+    if (!InFolderOrContainer())
+        return 0;
+    for (const Picked& entry : PickSelection())
+        paths.push_back(entry.source);
+    return paths.empty() ? 0 : 1;
+}
+
+}  // namespace moraine

@@ -1,0 +1,88 @@
+// The single-entry steps shared by the folder list's and the folder tree's commands.
+#include "handlers/dir/EntryCommands.h"
+
+#include "core/Report.h"
+#include "handlers/dir/DirHandler.h"
+#include "platform/Folder.h"
+#include "platform/Paths.h"
+#include "platform/RenameEntry.h"
+
+#include <cerrno>
+#include <random>
+
+namespace moraine {
+
+namespace {
+constexpr const char* kNotAName = "A name may not be empty, \".\" or \"..\", and may not hold \"/\".";
+constexpr const char* kExistsQuestion = "File already exists. Owerwrite?";
+} // namespace
+
+bool AskPlainName(const std::string& caption, const std::string& prompt, std::string& name)
+{
+    std::string text = name;
+    for (;;) {
+        if (!AskInputBox(caption, prompt, text))
+            return false;
+        if (platform::IsPlainName(text)) {
+            name = text;
+            return true;
+        }
+        ReportMessage(kNotAName, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+int AskRenameTo(const std::string& name, bool abortEnabled, std::string& text)
+{
+    for (;;) {
+        const int answer = AskRenamePrompt("Rename " + name, "To:", text, abortEnabled);
+        if (answer != IDOK || platform::IsPlainName(text))
+            return answer;
+        ReportMessage(kNotAName, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+bool RenameInPlace(const std::string& path, const std::string& newName)
+{
+    const std::string target = platform::JoinPath(platform::ParentPath(path), newName);
+    // Never onto another entry: the system's rename would replace it without a word.
+    if (const platform::SystemError error = platform::RenameEntry(path, target); error.Failed()) {
+        ReportMessage("Cannot rename " + path + " to " + newName + ":\n" + error.text, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+bool MakeShortcutIn(const std::string& path, const std::string& name, const std::string& target)
+{
+    platform::SystemError error;
+    const platform::Folder folder = platform::Folder::Open(path, &error);
+    if (folder.IsOpen())
+        error = folder.MakeLink(name, target);
+    if (error.code == EEXIST) {
+        if (ReportMessage(kExistsQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+        // Short, so that a name close to the system's limit still has room for it.
+        const std::string temporary = ".moraine-link-" + std::to_string(std::random_device {}());
+        folder.RemoveFile(temporary);
+        error = folder.MakeLink(temporary, target);
+        if (!error.Failed()) {
+            error = folder.Rename(temporary, folder, name, platform::Replace::Yes);
+            if (error.Failed())
+                folder.RemoveFile(temporary);
+        }
+    }
+    if (error.Failed()) {
+        ReportMessage("Cannot create shortcut " + platform::JoinPath(path, name) + ":\n" + error.text,
+            MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+bool ConfirmDelete(int files, int folders, const DeleteConfirmations& confirm)
+{
+    const std::string question = DeleteQuestion(files, folders, confirm);
+    return question.empty() || ReportMessage(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+} // namespace moraine

@@ -1,0 +1,560 @@
+// The copy, move and delete walks, their prompts and their progress.
+#include "handlers/fileops/FileOps.h"
+
+#include "core/Report.h"
+#include "core/Trace.h"
+#include "handlers/ListControl.h"
+#include "platform/Paths.h"
+#include "platform/Volumes.h"
+#include "platform/Window.h"
+#include "platform/Trash.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace moraine {
+
+using platform::EntryInfo;
+using platform::EntryType;
+using platform::Folder;
+using platform::Replace;
+using platform::SystemError;
+
+namespace {
+constexpr const char* kTraceSource = "BaseHandler";
+constexpr std::uint64_t kBlock = 32768;  // files longer than this show their bytes
+constexpr auto kStepInterval = std::chrono::milliseconds(50);
+constexpr const char* kNotAName = "A name may not be empty, \".\" or \"..\", and may not hold \"/\".";
+}  // namespace
+
+bool AskTargetName(const char* verb, std::string& name)
+{
+    std::string text = name;
+    for (;;) {
+        if (AskRenamePrompt(std::string(verb) + " " + name, "As:", text, false) != IDOK)
+            return false;
+        if (platform::IsPlainName(text)) {
+            name = text;
+            return true;
+        }
+        ReportMessage(kNotAName, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void AnnounceDriveChanged(const std::string& path)
+{
+    if (!platform::IsAbsolutePath(path))
+        return;
+    std::optional<platform::Volume> volume = platform::VolumeOf(path);
+    if (volume && MainFrame())
+        PostTextW(MainFrame(), UM_DRIVECHANGED, volume->root);
+}
+
+void AnnounceThrough(FileOps& ops, ListControl& list)
+{
+    ops.SetAnnouncer([&list](FileOps::Change change, const std::string& folder, const std::string& name) {
+        change == FileOps::Change::Added ? list.BroadcastAdd(name, folder) : list.BroadcastDelete(name, folder);
+    });
+}
+
+struct FileOps::Ends {
+    Folder fromFolder;
+    Folder toFolder;
+    std::string fromName;
+    std::string toName;
+    std::string fromPath;
+    std::string toPath;
+    Place From() const { return { fromFolder, fromName, fromPath }; }
+    Place To() const { return { toFolder, toName, toPath }; }
+};
+
+FileOps::FileOps(int operation, std::atomic<int>& abort, WindowHandle progressTo)
+    : m_operation(operation), m_abort(abort), m_answers(abort), m_progressTo(progressTo)
+{
+}
+
+// --- Shared steps -----------------------------------------------------------------------------------
+
+bool FileOps::Retry(const std::string& path, ErrorCause cause, const SystemError& error)
+{
+    if (Aborted())
+        return false;
+    TRACE("File operation failed: " + path + ": " + error.text);
+    return m_answers.Answer(path, m_operation, cause, error) == BatchAnswers::Next::Retry && !Aborted();
+}
+
+FileOps::Result FileOps::GaveUp(bool targetExists) const
+{
+    return { Aborted() ? Outcome::Aborted : Outcome::Skipped, targetExists, false };
+}
+
+FileOps::Outcome FileOps::Ended(bool complete) const
+{
+    return Aborted() ? Outcome::Aborted : complete ? Outcome::Done : Outcome::Partial;
+}
+
+void FileOps::Step(const std::string& path)
+{
+    if (!m_progressTo)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastStep < kStepInterval)
+        return;
+    m_lastStep = now;
+    Send(m_progressTo, UM_PROGRESS_STEP, 0, reinterpret_cast<LPARAM>(&path));
+}
+
+void FileOps::Announce(Change change, const std::string& folder, const std::vector<std::string>& names)
+{
+    if (!m_announce)
+        return;
+    const std::string slashed = platform::WithTrailingSlash(folder);
+    for (const std::string& name : names)
+        m_announce(change, slashed, name);
+}
+
+void FileOps::BytesBegin(std::uint64_t size)
+{
+    m_bytesPercent = -1;
+    if (!m_progressTo || size <= kBlock)
+        return;
+    Send(m_progressTo, UM_BYTES_BEGIN, 100);
+    m_bytesPercent = 0;
+}
+
+void FileOps::BytesEnd(bool complete)
+{
+    if (m_bytesPercent < 0)
+        return;
+    if (complete && m_bytesPercent != 100)
+        Send(m_progressTo, UM_BYTES_POS, 100);
+    Send(m_progressTo, UM_BYTES_END);
+    m_bytesPercent = -1;
+}
+
+platform::CopyHooks FileOps::Hooks(bool durable)
+{
+    platform::CopyHooks hooks;
+    hooks.aborted = [this] { return Aborted(); };
+    hooks.progress = [this](std::uint64_t done, std::uint64_t total) {
+        if (m_bytesPercent < 0 || total == 0)
+            return;
+        const int percent = static_cast<int>(std::min<std::uint64_t>(done, total) * 100 / total);
+        if (percent == m_bytesPercent)
+            return;
+        m_bytesPercent = percent;
+        Send(m_progressTo, UM_BYTES_POS, static_cast<WPARAM>(percent));
+    };
+    hooks.durable = durable;
+    return hooks;
+}
+
+bool FileOps::OpenEnds(const std::string& source, const std::string& target, Ends& ends, bool pair)
+{
+    ends.fromPath = platform::WithoutTrailingSlash(source);
+    ends.toPath = platform::WithoutTrailingSlash(target);
+    ends.fromName = std::string(platform::LastComponent(ends.fromPath));
+    ends.toName = std::string(platform::LastComponent(ends.toPath));
+    for (;;) {
+        SystemError e;
+        if (!platform::IsAbsolutePath(ends.fromPath) || !platform::IsAbsolutePath(ends.toPath))
+            e = SystemError::FromErrno(platform::kErrorNotAbsolute);
+        else if (!platform::IsPlainName(ends.fromName) || !platform::IsPlainName(ends.toName))
+            e = SystemError::FromErrno(platform::kErrorNotPlainName);
+        if (!e)
+            ends.fromFolder = Folder::Open(platform::ParentPath(ends.fromPath), &e);
+        if (!e && pair)
+            ends.toFolder = Folder::Open(platform::ParentPath(ends.toPath), &e);
+        EntryInfo info;
+        if (!e)
+            info = ends.fromFolder.Info(ends.fromName, &e);
+        if (!e && !pair)
+            return true;
+        if (!e && info.SameAs(ends.toFolder.Info(ends.toName)))
+            e = SystemError::FromErrno(platform::kErrorSameFile);
+        if (!e && info.kind == EntryType::Folder && ends.toFolder.IsSameOrBelow(info))
+            e = SystemError::FromErrno(platform::kErrorIntoItself);
+        if (!e)
+            return true;
+        if (!Retry(ends.fromPath, ErrorCause::Other, e))
+            return false;
+    }
+}
+
+FileOps::Result FileOps::OnEnds(const std::string& source, const std::string& target, bool pair,
+                                const std::function<Result(const Ends&)>& work)
+{
+    Ends ends;
+    if (!OpenEnds(source, target, ends, pair))
+        return GaveUp();
+    return work(ends);
+}
+
+Folder FileOps::OpenChild(const Place& item)
+{
+    for (;;) {
+        SystemError e;
+        Folder folder = item.folder.OpenChild(item.name, &e);
+        if (folder.IsOpen() || !Retry(item.path, ErrorCause::Other, e))
+            return folder;
+    }
+}
+
+std::vector<std::string> FileOps::NamesOf(const Folder& folder, const std::string& path)
+{
+    for (;;) {
+        SystemError e;
+        std::vector<std::string> names = folder.Names(&e);
+        if (!e || !Retry(path, ErrorCause::Other, e))
+            return names;
+    }
+}
+
+std::optional<FileOps::Result> FileOps::OpenWalk(const Place& from, const Place& to, Folder& source, Folder& target,
+                                                 bool& made)
+{
+    source = OpenChild(from);
+    if (!source.IsOpen())
+        return GaveUp();
+    target = TargetFolder(to, made);
+    if (!target.IsOpen())
+        return GaveUp(made);
+    return std::nullopt;
+}
+
+Folder FileOps::TargetFolder(const Place& to, bool& made)
+{
+    made = false;
+    bool merge = false;
+    for (;;) {
+        SystemError e = to.folder.MakeFolder(to.name);
+        if (!e) {
+            made = true;
+            break;
+        }
+        if (e.code == EEXIST && to.folder.Info(to.name).kind == EntryType::Folder) {
+            // Overwrite on a folder lets the entries go in, each asked for on its own.
+            if (merge || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force)
+                break;
+            if (!Retry(to.path, ErrorCause::Exists, e))
+                return {};
+            merge = true;
+            continue;
+        }
+        if (!Retry(to.path, ErrorCause::Other, e))
+            return {};
+    }
+    return OpenChild(to);
+}
+
+bool FileOps::RemoveSource(const Place& item, bool folder)
+{
+    for (;;) {
+        SystemError e = folder ? item.folder.RemoveFolder(item.name) : item.folder.RemoveFile(item.name);
+        if (!e || e.code == ENOENT)
+            return true;
+        if (!Retry(item.path, ErrorCause::Other, e))
+            return false;
+    }
+}
+
+// --- Copy -------------------------------------------------------------------------------------------
+
+FileOps::Result FileOps::Copy(const std::string& source, const std::string& target)
+{
+    TRACE("Copy one item()");
+    return OnEnds(source, target, true, [this](const Ends& ends) { return CopyEntry(ends.From(), ends.To()); });
+}
+
+FileOps::Result FileOps::CopyEntry(const Place& from, const Place& to)
+{
+    if (Aborted())
+        return { Outcome::Aborted };
+    EntryInfo info;
+    for (;;) {
+        SystemError e;
+        info = from.folder.Info(from.name, &e);
+        if (info.Exists())
+            break;
+        if (!Retry(from.path, ErrorCause::Other, e))
+            return GaveUp();
+    }
+    if (info.kind == EntryType::Folder)
+        return CopyFolder(from, to);
+    return CopyFileEntry(from, to, info, false);
+}
+
+FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const EntryInfo& info, bool durable)
+{
+    bool overwrite = false;
+    for (;;) {
+        const bool replace = overwrite || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force;
+        BytesBegin(info.kind == EntryType::File ? info.size : 0);
+        SystemError e = from.folder.CopyFile(from.name, to.folder, to.name, replace ? Replace::Yes : Replace::No,
+                                             Hooks(durable));
+        BytesEnd(!e);
+        if (!e)
+            return { Outcome::Done, true, false };
+        if (Aborted() || e.code == platform::kErrorAborted)
+            return { Outcome::Aborted };
+        const ErrorCause cause = e.code == EEXIST ? ErrorCause::Exists : ErrorCause::Other;
+        if (!Retry(cause == ErrorCause::Exists ? to.path : from.path, cause, e))
+            return GaveUp();
+        overwrite = overwrite || cause == ErrorCause::Exists;
+    }
+}
+
+FileOps::Result FileOps::CopyFolder(const Place& from, const Place& to)
+{
+    Folder source;
+    Folder target;
+    bool made = false;
+    if (const std::optional<Result> failed = OpenWalk(from, to, source, target, made))
+        return *failed;
+    bool complete = true;
+    std::vector<std::string> added;
+    for (const std::string& name : NamesOf(source, from.path)) {
+        if (Aborted())
+            break;
+        const std::string fromPath = platform::JoinPath(from.path, name);
+        const std::string toPath = platform::JoinPath(to.path, name);
+        Step(fromPath);
+        Result r = CopyEntry({ source, name, fromPath }, { target, name, toPath });
+        complete = complete && r.Done();
+        if (!made && r.targetExists)
+            added.push_back(name);
+    }
+    // Last, so that a read-only folder was still writable while it was filled.
+    if (made)
+        source.CopyAttributesTo(target);
+    Announce(Change::Added, to.path, added);
+    return { Ended(complete), true, false };
+}
+
+// --- Move -------------------------------------------------------------------------------------------
+
+FileOps::Result FileOps::Move(const std::string& source, const std::string& target)
+{
+    TRACE("Move one item()");
+    return OnEnds(source, target, true, [this](const Ends& ends) { return MoveEntry(ends.From(), ends.To()); });
+}
+
+FileOps::Result FileOps::MoveEntry(const Place& from, const Place& to)
+{
+    if (Aborted())
+        return { Outcome::Aborted };
+    bool overwrite = false;
+    for (;;) {
+        SystemError e;
+        const EntryInfo info = from.folder.Info(from.name, &e);
+        const EntryInfo there = to.folder.Info(to.name);
+        if (!info.Exists()) {
+            if (!Retry(from.path, ErrorCause::Other, e))
+                return GaveUp();
+            continue;
+        }
+        const bool folder = info.kind == EntryType::Folder;
+        const bool folderThere = there.kind == EntryType::Folder;
+        if (info.SameAs(there)) {
+            e = SystemError::FromErrno(platform::kErrorSameFile);
+        } else {
+            // A folder is renamed only where nothing has its name; a file may replace a file.
+            const bool replace = !folder && there.Exists() && !folderThere
+                && (overwrite || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force);
+            e = from.folder.Rename(from.name, to.folder, to.name, replace ? Replace::Yes : Replace::No);
+            if (!e)
+                return { Outcome::Done, true, true };
+            if (e.code == EXDEV)
+                return folder ? MoveFolderAcross(from, to) : MoveFileAcross(from, to, info);
+        }
+        if ((e.code == EEXIST || e.code == ENOTEMPTY) && folder == folderThere) {
+            if (folder && (overwrite || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force))
+                return MoveIntoFolder(from, to);
+            if (!Retry(to.path, ErrorCause::Exists, SystemError::FromErrno(EEXIST)))
+                return GaveUp();
+            overwrite = true;
+            continue;
+        }
+        if (!Retry(from.path, ErrorCause::Other, e))
+            return GaveUp();
+    }
+}
+
+FileOps::Result FileOps::MoveFileAcross(const Place& from, const Place& to, const EntryInfo& info)
+{
+    // The copy is flushed to the disk before its source goes.
+    Result copied = CopyFileEntry(from, to, info, true);
+    if (!copied.Done())
+        return copied;
+    if (Aborted())
+        return { Outcome::Aborted, true, false };
+    const bool gone = RemoveSource(from, false);
+    return { gone ? Outcome::Done : GaveUp().outcome, true, gone };
+}
+
+FileOps::Result FileOps::MoveFolderAcross(const Place& from, const Place& to)
+{
+    Folder source;
+    Folder target;
+    bool made = false;
+    if (const std::optional<Result> failed = OpenWalk(from, to, source, target, made))
+        return *failed;
+    bool complete = true;
+    std::vector<std::string> copiedFiles;
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+    for (const std::string& name : NamesOf(source, from.path)) {
+        if (Aborted())
+            break;
+        const std::string fromPath = platform::JoinPath(from.path, name);
+        const std::string toPath = platform::JoinPath(to.path, name);
+        const Place child{ source, name, fromPath };
+        const Place childTarget{ target, name, toPath };
+        Step(fromPath);
+        SystemError e;
+        const EntryInfo info = source.Info(name, &e);
+        Result r;
+        if (info.kind == EntryType::Folder) {
+            r = MoveFolderAcross(child, childTarget);
+        } else if (info.Exists()) {
+            r = CopyFileEntry(child, childTarget, info, false);
+            if (r.Done())
+                copiedFiles.push_back(name);
+        } else {
+            complete = false;  // gone meanwhile
+            continue;
+        }
+        complete = complete && r.Done();
+        if (info.kind == EntryType::Folder) {
+            complete = complete && r.sourceGone;
+            if (r.sourceGone)
+                removed.push_back(name);
+        }
+        if (!made && r.targetExists)
+            added.push_back(name);
+    }
+    // The sources of this folder's copied files go only once the copies are on the disk: one
+    // flush of the target's file system for the whole folder, not one per file.
+    if (!copiedFiles.empty()) {
+        if (SystemError e = target.SyncFileSystem()) {
+            Retry(to.path, ErrorCause::Other, e);
+            copiedFiles.clear();
+            complete = false;
+        }
+    }
+    for (const std::string& name : copiedFiles) {
+        const std::string fromPath = platform::JoinPath(from.path, name);
+        if (RemoveSource({ source, name, fromPath }, false))
+            removed.push_back(name);
+        else
+            complete = false;
+    }
+    if (made)
+        source.CopyAttributesTo(target);
+    return EndFolderMove(from, to, complete, added, removed);
+}
+
+FileOps::Result FileOps::EndFolderMove(const Place& from, const Place& to, bool complete,
+                                       const std::vector<std::string>& added,
+                                       const std::vector<std::string>& removed)
+{
+    Announce(Change::Added, to.path, added);
+    const bool gone = complete && !Aborted() && RemoveSource(from, true);
+    if (!gone)
+        Announce(Change::Removed, from.path, removed);
+    return { Ended(gone), true, gone };
+}
+
+FileOps::Result FileOps::MoveIntoFolder(const Place& from, const Place& to)
+{
+    Folder source = OpenChild(from);
+    if (!source.IsOpen())
+        return GaveUp();
+    SystemError e;
+    Folder target = to.folder.OpenChild(to.name, &e);
+    if (!target.IsOpen()) {
+        Retry(to.path, ErrorCause::Other, e);
+        return GaveUp();
+    }
+    bool complete = true;
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+    for (const std::string& name : NamesOf(source, from.path)) {
+        if (Aborted())
+            break;
+        const std::string fromPath = platform::JoinPath(from.path, name);
+        Step(fromPath);
+        Result r = MoveEntry({ source, name, fromPath }, { target, name, platform::JoinPath(to.path, name) });
+        complete = complete && r.Done() && r.sourceGone;
+        if (r.targetExists)
+            added.push_back(name);
+        if (r.sourceGone)
+            removed.push_back(name);
+    }
+    return EndFolderMove(from, to, complete, added, removed);
+}
+
+// --- Delete -----------------------------------------------------------------------------------------
+
+FileOps::Result FileOps::Delete(const std::string& path)
+{
+    TRACE("Delete one item()");
+    return OnEnds(path, path, false, [this](const Ends& ends) { return DeleteEntry(ends.From(), true); });
+}
+
+FileOps::Result FileOps::DeleteForGood(const std::string& path)
+{
+    TRACE("Delete for good()");
+    return OnEnds(path, path, false, [this](const Ends& ends) { return DeleteEntry(ends.From(), false); });
+}
+
+FileOps::Result FileOps::DeleteEntry(const Place& item, bool toTrash)
+{
+    if (Aborted())
+        return { Outcome::Aborted };
+    SystemError e;
+    const EntryInfo info = item.folder.Info(item.name, &e);
+    if (!info.Exists()) {
+        if (e.code == ENOENT)
+            return { Outcome::Done, false, true };  // someone else was quicker
+        Retry(item.path, ErrorCause::Other, e);
+        return GaveUp();
+    }
+    if (info.kind != EntryType::Link && info.ReadOnly()
+        && !Retry(item.path, ErrorCause::ReadOnly, SystemError::FromErrno(EACCES)))
+        return GaveUp();
+    if (toTrash) {
+        e = platform::MoveToTrash(item.folder, item.name, item.path);
+        if (!e)
+            return { Outcome::Done, false, true };
+        // Nothing is deleted for good unless the user says so.
+        if (!Retry(item.path, ErrorCause::NoTrash, e))
+            return GaveUp();
+    }
+    return DeleteTree(item);
+}
+
+FileOps::Result FileOps::DeleteTree(const Place& item)
+{
+    const EntryInfo info = item.folder.Info(item.name);
+    if (info.kind != EntryType::Folder) {
+        const bool gone = RemoveSource(item, false);
+        return { gone ? Outcome::Done : GaveUp().outcome, false, gone };
+    }
+    Folder folder = OpenChild(item);
+    if (!folder.IsOpen())
+        return GaveUp();
+    folder.MakeWritable();
+    bool complete = true;
+    for (const std::string& name : NamesOf(folder, item.path)) {
+        if (Aborted())
+            break;
+        const std::string path = platform::JoinPath(item.path, name);
+        Step(path);
+        complete = DeleteTree({ folder, name, path }).sourceGone && complete;
+    }
+    const bool gone = complete && !Aborted() && RemoveSource(item, true);
+    return { Ended(gone), false, gone };
+}
+
+}  // namespace moraine

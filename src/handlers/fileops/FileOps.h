@@ -1,0 +1,165 @@
+// FileOps: the copy, move and delete engine of the local handlers (the folder handler and the
+// tree handler). One object serves one command: it keeps the command's batch answers, shared by
+// every level of a folder walk, reads the handler's abort flag, puts every failure to the user
+// through the error prompt, and reports progress to the lister.
+//
+// What it promises:
+// - Nothing is lost. A file is copied into a temporary file in the target folder and only then
+//   put in place (platform/Folder.h); an error, an abort, a full disk or a killed process leaves
+//   the old target as it was and no partial file under the target's name.
+// - A move deletes a source only after its copy is complete and on the disk; a move on one volume
+//   is a rename that never replaces a folder. A cross-volume move is what rename refuses (EXDEV).
+// - The source is never the target: the same file by another name, or a folder into itself or
+//   below itself, is refused with a message.
+// - No walk follows a symbolic link: a link is copied, moved and deleted as a link. Walks go from
+//   opened folder to opened folder.
+// - Delete moves a whole item into the Trash in one step; an item that cannot go there is deleted
+//   for good only after the user said so.
+//
+// Threads: a command's object lives on its job worker; only the abort flag is shared (Abort sets
+// it from the lister's thread). Progress goes to `progressTo` by Send: UM_PROGRESS_STEP (0, path)
+// for the entries inside a folder, at most about 20 times a second, and UM_BYTES_BEGIN (100),
+// UM_BYTES_POS (percent, sent when the whole percentage changes), UM_BYTES_END for a file longer
+// than one 32 KiB block.
+#pragma once
+
+#include "handlers/fileops/ErrorPrompt.h"
+#include "platform/Folder.h"
+#include "platform/MessageQueue.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace moraine {
+
+class ListControl;
+
+class FileOps {
+public:
+    enum class Outcome {
+        Done,     // everything is in place
+        Partial,  // the target (folder) exists, but something in it was skipped or failed
+        Skipped,  // nothing was done (the user skipped it, or chose None earlier)
+        Aborted,  // the command is to stop; what this item left is as Partial or Skipped says
+    };
+    struct Result {
+        Outcome outcome = Outcome::Skipped;
+        bool targetExists = false;  // the target now exists (announce it)
+        bool sourceGone = false;    // the source no longer exists (announce its removal)
+        bool Done() const { return outcome == Outcome::Done; }
+    };
+
+    // `operation` is the job code the prompts are captioned by (JobCode::Copy, Move, Delete, or
+    // the As / In variants). `abort` is the handler's flag and outlives this object; `progressTo`
+    // is the lister's window (0 sends nothing).
+    FileOps(int operation, std::atomic<int>& abort, WindowHandle progressTo);
+
+    // Copies the entry `source` (a file, link, FIFO or a folder with everything in it) to the full
+    // path `target`. A folder onto an existing folder asks Overwrite (which merges: the entries go
+    // in, each asked for on its own) unless the batch answers decide.
+    Result Copy(const std::string& source, const std::string& target);
+    // Moves `source` to `target`: a rename on one volume, else a copy of each file followed by the
+    // deletion of its source once the copy is on the disk (and of each emptied folder).
+    Result Move(const std::string& source, const std::string& target);
+    // Moves `path` into the Trash; a read-only item asks first (Delete / Delete All / Delete None),
+    // and so does one that cannot go into the Trash before it is deleted for good.
+    Result Delete(const std::string& path);
+    // Deletes `path` for good (a folder with everything in it), without the Trash.
+    Result DeleteForGood(const std::string& path);
+
+    // Told of the entries a walk adds to a folder that existed before (a merge) and of those it
+    // takes from a source folder that stays (a move that skipped something), so that lists and
+    // cached copies of those folders follow. `folder` ends with "/". Not called for the item
+    // itself, nor inside folders the walk made or removed whole.
+    enum class Change { Added, Removed };
+    void SetAnnouncer(std::function<void(Change, const std::string& folder, const std::string& name)> announce)
+    {
+        m_announce = std::move(announce);
+    }
+
+    BatchAnswers& Answers() { return m_answers; }
+    bool Aborted() const { return m_abort.load() != 0; }
+
+private:
+    struct Place {
+        const platform::Folder& folder;
+        const std::string& name;
+        const std::string& path;  // full path, for the prompts and the progress texts
+    };
+
+    Result CopyEntry(const Place& from, const Place& to);
+    Result CopyFileEntry(const Place& from, const Place& to, const platform::EntryInfo& info, bool durable);
+    Result CopyFolder(const Place& from, const Place& to);
+    Result MoveEntry(const Place& from, const Place& to);
+    Result MoveFileAcross(const Place& from, const Place& to, const platform::EntryInfo& info);
+    Result MoveFolderAcross(const Place& from, const Place& to);
+    Result MoveIntoFolder(const Place& from, const Place& to);
+    // The end of a folder move: the entries put into the target are announced, the emptied source
+    // folder is removed, and the entries that left a source folder that stays are announced.
+    Result EndFolderMove(const Place& from, const Place& to, bool complete,
+                         const std::vector<std::string>& added, const std::vector<std::string>& removed);
+    // The target folder of a folder copy or move: made (`made` set), or an existing folder the
+    // user let the entries go into. Closed when the user skipped it.
+    platform::Folder TargetFolder(const Place& to, bool& made);
+    // Opens the source folder of a folder copy or move and its target folder (TargetFolder);
+    // what the walk gives back when either cannot be opened, else nothing.
+    std::optional<Result> OpenWalk(const Place& from, const Place& to, platform::Folder& source,
+                                   platform::Folder& target, bool& made);
+    // The folder `item` names, opened (closed when the user gave up on it).
+    platform::Folder OpenChild(const Place& item);
+    std::vector<std::string> NamesOf(const platform::Folder& folder, const std::string& path);
+    // Removes entry `name` (a file or an empty folder), asking to retry on failure.
+    bool RemoveSource(const Place& item, bool folder);
+    Result DeleteEntry(const Place& item, bool toTrash);
+    Result DeleteTree(const Place& item);
+
+    // Opens the folders holding `source` and (with `pair`) `target` and checks they can be worked
+    // on: absolute paths, a plain last name, not the same object, not a folder into itself.
+    struct Ends;
+    bool OpenEnds(const std::string& source, const std::string& target, Ends& ends, bool pair);
+    // Runs `work` on the opened ends; given up on when they cannot be opened.
+    Result OnEnds(const std::string& source, const std::string& target, bool pair,
+                  const std::function<Result(const Ends&)>& work);
+
+    // The prompt for a failure; true when the item is to be tried again.
+    bool Retry(const std::string& path, ErrorCause cause, const platform::SystemError& error);
+    // Result for an item given up on.
+    Result GaveUp(bool targetExists = false) const;
+    // The outcome of a folder's walk: Done when `complete`, else Partial (Aborted after an abort).
+    Outcome Ended(bool complete) const;
+
+    void Step(const std::string& path);
+    void Announce(Change change, const std::string& folder, const std::vector<std::string>& names);
+    platform::CopyHooks Hooks(bool durable);
+    void BytesBegin(std::uint64_t size);
+    void BytesEnd(bool complete);
+
+    const int m_operation;
+    std::atomic<int>& m_abort;  // not owned
+    BatchAnswers m_answers;
+    const WindowHandle m_progressTo;
+    std::chrono::steady_clock::time_point m_lastStep{};
+    int m_bytesPercent = -1;
+    std::function<void(Change, const std::string&, const std::string&)> m_announce;
+};
+
+// What the local handlers share around the engine.
+
+// Asks the new name of an entry for Copy As / Move As: the rename prompt captioned `verb` and the
+// name, "As:", until the user gives a plain name (or cancels: false, `name` unchanged). Any thread.
+bool AskTargetName(const char* verb, std::string& name);
+
+// Has the main frame tell the listers that the volume holding `path` changed (UM_DRIVECHANGED,
+// posted, with its mount root); nothing for a path that is not absolute. Any thread.
+void AnnounceDriveChanged(const std::string& path);
+
+// Lists and cached copies of the folders a walk of `ops` changed inside follow it, through the
+// broadcasts of `list`.
+void AnnounceThrough(FileOps& ops, ListControl& list);
+
+}  // namespace moraine

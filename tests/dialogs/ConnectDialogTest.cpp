@@ -1,0 +1,70 @@
+// The "Open FTP connection" dialog: it opens with the form it is given, Anonymous fills and locks
+// the login and gives back what was typed when cleared, the proxy box needs a configured proxy,
+// and the number fields take digits only.
+#include "dialogs/ConnectDialog.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace moraine;
+
+namespace {
+
+template <class W>
+W* Child(QWidget& dialog, const char* name)
+{
+    W* widget = dialog.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+TEST(ConnectDialog, AnonymousProxyAndDigits)
+{
+    ConnectForm form;
+    form.host = "ftp.example.org";
+    form.anonymous = 0;
+    form.userName = "bob";
+    form.password = "secret";
+    form.port = "2121";
+    form.useProxy = 1;
+    form.email = "me@example.org";
+    ConnectDialog dialog(form);
+    EXPECT_EQ(dialog.windowTitle(), "Open FTP connection");
+    auto* anonymous = Child<QCheckBox>(dialog, "Anonymous");
+    auto* user = Child<QLineEdit>(dialog, "Username");
+    auto* password = Child<QLineEdit>(dialog, "Password");
+    auto* proxy = Child<QCheckBox>(dialog, "UseProxy");
+    auto* port = Child<QLineEdit>(dialog, "Port");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(proxy->isEnabled()) << "no proxy is configured";
+    EXPECT_FALSE(proxy->isChecked());
+
+    anonymous->setChecked(true);
+    EXPECT_FALSE(user->isEnabled());
+    EXPECT_EQ(user->text(), "anonymous");
+    EXPECT_EQ(password->text(), "me@example.org");
+    EXPECT_EQ(dialog.Form().password, "me@example.org");
+    anonymous->setChecked(false);
+    EXPECT_TRUE(user->isEnabled());
+    EXPECT_EQ(user->text(), "bob");
+    EXPECT_EQ(password->text(), "secret");
+
+    port->clear();
+    QTest::keyClicks(port, "8a0-21");
+    EXPECT_EQ(dialog.Form().port, "8021");
+    EXPECT_EQ(dialog.Form().host, "ftp.example.org");
+
+    form.anonymous = 1;
+    form.proxyAvailable = true;
+    ConnectDialog anonymousFirst(form);
+    EXPECT_FALSE(Child<QLineEdit>(anonymousFirst, "Username")->isEnabled());
+    EXPECT_TRUE(Child<QCheckBox>(anonymousFirst, "UseProxy")->isEnabled());
+    EXPECT_TRUE(Child<QCheckBox>(anonymousFirst, "UseProxy")->isChecked());
+    Child<QCheckBox>(anonymousFirst, "Anonymous")->setChecked(false);
+    EXPECT_EQ(Child<QLineEdit>(anonymousFirst, "Username")->text(), "") << "nothing was typed before";
+}
+
+}  // namespace

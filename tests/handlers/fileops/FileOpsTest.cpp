@@ -1,0 +1,564 @@
+// The copy, move and delete engine on real files: the answers of the error prompt, folders onto
+// folders, links, special files, byte names, sparse files, the refusals that protect a source,
+// moves on one volume and across two, and the Trash as other file managers read it.
+#include "core/Report.h"
+#include "handlers/fileops/FileOps.h"
+#include "handlers/HandlerJob.h"
+#include "platform/Trash.h"
+#include "support/EmptiedTrash.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempTree.h"
+#include "support/UnprivilegedUser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace moraine;
+using moraine::test::TempTree;
+using moraine::test::NamesIn;
+using moraine::test::ReadFile;
+using Outcome = FileOps::Outcome;
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const std::string& path, const std::string& contents, mode_t mode = 0644)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << contents;
+    }
+    ::chmod(path.c_str(), mode);
+}
+
+struct stat Lstat(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        st.st_mode = 0;
+    return st;
+}
+
+bool Exists(const std::string& path)
+{
+    return Lstat(path).st_mode != 0;
+}
+
+using Strings = std::vector<std::string>;
+
+class Ops : public ::testing::Test {
+protected:
+    void SetUp() override { SetFallbackPrompts(&prompts); }
+    void TearDown() override { SetFallbackPrompts(nullptr); }
+
+    std::string P(const std::string& relative) const { return tree.Path(relative); }
+
+    TempTree tree;
+    test::ScriptedPrompts prompts;
+    std::atomic<int> abort{ 0 };
+};
+
+// --- Copy -------------------------------------------------------------------------------------------
+
+TEST_F(Ops, CopyOneFileByTheAnswersToAnExistingTarget)
+{
+    struct Case {
+        const char* row;
+        bool targetExists;
+        mode_t targetMode;
+        int answer;  // 0: nothing asked
+        const char* expected;
+        Outcome outcome;
+    };
+    const Case table[] = {
+        { "new target", false, 0644, 0, "new", Outcome::Done },
+        { "exists, Overwrite", true, 0644, kAnswerOk, "new", Outcome::Done },
+        { "exists, Overwrite All", true, 0644, kAnswerAll, "new", Outcome::Done },
+        { "exists, Skip", true, 0644, kAnswerSkip, "old", Outcome::Skipped },
+        { "exists, Overwrite None", true, 0644, kAnswerNone, "old", Outcome::Skipped },
+        { "exists, Abort", true, 0644, kAnswerAbort, "old", Outcome::Aborted },
+        { "read-only target, Overwrite", true, 0444, kAnswerOk, "new", Outcome::Done },
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.row);
+        TempTree t;
+        test::ScriptedPrompts p;
+        SetFallbackPrompts(&p);
+        Write(t.Path("src/a.txt"), "new", 0640);
+        if (c.targetExists)
+            Write(t.Path("dst/a.txt"), "old", c.targetMode);
+        fs::create_directories(t.Path("dst"));
+        if (c.answer)
+            p.AnswerErrorPrompt(c.answer);
+        std::atomic<int> flag{ 0 };
+        FileOps ops(JobCode::Copy, flag, 0);
+        EXPECT_EQ(ops.Copy(t.Path("src/a.txt"), t.Path("dst/a.txt")).outcome, c.outcome);
+        EXPECT_EQ(ReadFile(t.Path("dst/a.txt")), c.expected);
+        EXPECT_EQ(NamesIn(t.Path("dst")), Strings{ "a.txt" });
+        EXPECT_EQ(ReadFile(t.Path("src/a.txt")), "new");
+        ASSERT_EQ(p.ErrorQuestions().size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(p.ErrorQuestions()[0].caption, "Error Copying a.txt");
+            EXPECT_EQ(p.ErrorQuestions()[0].okText, "Overwrite");
+        }
+        if (std::string(c.expected) == "new") {
+            EXPECT_EQ(Lstat(t.Path("dst/a.txt")).st_mode & 07777, 0640u);
+        }
+        EXPECT_EQ(flag.load(), c.outcome == Outcome::Aborted ? 1 : 0);
+    }
+    SetFallbackPrompts(&prompts);
+}
+
+TEST_F(Ops, CopyKeepsModeAndTimes)
+{
+    Write(P("src/f"), "x", 0600);
+    const timespec times[2] = { { 1000000000, 123456789 }, { 1200000000, 987654321 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, P("src/f").c_str(), times, 0), 0);
+    fs::create_directories(P("dst"));
+    FileOps ops(JobCode::Copy, abort, 0);
+    ASSERT_TRUE(ops.Copy(P("src/f"), P("dst/f")).Done());
+    const struct stat st = Lstat(P("dst/f"));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+    EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+}
+
+TEST_F(Ops, OverwriteAllOnAFolderReachesIntoItsSubFolders)
+{
+    Write(P("src/d/a"), "new a");
+    Write(P("src/d/sub/b"), "new b");
+    Write(P("src/d/sub/c"), "new c");
+    Write(P("dst/d/a"), "old a");
+    Write(P("dst/d/sub/b"), "old b");
+    Write(P("dst/d/keep"), "kept");
+    prompts.AnswerErrorPrompt(kAnswerAll);
+    FileOps ops(JobCode::Copy, abort, 0);
+    FileOps::Result r = ops.Copy(P("src/d"), P("dst/d"));
+    EXPECT_EQ(r.outcome, Outcome::Done);
+    ASSERT_EQ(prompts.ErrorQuestions().size(), 1u);  // the folder only
+    EXPECT_EQ(prompts.ErrorQuestions()[0].caption, "Error Copying d");
+    EXPECT_EQ(ReadFile(P("dst/d/a")), "new a");
+    EXPECT_EQ(ReadFile(P("dst/d/sub/b")), "new b");
+    EXPECT_EQ(ReadFile(P("dst/d/sub/c")), "new c");
+    EXPECT_EQ(ReadFile(P("dst/d/keep")), "kept");
+}
+
+TEST_F(Ops, OverwriteNoneSkipsLaterExistingTargetsWithoutAsking)
+{
+    for (const char* name : { "a", "b", "c" }) {
+        Write(P(std::string("src/") + name), "new");
+        Write(P(std::string("dst/") + name), "old");
+    }
+    Write(P("src/d"), "new");
+    prompts.AnswerErrorPrompt(kAnswerNone);
+    FileOps ops(JobCode::Copy, abort, 0);
+    for (const char* name : { "a", "b", "c", "d" })
+        ops.Copy(P(std::string("src/") + name), P(std::string("dst/") + name));
+    EXPECT_EQ(prompts.ErrorQuestions().size(), 1u);
+    EXPECT_EQ(ReadFile(P("dst/b")), "old");
+    EXPECT_EQ(ReadFile(P("dst/d")), "new");
+}
+
+TEST_F(Ops, FolderOntoFolderWithSkipLeavesBothAlone)
+{
+    Write(P("src/d/a"), "new");
+    Write(P("dst/d/a"), "old");
+    prompts.AnswerErrorPrompt(kAnswerSkip);
+    FileOps ops(JobCode::Copy, abort, 0);
+    EXPECT_EQ(ops.Copy(P("src/d"), P("dst/d")).outcome, Outcome::Skipped);
+    EXPECT_EQ(ReadFile(P("dst/d/a")), "old");
+    EXPECT_EQ(prompts.ErrorQuestions()[0].okText, "Overwrite");
+}
+
+TEST_F(Ops, LinksAreCopiedAsLinksAndNeverFollowed)
+{
+    Write(P("outside/secret"), "s");
+    Write(P("src/d/f"), "f");
+    fs::create_symlink("../../outside", P("src/d/to-folder"));
+    fs::create_symlink("no-such-file", P("src/d/dangling"));
+    fs::create_directories(P("dst"));
+    FileOps ops(JobCode::Copy, abort, 0);
+    ASSERT_TRUE(ops.Copy(P("src/d"), P("dst/d")).Done());
+    EXPECT_TRUE(S_ISLNK(Lstat(P("dst/d/to-folder")).st_mode));
+    EXPECT_EQ(fs::read_symlink(P("dst/d/to-folder")), "../../outside");
+    EXPECT_EQ(fs::read_symlink(P("dst/d/dangling")), "no-such-file");
+    EXPECT_EQ(NamesIn(P("dst/d")), (Strings{ "dangling", "f", "to-folder" }));
+    // A link given as the item itself is copied as the link too.
+    fs::create_symlink("outside", P("top-link"));
+    ASSERT_TRUE(ops.Copy(P("top-link"), P("dst/top-link")).Done());
+    EXPECT_TRUE(S_ISLNK(Lstat(P("dst/top-link")).st_mode));
+}
+
+TEST_F(Ops, FifoIsRecreatedAndASocketIsRefusedUnopened)
+{
+    Write(P("src/d/plain"), "p");
+    ASSERT_EQ(::mkfifo(P("src/d/pipe").c_str(), 0640), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = P("src/d/sock");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_directories(P("dst"));
+
+    FileOps ops(JobCode::Copy, abort, 0);
+    EXPECT_EQ(ops.Copy(P("src/d"), P("dst/d")).outcome, Outcome::Partial);
+    ::close(sock);
+    EXPECT_TRUE(S_ISFIFO(Lstat(P("dst/d/pipe")).st_mode));
+    EXPECT_EQ(Lstat(P("dst/d/pipe")).st_mode & 0777, 0640u);
+    EXPECT_FALSE(Exists(P("dst/d/sock")));
+    EXPECT_EQ(ReadFile(P("dst/d/plain")), "p");
+    ASSERT_EQ(prompts.ErrorQuestions().size(), 1u);
+    EXPECT_EQ(prompts.ErrorQuestions()[0].caption, "Error Copying sock");
+    EXPECT_NE(prompts.ErrorQuestions()[0].message.find("A device or socket is not copied"), std::string::npos);
+    EXPECT_EQ(prompts.ErrorQuestions()[0].allText, "");
+}
+
+TEST_F(Ops, NamesThatAreNotUtf8AreCopiedByteForByte)
+{
+    const std::string folder = "caf\xe9";
+    const std::string file = "\xff\xfe\x01name";
+    Write(P("src/" + folder + "/" + file), "bytes");
+    fs::create_directories(P("dst"));
+    FileOps ops(JobCode::Copy, abort, 0);
+    ASSERT_TRUE(ops.Copy(P("src/" + folder), P("dst/" + folder)).Done());
+    EXPECT_EQ(ReadFile(P("dst/" + folder + "/" + file)), "bytes");
+}
+
+TEST_F(Ops, SparseFileKeepsItsHoles)
+{
+    const std::string source = P("sparse");
+    const off_t size = 64 << 20;
+    {
+        int fd = ::open(source.c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
+        ASSERT_EQ(::pwrite(fd, "tail", 4, size - 4), 4);
+        ::close(fd);
+    }
+    if (static_cast<off_t>(Lstat(source).st_blocks) * 512 >= size)
+        GTEST_SKIP() << "this file system keeps no holes";
+    FileOps ops(JobCode::Copy, abort, 0);
+    ASSERT_TRUE(ops.Copy(source, P("copy")).Done());
+    const struct stat st = Lstat(P("copy"));
+    EXPECT_EQ(st.st_size, size);
+    EXPECT_LT(static_cast<off_t>(st.st_blocks) * 512, 1 << 20);
+    const std::string copy = ReadFile(P("copy"));
+    EXPECT_EQ(copy.substr(0, 4), "head");
+    EXPECT_EQ(copy.substr(size - 4), "tail");
+    EXPECT_EQ(copy.find_first_not_of('\0', 4), static_cast<std::size_t>(size - 4));
+}
+
+TEST_F(Ops, SourceIsNeverItsOwnTarget)
+{
+    Write(P("d/a"), "a");
+    Write(P("d/sub/b"), "b");
+    ASSERT_EQ(::link(P("d/a").c_str(), P("hard").c_str()), 0);
+    fs::create_symlink(P("d"), P("link-to-d"));
+    struct Case {
+        const char* row;
+        std::string source;
+        std::string target;
+        const char* text;
+    };
+    const Case table[] = {
+        { "the same name", P("d/a"), P("d/a"), "The target is the source itself" },
+        { "a hard link", P("d/a"), P("hard"), "The target is the source itself" },
+        { "through a linked folder", P("d/a"), P("link-to-d/a"), "The target is the source itself" },
+        { "a folder into itself", P("d"), P("d/sub/d"), "A folder cannot go into itself" },
+        { "a folder onto itself", P("d"), P("link-to-d/sub/.."), "Not a name for one entry of a folder" },
+        { "a relative target", P("d/a"), "d/a", "Not a full path" },
+    };
+    for (int operation : { JobCode::Copy, JobCode::Move }) {
+        for (const Case& c : table) {
+            SCOPED_TRACE(std::string(c.row) + (operation == JobCode::Copy ? " (copy)" : " (move)"));
+            test::ScriptedPrompts p;
+            SetFallbackPrompts(&p);
+            std::atomic<int> flag{ 0 };
+            FileOps ops(operation, flag, 0);
+            FileOps::Result r = operation == JobCode::Copy ? ops.Copy(c.source, c.target) : ops.Move(c.source, c.target);
+            EXPECT_EQ(r.outcome, Outcome::Skipped);
+            ASSERT_EQ(p.ErrorQuestions().size(), 1u);
+            EXPECT_NE(p.ErrorQuestions()[0].message.find(c.text), std::string::npos) << p.ErrorQuestions()[0].message;
+            EXPECT_EQ(ReadFile(P("d/a")), "a");
+            EXPECT_EQ(ReadFile(P("d/sub/b")), "b");
+        }
+    }
+    SetFallbackPrompts(&prompts);
+    EXPECT_EQ(NamesIn(P("d")), (Strings{ "a", "sub" }));
+    EXPECT_EQ(NamesIn(P("d/sub")), Strings{ "b" });
+}
+
+// --- Move -------------------------------------------------------------------------------------------
+
+TEST_F(Ops, MoveOnOneVolumeRenamesAndNeverReplacesAFolder)
+{
+    Write(P("src/f"), "f");
+    Write(P("src/d/a"), "a");
+    Write(P("src/e/x"), "new x");
+    Write(P("dst/e/x"), "old x");
+    Write(P("dst/e/y"), "y");
+    fs::create_directories(P("dst/empty"));
+    fs::create_directories(P("src/empty"));
+    Write(P("src/empty/inside"), "i");
+    const ino_t inode = Lstat(P("src/f")).st_ino;
+    FileOps ops(JobCode::Move, abort, 0);
+    EXPECT_TRUE(ops.Move(P("src/f"), P("dst/f")).Done());
+    EXPECT_EQ(Lstat(P("dst/f")).st_ino, inode);  // renamed, not copied
+    EXPECT_TRUE(ops.Move(P("src/d"), P("dst/d")).Done());
+    EXPECT_EQ(ReadFile(P("dst/d/a")), "a");
+
+    // An empty folder of the target's name is not replaced silently: it is asked for.
+    prompts.AnswerErrorPrompt(kAnswerSkip);
+    EXPECT_EQ(ops.Move(P("src/empty"), P("dst/empty")).outcome, Outcome::Skipped);
+    EXPECT_EQ(ReadFile(P("src/empty/inside")), "i");
+    EXPECT_TRUE(NamesIn(P("dst/empty")).empty());
+    // Overwrite on a folder merges: the entries go in (each asked for) and the emptied source goes.
+    prompts.AnswerErrorPrompt(kAnswerOk);  // the folder
+    prompts.AnswerErrorPrompt(kAnswerOk);  // x
+    FileOps::Result r = ops.Move(P("src/e"), P("dst/e"));
+    EXPECT_TRUE(r.Done());
+    EXPECT_TRUE(r.sourceGone);
+    EXPECT_EQ(ReadFile(P("dst/e/x")), "new x");
+    EXPECT_EQ(ReadFile(P("dst/e/y")), "y");
+    EXPECT_FALSE(Exists(P("src/e")));
+    EXPECT_EQ(prompts.ErrorQuestions().size(), 3u);
+    EXPECT_EQ(prompts.ErrorQuestions()[0].caption, "Error Moving empty");
+}
+
+// A folder on another volume than the tree, removed at the end; nothing when there is none.
+class OtherVolume {
+public:
+    OtherVolume()
+    {
+        char pattern[] = "/dev/shm/moraine-move-XXXXXX";
+        if (::mkdtemp(pattern))
+            m_root = std::string(pattern) + "/";
+    }
+    ~OtherVolume()
+    {
+        std::error_code ec;
+        if (!m_root.empty())
+            fs::remove_all(m_root, ec);
+    }
+    bool Usable(const std::string& than) const
+    {
+        return !m_root.empty() && Lstat(m_root).st_dev != Lstat(than).st_dev;
+    }
+    std::string Path(const std::string& relative) const { return m_root + relative; }
+
+private:
+    std::string m_root;
+};
+
+TEST_F(Ops, MoveAcrossVolumesCopiesThenDeletesEachSource)
+{
+    OtherVolume other;
+    if (!other.Usable(tree.Root()))
+        GTEST_SKIP() << "/dev/shm is not another volume here";
+    Write(P("src/f"), std::string(100000, 'f'), 0600);
+    Write(P("src/d/a"), "a");
+    Write(P("src/d/sub/b"), "b");
+    fs::create_symlink("a", P("src/d/link"));
+    Write(P("src/exists"), "new");
+    Write(other.Path("exists"), "old");
+    FileOps ops(JobCode::Move, abort, 0);
+    EXPECT_TRUE(ops.Move(P("src/f"), other.Path("f")).Done());
+    EXPECT_EQ(ReadFile(other.Path("f")), std::string(100000, 'f'));
+    EXPECT_EQ(Lstat(other.Path("f")).st_mode & 07777, 0600u);
+    FileOps::Result r = ops.Move(P("src/d"), other.Path("d"));
+    EXPECT_TRUE(r.Done());
+    EXPECT_TRUE(r.sourceGone);
+    EXPECT_EQ(ReadFile(other.Path("d/sub/b")), "b");
+    EXPECT_EQ(fs::read_symlink(other.Path("d/link")), "a");
+    // A target that exists keeps its file when the user skips; the source stays too.
+    prompts.AnswerErrorPrompt(kAnswerSkip);
+    EXPECT_EQ(ops.Move(P("src/exists"), other.Path("exists")).outcome, Outcome::Skipped);
+    EXPECT_EQ(ReadFile(other.Path("exists")), "old");
+    EXPECT_EQ(NamesIn(P("src")), Strings{ "exists" });
+    EXPECT_EQ(prompts.ErrorQuestions().at(0).caption, "Error Moving exists");
+}
+
+// --- Delete and the Trash ---------------------------------------------------------------------------
+
+// Decodes a .trashinfo Path the way another program would: Python's own URL unquoting.
+std::string Unquoted(const std::string& encoded)
+{
+    const std::string command = "/usr/bin/python3 -c 'import sys,urllib.parse; "
+                                "sys.stdout.buffer.write(urllib.parse.unquote_to_bytes(sys.argv[1]))' '"
+        + encoded + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+std::string InfoPath(const std::string& info)
+{
+    std::istringstream in(info);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("Path=", 0) == 0)
+            return line.substr(5);
+    return {};
+}
+
+class Trash : public Ops {
+protected:
+    test::EmptiedTrash emptied;
+    const std::string& trash = emptied.path;
+};
+
+TEST_F(Trash, ItemsGoWholeWithInfoThatOtherProgramsCanRestore)
+{
+    const std::string odd = "caf\xe9 %20 & #?.txt";
+    Write(P("f.txt"), "first");
+    Write(P("d/sub/inner"), "i");
+    Write(P(odd), "odd");
+    FileOps ops(JobCode::Delete, abort, 0);
+    EXPECT_TRUE(ops.Delete(P("f.txt")).Done());
+    Write(P("f.txt"), "second");
+    EXPECT_TRUE(ops.Delete(P("f.txt")).Done());
+    EXPECT_TRUE(ops.Delete(P("d")).Done());
+    EXPECT_TRUE(ops.Delete(P(odd)).Done());
+    EXPECT_TRUE(NamesIn(tree.Root()).empty());
+    EXPECT_TRUE(prompts.ErrorQuestions().empty());
+
+    EXPECT_EQ(NamesIn(trash + "files"), (Strings{ odd, "d", "f.txt", "f.txt.2" }));
+    EXPECT_EQ(ReadFile(trash + "files/f.txt"), "first");
+    EXPECT_EQ(ReadFile(trash + "files/f.txt.2"), "second");
+    EXPECT_EQ(ReadFile(trash + "files/d/sub/inner"), "i");
+    struct Entry {
+        std::string name;
+        std::string original;
+    };
+    for (const Entry& e : { Entry{ "f.txt", P("f.txt") }, Entry{ "f.txt.2", P("f.txt") }, Entry{ "d", P("d") },
+                            Entry{ odd, P(odd) } }) {
+        SCOPED_TRACE(e.name);
+        const std::string info = ReadFile(trash + "info/" + e.name + ".trashinfo");
+        EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
+        EXPECT_NE(info.find("\nDeletionDate="), std::string::npos);
+        const std::string path = InfoPath(info);
+        EXPECT_EQ(path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.~/%"),
+                  std::string::npos);
+        EXPECT_EQ(Unquoted(path), e.original);
+    }
+}
+
+TEST_F(Trash, DeletingATreeNeverTouchesWhatALinkInsidePointsTo)
+{
+    Write(P("outside/keep"), "k");
+    Write(P("doomed/f"), "f");
+    fs::create_symlink(P("outside"), P("doomed/link"));
+    fs::create_symlink(P("outside/keep"), P("doomed/file-link"));
+    FileOps ops(JobCode::Delete, abort, 0);
+    EXPECT_TRUE(ops.DeleteForGood(P("doomed")).Done());
+    EXPECT_FALSE(Exists(P("doomed")));
+    EXPECT_EQ(ReadFile(P("outside/keep")), "k");
+    // A link selected itself goes as the link.
+    fs::create_symlink(P("outside"), P("top-link"));
+    EXPECT_TRUE(ops.Delete(P("top-link")).Done());
+    EXPECT_TRUE(S_ISLNK(Lstat(trash + "files/top-link").st_mode));
+    EXPECT_EQ(ReadFile(P("outside/keep")), "k");
+}
+
+TEST_F(Trash, ReadOnlyItemsAskWithTheirOwnButtons)
+{
+    Write(P("r1"), "1", 0444);
+    Write(P("r2"), "2", 0444);
+    Write(P("r3"), "3", 0444);
+    Write(P("w"), "w", 0644);
+    prompts.AnswerErrorPrompt(kAnswerOk);
+    prompts.AnswerErrorPrompt(kAnswerNone);
+    FileOps ops(JobCode::Delete, abort, 0);
+    EXPECT_TRUE(ops.Delete(P("r1")).Done());
+    EXPECT_EQ(ops.Delete(P("r2")).outcome, Outcome::Skipped);
+    EXPECT_EQ(ops.Delete(P("r3")).outcome, Outcome::Skipped);  // None: not asked again
+    EXPECT_TRUE(ops.Delete(P("w")).Done());
+    ASSERT_EQ(prompts.ErrorQuestions().size(), 2u);
+    const ErrorQuestion q = prompts.ErrorQuestions()[0];
+    EXPECT_EQ(q.caption, "Error Deleting r1");
+    EXPECT_EQ(q.okText, "Delete");
+    EXPECT_EQ(q.allText, "Delete All");
+    EXPECT_EQ(q.noneText, "Delete None");
+    EXPECT_EQ(NamesIn(tree.Root()), (Strings{ "r2", "r3" }));
+}
+
+TEST_F(Trash, WhatCannotGoToTheTrashIsDeletedForGoodOnlyWhenTheUserSaysSo)
+{
+    // A home trash that cannot be made: its name is taken by a file.
+    Write(trash.substr(0, trash.size() - 1), "not a folder");
+    Write(P("a"), "a");
+    Write(P("b/inner"), "b");
+    Write(P("c"), "c");
+    prompts.AnswerErrorPrompt(kAnswerSkip);
+    prompts.AnswerErrorPrompt(kAnswerAll);
+    FileOps ops(JobCode::Delete, abort, 0);
+    EXPECT_EQ(ops.Delete(P("a")).outcome, Outcome::Skipped);
+    EXPECT_TRUE(ops.Delete(P("b")).Done());
+    EXPECT_TRUE(ops.Delete(P("c")).Done());  // Delete All: not asked again
+    EXPECT_EQ(NamesIn(tree.Root()), Strings{ "a" });
+    ASSERT_EQ(prompts.ErrorQuestions().size(), 2u);
+    const ErrorQuestion q = prompts.ErrorQuestions()[0];
+    EXPECT_EQ(q.caption, "Error Deleting a");
+    EXPECT_EQ(q.okText, "Delete");
+    EXPECT_EQ(q.allText, "Delete All");
+    EXPECT_NE(q.message.find("Trash"), std::string::npos);
+    std::error_code ec;
+    fs::remove(trash.substr(0, trash.size() - 1), ec);
+}
+
+// --- Permissions, as a user the system refuses ------------------------------------------------------
+
+TEST(OpsUnprivileged, PermissionErrorsOfferRetryNotOverwriteAndLoseNothing)
+{
+    MORAINE_AS_UNPRIVILEGED_USER();
+    TempTree tree;
+    test::ScriptedPrompts prompts;
+    SetFallbackPrompts(&prompts);
+    Write(tree.Path("src/a"), "new");
+    Write(tree.Path("locked/a"), "old");
+    ::chmod(tree.Path("locked").c_str(), 0555);
+    prompts.AnswerErrorPrompt(kAnswerAll);   // the existing target
+    prompts.AnswerErrorPrompt(kAnswerSkip);  // the refusal to write into the folder
+    std::atomic<int> abort{ 0 };
+    FileOps ops(JobCode::Copy, abort, 0);
+    EXPECT_EQ(ops.Copy(tree.Path("src/a"), tree.Path("locked/a")).outcome, Outcome::Skipped);
+    EXPECT_EQ(ReadFile(tree.Path("locked/a")), "old");
+    EXPECT_EQ(NamesIn(tree.Path("locked")), Strings{ "a" });
+    auto asked = prompts.ErrorQuestions();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].okText, "Retry");
+    EXPECT_EQ(asked[1].allText, "");
+    EXPECT_NE(asked[1].message.find(platform::SystemErrorText(EACCES)), std::string::npos);
+
+    // Deleting a tree for good opens the read-only folders inside it.
+    Write(tree.Path("tree/ro/f"), "f");
+    ::chmod(tree.Path("tree/ro").c_str(), 0555);
+    EXPECT_TRUE(ops.DeleteForGood(tree.Path("tree")).Done());
+    EXPECT_FALSE(Exists(tree.Path("tree")));
+    SetFallbackPrompts(nullptr);
+}
+
+}  // namespace
