@@ -98,6 +98,19 @@ void CopyXattrs(int from, int to)
     }
 }
 
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The same file with the same contents as far as the system tells: nothing was written to it
+// between the two looks.
+bool Unchanged(const struct stat& before, const struct stat& after)
+{
+    return before.st_dev == after.st_dev && before.st_ino == after.st_ino && before.st_size == after.st_size
+        && SameTime(before.st_mtim, after.st_mtim) && SameTime(before.st_ctim, after.st_ctim);
+}
+
 void CopyTimes(const struct stat& st, int fd)
 {
     const timespec times[2] = { st.st_atim, st.st_mtim };
@@ -520,10 +533,12 @@ SystemError Folder::CopyFile(const std::string& name, const Folder& to, const st
     }
     if (!e) {
         // The copy is complete only when it has every byte the source had when it was opened,
-        // and the source did not grow or shrink meanwhile.
-        struct stat now, copied;
-        if (::fstat(in, &now) != 0 || now.st_size != opened.st_size || ::fstat(temp.Descriptor(), &copied) != 0
-            || copied.st_size != opened.st_size)
+        // and the source was not written meanwhile (its size, its change and modification times
+        // are as they were) nor replaced by another file under its name.
+        struct stat now, copied, named;
+        if (::fstat(in, &now) != 0 || !Unchanged(opened, now) || ::fstat(temp.Descriptor(), &copied) != 0
+            || copied.st_size != opened.st_size || ::fstatat(m_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
+            || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
             e = SystemError::FromErrno(kErrorSourceChanged);
     }
     if (!e) {
@@ -545,17 +560,37 @@ SystemError Folder::CopyFile(const std::string& name, const Folder& to, const st
     return e;
 }
 
-void Folder::CopyAttributesTo(const Folder& target) const
+Folder::Attributes Folder::SaveAttributes() const
 {
+    Attributes saved;
     struct stat st;
     if (::fstat(m_fd, &st) != 0)
+        return saved;
+    saved.valid = true;
+    saved.mode = st.st_mode & 07777;
+    saved.owner = st.st_uid;
+    saved.group = st.st_gid;
+    saved.accessed = st.st_atim;
+    saved.modified = st.st_mtim;
+    return saved;
+}
+
+void Folder::CopyAttributesTo(const Folder& target) const
+{
+    CopyAttributesTo(target, SaveAttributes());
+}
+
+void Folder::CopyAttributesTo(const Folder& target, const Attributes& saved) const
+{
+    if (!saved.valid)
         return;
-    mode_t mode = st.st_mode & 07777;
-    if (::fchown(target.m_fd, st.st_uid, st.st_gid) != 0)
+    mode_t mode = saved.mode;
+    if (::fchown(target.m_fd, saved.owner, saved.group) != 0)
         mode &= 01777;
     CopyXattrs(m_fd, target.m_fd);
     ::fchmod(target.m_fd, mode);
-    CopyTimes(st, target.m_fd);
+    const timespec times[2] = { saved.accessed, saved.modified };
+    ::futimens(target.m_fd, times);
 }
 
 void Folder::MakeWritable() const

@@ -11,6 +11,7 @@
 #include "platform/SystemError.h"
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -105,10 +106,23 @@ public:
     SystemError CopyFile(const std::string& name, const Folder& to, const std::string& toName, Replace replace,
                          const CopyHooks& hooks) const;
 
+    // This folder's mode, owner and times as they are now: what a copy of it is given once it is
+    // filled, after the walk that filled it may have changed the source's times (a move removes
+    // the entries it took).
+    struct Attributes {
+        bool valid = false;
+        unsigned mode = 0;
+        unsigned owner = 0;
+        unsigned group = 0;
+        timespec accessed{};
+        timespec modified{};
+    };
+    Attributes SaveAttributes() const;
     // Gives `target` (a folder copied from this one) this folder's mode, extended attributes and
-    // times. Failures of single attributes are ignored, as a copy onto another file system loses
-    // what it cannot hold.
+    // times, as they are now or as `saved` kept them. Failures of single attributes are ignored,
+    // as a copy onto another file system loses what it cannot hold.
     void CopyAttributesTo(const Folder& target) const;
+    void CopyAttributesTo(const Folder& target, const Attributes& saved) const;
     // Adds owner write and search to this folder's mode when they are missing and the folder is
     // ours (emptying a read-only folder for good).
     void MakeWritable() const;

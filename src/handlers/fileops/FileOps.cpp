@@ -165,11 +165,12 @@ bool FileOps::OpenEnds(const std::string& source, const std::string& target, End
             ends.fromFolder = Folder::Open(platform::ParentPath(ends.fromPath), &e);
         if (!e && pair)
             ends.toFolder = Folder::Open(platform::ParentPath(ends.toPath), &e);
+        // A single item (Delete) is looked at by the caller, which takes one that is gone for done.
+        if (!pair && (!e || e.code == ENOENT))
+            return true;
         EntryInfo info;
         if (!e)
             info = ends.fromFolder.Info(ends.fromName, &e);
-        if (!e && !pair)
-            return true;
         if (!e && info.SameAs(ends.toFolder.Info(ends.toName)))
             e = SystemError::FromErrno(platform::kErrorSameFile);
         if (!e && info.kind == EntryType::Folder && ends.toFolder.IsSameOrBelow(info))
@@ -399,6 +400,8 @@ FileOps::Result FileOps::MoveFolderAcross(const Place& from, const Place& to)
     bool made = false;
     if (const std::optional<Result> failed = OpenWalk(from, to, source, target, made))
         return *failed;
+    // The source's times before the walk takes its entries away.
+    const Folder::Attributes attributes = source.SaveAttributes();
     bool complete = true;
     std::vector<std::string> copiedFiles;
     std::vector<std::string> added;
@@ -450,7 +453,7 @@ FileOps::Result FileOps::MoveFolderAcross(const Place& from, const Place& to)
             complete = false;
     }
     if (made)
-        source.CopyAttributesTo(target);
+        source.CopyAttributesTo(target, attributes);
     return EndFolderMove(from, to, complete, added, removed);
 }
 
@@ -512,8 +515,8 @@ FileOps::Result FileOps::DeleteEntry(const Place& item, bool toTrash)
 {
     if (Aborted())
         return { Outcome::Aborted };
-    SystemError e;
-    const EntryInfo info = item.folder.Info(item.name, &e);
+    SystemError e = SystemError::FromErrno(ENOENT);  // its folder is gone too
+    const EntryInfo info = item.folder.IsOpen() ? item.folder.Info(item.name, &e) : EntryInfo{};
     if (!info.Exists()) {
         if (e.code == ENOENT)
             return { Outcome::Done, false, true };  // someone else was quicker

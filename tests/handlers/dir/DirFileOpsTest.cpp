@@ -317,6 +317,7 @@ TEST_F(DirFileOps, DeleteQuestionFollowsTheFourSwitches)
         { "folders, MultiFolder off", 2, 2, { false, true, true, false },
           "You are about to delete multiple files! Are you sure?" },
         { "nothing", 0, 0, { true, true, true, true }, "" },
+        { "files, MultiFile off and SingleFile on", 3, 0, { true, true, false, true }, "" },
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.row);
@@ -348,6 +349,24 @@ TEST_F(DirFileOps, DeleteAsksThenMovesTheSelectionIntoTheTrash)
     EXPECT_TRUE(left.Shows("b.txt"));
     EXPECT_EQ(right.gotoPaths, std::vector<std::string>{ "" }) << "sent to the device list";
     EXPECT_EQ(left.progress.back(), "2 Deleting: ");
+}
+
+// An item another program removed after it was listed is as good as deleted: no question, and
+// its row goes with the others.
+TEST_F(DirFileOps, DeletingAnItemAlreadyGoneAsksNothingAndItsRowGoes)
+{
+    left.Show(tree.Path("src"));
+    left.Select({ "a.txt", "b.txt", "d" });
+    fs::remove(tree.Path("src/a.txt"));
+    fs::remove_all(tree.Path("src/d"));
+    prompts.AnswerNext(IDYES);
+    left.Run(JobCode::Delete);
+    ProcessMessages();
+    EXPECT_TRUE(prompts.ErrorQuestions().empty());
+    EXPECT_FALSE(left.Shows("a.txt"));
+    EXPECT_FALSE(left.Shows("b.txt"));
+    EXPECT_FALSE(left.Shows("d"));
+    EXPECT_EQ(ReadFile(trash + "files/b.txt"), "b");
 }
 
 TEST_F(DirFileOps, DroppedFilesAreCopiedOrMovedInAndAFolderNeverIntoItself)

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,6 +155,55 @@ TEST_F(Faults, SourceCutShortWhileCopiedIsNotTakenForACompleteCopy)
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_NE(asked[1].message.find("The file changed while it was copied"), std::string::npos);
     EXPECT_EQ(asked[1].okText, "Retry");
+}
+
+// A file rewritten in place with the same size while it is copied: neither the old nor the new
+// contents would be in the copy, so it is refused; a move across volumes keeps its source.
+TEST_F(Faults, SourceRewrittenWithTheSameSizeWhileCopiedIsRefusedAndKept)
+{
+    char pattern[] = "/dev/shm/moraine-rewrite-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string other = std::string(pattern) + "/";
+    for (bool move : { false, true }) {
+        SCOPED_TRACE(move ? "move across volumes" : "copy");
+        TempTree tree;
+        struct stat a {}, b {};
+        ::stat(tree.Root().c_str(), &a);
+        ::stat(other.c_str(), &b);
+        if (move && a.st_dev == b.st_dev)
+            continue;  // no second volume here
+        Write(tree.Path("src/big"), Pattern(kLarge, 'r'));
+        const std::string target = move ? other + "big" : tree.Path("dst/big");
+        fs::create_directories(tree.Path("dst"));
+        prompts.AnswerErrorPrompt(kAnswerSkip);
+        ProgressWindow lister;
+        bool rewritten = false;
+        lister.onBytes = [&](int percent) {
+            if (percent < 25 || rewritten)
+                return;
+            rewritten = true;
+            // Bytes already copied change; the size stays.
+            const int fd = ::open(tree.Path("src/big").c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            const std::string changed(4096, 'X');
+            ASSERT_EQ(::pwrite(fd, changed.data(), changed.size(), 0), static_cast<ssize_t>(changed.size()));
+            ::close(fd);
+        };
+        FileOps ops(move ? JobCode::Move : JobCode::Copy, abort, lister.Handle());
+        const FileOps::Result r = move ? ops.Move(tree.Path("src/big"), target) : ops.Copy(tree.Path("src/big"), target);
+        EXPECT_TRUE(rewritten);
+        EXPECT_EQ(r.outcome, FileOps::Outcome::Skipped);
+        EXPECT_FALSE(r.sourceGone);
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(NamesIn(tree.Path("dst")), Strings{});
+        EXPECT_EQ(NamesIn(other), Strings{});
+        ASSERT_EQ(fs::file_size(tree.Path("src/big")), kLarge);
+        auto asked = prompts.ErrorQuestions();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_NE(asked.back().message.find("The file changed while it was copied"), std::string::npos);
+        EXPECT_EQ(asked.back().okText, "Retry");
+    }
+    fs::remove_all(other);
 }
 
 // --- In a child process -----------------------------------------------------------------------------

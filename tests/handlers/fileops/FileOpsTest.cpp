@@ -395,6 +395,47 @@ TEST_F(Ops, MoveAcrossVolumesCopiesThenDeletesEachSource)
     EXPECT_EQ(prompts.ErrorQuestions().at(0).caption, "Error Moving exists");
 }
 
+void SetMtime(const std::string& path, time_t seconds)
+{
+    const timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// A folder moved to another volume keeps its times and those of its sub-folders (set once their
+// contents are in); a child the user skipped keeps its source, and so does the folder holding it.
+TEST_F(Ops, MoveAcrossVolumesKeepsFolderTimesAndTheSourcesOfWhatWasSkipped)
+{
+    OtherVolume other;
+    if (!other.Usable(tree.Root()))
+        GTEST_SKIP() << "/dev/shm is not another volume here";
+    Write(P("src/d/a"), "a");
+    Write(P("src/d/sub/b"), "b");
+    Write(P("src/t/sub/c"), "c");
+    SetMtime(P("src/t/sub"), 1100000000);
+    SetMtime(P("src/t"), 1000000000);
+    FileOps ops(JobCode::Move, abort, 0);
+    FileOps::Result r = ops.Move(P("src/t"), other.Path("t"));
+    EXPECT_TRUE(r.Done());
+    EXPECT_TRUE(r.sourceGone);
+    EXPECT_EQ(Lstat(other.Path("t")).st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(Lstat(other.Path("t/sub")).st_mtim.tv_sec, 1100000000);
+
+    Write(P("src/d/keep"), "new");
+    Write(other.Path("d/keep"), "old");
+    prompts.AnswerErrorPrompt(kAnswerOk);    // let the entries into the folder that is there
+    prompts.AnswerErrorPrompt(kAnswerSkip);  // "keep" exists there
+    r = ops.Move(P("src/d"), other.Path("d"));
+    EXPECT_EQ(r.outcome, Outcome::Partial);
+    EXPECT_FALSE(r.sourceGone);
+    EXPECT_EQ(ReadFile(other.Path("d/a")), "a");
+    EXPECT_EQ(ReadFile(other.Path("d/sub/b")), "b");
+    EXPECT_EQ(ReadFile(other.Path("d/keep")), "old");
+    EXPECT_EQ(ReadFile(P("src/d/keep")), "new");
+    EXPECT_EQ(NamesIn(P("src/d")), Strings{ "keep" });
+    ASSERT_EQ(prompts.ErrorQuestions().size(), 2u);
+    EXPECT_EQ(prompts.ErrorQuestions()[1].caption, "Error Moving keep");
+}
+
 // --- Delete and the Trash ---------------------------------------------------------------------------
 
 // Decodes a .trashinfo Path the way another program would: Python's own URL unquoting.
