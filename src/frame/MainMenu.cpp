@@ -127,6 +127,8 @@ std::string WithoutKeyText(const std::string& text)
     return text.substr(0, text.find('\t'));
 }
 
+constexpr int kRename = 107;
+
 std::string FunctionHotkey(int id, const HotkeySettings& keys)
 {
     const int index = id - kFirstFunction;
@@ -134,6 +136,15 @@ std::string FunctionHotkey(int id, const HotkeySettings& keys)
 }
 
 } // namespace
+
+bool F2Renames(const HotkeySettings& keys)
+{
+    constexpr std::uint16_t kChord = kHotkeyShift | kHotkeyControl | kHotkeyAlt;
+    for (int i = 0; i < InternalFunctionCount; ++i)
+        if (keys.VirtualKey(i) == platform::VK_F2 && (keys.Modifiers(i) & kChord) == 0)
+            return false;
+    return true;
+}
 
 void ShowHotkeys(Menu& menu, const HotkeySettings& keys)
 {
@@ -144,9 +155,11 @@ void ShowHotkeys(Menu& menu, const HotkeySettings& keys)
             continue;
         }
         std::string key;
-        if (item.id >= kFirstFunction && item.id <= kLastFunction)
+        if (item.id >= kFirstFunction && item.id <= kLastFunction) {
             key = FunctionHotkey(item.id, keys);
-        else if (item.id == ID_REFRESH && keys.F5Refresh)
+            if (key.empty() && item.id == kRename && F2Renames(keys))
+                key = "F2";
+        } else if (item.id == ID_REFRESH && keys.F5Refresh)
             key = "F5";
         else if (item.id != ID_REFRESH)
             continue;
@@ -168,6 +181,8 @@ std::string FunctionToolTip(int commandId, const HotkeySettings& keys)
         shortcuts.push_back("Ins");
     if (commandId == 112 && keys.DelDelete)
         shortcuts.push_back("Del");
+    if (commandId == kRename && F2Renames(keys))
+        shortcuts.push_back("F2");
     for (std::size_t i = 0; i < shortcuts.size(); ++i)
         text += (i == 0 ? " (" : ", ") + shortcuts[i] + (i + 1 == shortcuts.size() ? ")" : "");
     return text;

@@ -78,12 +78,16 @@ void UpdateBookmarksMenu(Menu& bookmarks, const BookmarkNode& root);
 // How menus and tooltips write a hotkey ("Ctrl+K", "F5"); "" for key 0.
 std::string HotkeyText(std::uint16_t virtualKey, std::uint16_t modifiers);
 
-// Every function item of `menu` (ids 101 to 126, in any popup) shows its hotkey after a tab, and
-// "Refresh" shows F5 while that key refreshes; an item whose key was taken away loses its text.
+// Every function item of `menu` (ids 101 to 126, in any popup) shows its hotkey after a tab (Rename
+// without one shows F2 while that key renames), and "Refresh" shows F5 while that key refreshes; an item whose key was taken away loses its text.
 void ShowHotkeys(Menu& menu, const HotkeySettings& keys);
 
+// Whether F2 alone renames: no function has F2 without modifiers as its hotkey (a hotkey is
+// offered every key first).
+bool F2Renames(const HotkeySettings& keys);
+
 // A panel button's tooltip: the function's name and, in parentheses, the keys that run it (its
-// hotkey, and Ins or Del where those keys make folders and delete).
+// hotkey, Ins or Del where those keys make folders and delete, and F2 for Rename while F2 is free).
 std::string FunctionToolTip(int commandId, const HotkeySettings& keys);
 
 } // namespace moraine

@@ -288,6 +288,7 @@ private:
     bool m_closeNow = false; // the last lister frame closed: no busy question
     bool m_quitConfirmed = false; // from then on nobody is asked, and the jobs are being ended
     bool m_altAlone = false; // Alt is down and no other key went down since
+    bool m_f10Hotkey = false; // the F10 that is down ran a hotkey
     int m_logGrowth = 0; // what showing the log added to the window's height
     QTimer m_changeTimer; // runs while folders changed by other programs wait to be shown
     FTPStatusWindow* m_ftpWindow = nullptr; // owned; a top-level window kept above the frame

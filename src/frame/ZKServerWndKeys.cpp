@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace moraine {
 
@@ -74,6 +75,10 @@ bool ZKServerWnd::FilterKey(QKeyEvent& event)
             return false;
         const bool alone = m_altAlone;
         m_altAlone = false;
+        // F10 made a hotkey runs its function on the press; its release is used up here (it would
+        // reach this filter again on each parent) and leaves the menu bar be.
+        if (event.key() == Qt::Key_F10 && std::exchange(m_f10Hotkey, false))
+            return true;
         if ((event.key() == Qt::Key_Alt && alone)
             || (event.key() == Qt::Key_F10 && event.modifiers() == Qt::NoModifier)) {
             OnSysKeyUp();
@@ -92,6 +97,7 @@ bool ZKServerWnd::FilterKey(QKeyEvent& event)
     }
     const std::uint16_t vk = VirtualKeyOf(event.key(), event.modifiers());
     if (const int command = m_accelerators.Match(vk, HotkeyModifiersOf(vk, event.modifiers()))) {
+        m_f10Hotkey = vk == VK_F10;
         OnCommand(command);
         return true;
     }
@@ -112,7 +118,9 @@ void ZKServerWnd::keyPressEvent(QKeyEvent* event)
     if (ListKey(*event))
         return;
     const std::uint16_t vk = VirtualKeyOf(event->key(), event->modifiers());
-    const bool used = OnKeyDown(vk);
+    // F2 renames alone; Ctrl+F2 and the like are free for hotkeys and nothing else.
+    const bool chord = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool used = vk == VK_F2 && chord ? false : OnKeyDown(vk);
     const char32_t character = CharacterOf(*event);
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (plain && character >= ' ' && character != 0x7F) {
@@ -174,6 +182,10 @@ bool ZKServerWnd::OnKeyDown(std::uint16_t vk)
         return keys.SlashParent != 0;
     case VK_BACK:
         OnCommand(155);
+        return true;
+    case VK_F2:
+        // Rename's key while no hotkey took F2 (the hotkeys are offered every key first).
+        OnCommand(107);
         return true;
     case VK_F5:
         if (!keys.F5Refresh)

@@ -41,6 +41,7 @@ enum VirtualKey : std::uint16_t {
     VK_DECIMAL = 0x6E,
     VK_DIVIDE = 0x6F,
     VK_F1 = 0x70, // to VK_F24 = 0x87
+    VK_F2 = 0x71,
     VK_F5 = 0x74,
     VK_F10 = 0x79,
     VK_F24 = 0x87,
@@ -78,6 +79,9 @@ std::uint16_t HotkeyModifiersOf(std::uint16_t virtualKey, Qt::KeyboardModifiers 
 // Whether a virtual key sits on the extended block (the hot-key control marks those with
 // HOTKEYF_EXT).
 bool IsExtendedKey(std::uint16_t virtualKey);
+
+// F1 to F24: keys that type nothing, so one alone can be a hotkey.
+constexpr bool IsFunctionKey(std::uint16_t virtualKey) { return virtualKey >= VK_F1 && virtualKey <= VK_F24; }
 
 // Back to Qt, for showing and editing a stored hotkey: the Qt key (0 when the code names none) and
 // the modifiers of the mask (keypad codes add Qt::KeypadModifier).

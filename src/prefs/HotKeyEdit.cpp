@@ -90,7 +90,9 @@ void HotKeyEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     std::uint16_t modifiers = HotkeyModifiersOf(vk, event->modifiers());
-    if (!(modifiers & (HOTKEYF_SHIFT | HOTKEYF_CONTROL | HOTKEYF_ALT)))
+    // A function key alone is a hotkey of its own (F2, F3, ...); any other key alone would be
+    // typing, so it takes Ctrl.
+    if (!(modifiers & (HOTKEYF_SHIFT | HOTKEYF_CONTROL | HOTKEYF_ALT)) && !IsFunctionKey(vk))
         modifiers |= HOTKEYF_CONTROL;
     SetHotKey(vk, modifiers);
     event->accept();

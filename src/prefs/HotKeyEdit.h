@@ -1,6 +1,7 @@
 // HotKeyEdit: the field that takes one hotkey, a key with its modifiers, as the settings keep
-// it (a virtual-key code and the hot-key modifier mask). A key pressed without modifiers becomes
-// Ctrl + key; Backspace alone clears the field, and so does Clear(). Tab, Enter and Escape
+// it (a virtual-key code and the hot-key modifier mask). A function key (F1 to F24) pressed
+// without modifiers stays a key alone; any other key pressed without modifiers becomes Ctrl + key;
+// Backspace alone clears the field, and so does Clear(). Tab, Enter and Escape
 // pressed alone keep their usual meaning (focus, OK, Cancel).
 #pragma once
 

@@ -407,6 +407,54 @@ TEST_F(MainFrame, AStoredHotkeyFiresOnlyOnItsCombination)
     EXPECT_EQ(t.Lister(0).typed, U"k");
 }
 
+// F2 renames until a hotkey takes it; a function key alone can be any function's hotkey, F10
+// too (its release then leaves the menu bar alone).
+TEST_F(MainFrame, PlainFunctionKeysAreHotkeysAndF2RenamesWhileFree)
+{
+    using namespace platform;
+    ZKServerWnd& frame = Show(t.Open());
+    const auto tipOf = [&](int id) {
+        ButtonBar& panel = *frame.ButtonPanel();
+        for (int i = 0; i < panel.Count(); ++i)
+            if (panel.ButtonId(i) == id)
+                return panel.ToolTip(i);
+        return std::string();
+    };
+    EXPECT_EQ(tipOf(107), "Rename (F2)");
+    t.Lister(0).setFocus();
+    Key(Qt::Key_F2);
+    ASSERT_EQ(Actions(0).size(), 1u);
+    EXPECT_EQ(Actions(0)[0].wparam, 107u);
+
+    t.Prefs().hotkeys.SetKey(0, VK_F2, 0); // "All" on F2 alone
+    t.Prefs().hotkeys.SetKey(118 - 101, VK_F10, 0); // "FolderSize" on F10 alone
+    t.Prefs().hotkeys.SetKey(102 - 101, VK_F1 + 2, kHotkeyShift); // "None" on Shift+F3
+    EXPECT_EQ(Send(&frame, UM_RELOAD_HOTKEYS), 1);
+    EXPECT_EQ(tipOf(107), "Rename");
+    EXPECT_EQ(tipOf(101), "All (F2)");
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        WPARAM action; // 0: none
+    } const cases[] = {
+        { Qt::Key_F2, Qt::NoModifier, 101 },
+        { Qt::Key_F2, Qt::ControlModifier, 0 },
+        { Qt::Key_F3, Qt::ShiftModifier, 102 },
+        { Qt::Key_F10, Qt::NoModifier, 118 },
+        { Qt::Key_F3, Qt::NoModifier, 0 },
+    };
+    for (const Case& c : cases) {
+        t.Lister(0).received.clear();
+        Key(c.key, c.modifiers);
+        const auto actions = Actions(0);
+        ASSERT_EQ(actions.size(), c.action ? 1u : 0u) << c.key << " " << c.modifiers;
+        if (c.action) {
+            EXPECT_EQ(actions[0].wparam, c.action) << c.key;
+        }
+    }
+    EXPECT_FALSE(frame.MenuBar()->KeyboardMenuMode());
+}
+
 TEST_F(MainFrame, TheKeyTableActsOnTheActiveSource)
 {
     ZKServerWnd& frame = Show(t.Open());

@@ -376,6 +376,10 @@ TEST(HotKeyEdit, KeysBecomeChordsAndBackspaceClears)
     };
     const Row rows[] = {
         { Qt::Key_K, Qt::NoModifier, 'K', HOTKEYF_CONTROL }, // alone: Ctrl + key
+        { Qt::Key_F2, Qt::NoModifier, VK_F2, 0 }, // a function key alone stays alone
+        { Qt::Key_F12, Qt::NoModifier, VK_F1 + 11, 0 },
+        { Qt::Key_Insert, Qt::NoModifier, VK_INSERT, HOTKEYF_CONTROL | HOTKEYF_EXT },
+        { Qt::Key_F2, Qt::ControlModifier, VK_F2, HOTKEYF_CONTROL },
         { Qt::Key_K, Qt::ShiftModifier, 'K', HOTKEYF_SHIFT },
         { Qt::Key_F5, Qt::AltModifier, VK_F5, HOTKEYF_ALT },
         { Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier, VK_DELETE,
@@ -396,6 +400,7 @@ TEST(HotKeyEdit, KeysBecomeChordsAndBackspaceClears)
     QTest::keyClick(&edit, Qt::Key_Backspace, Qt::ControlModifier); // with a modifier it is a chord
     EXPECT_EQ(edit.VirtualKey(), VK_BACK);
     EXPECT_EQ(HotKeyEdit::Text('K', HOTKEYF_CONTROL), QKeySequence("Ctrl+K").toString(QKeySequence::NativeText));
+    EXPECT_EQ(HotKeyEdit::Text(VK_F2, 0), "F2");
 }
 
 TEST_F(Prefs, FunctionsPageStoresHotkeysAndLabelsAtOnceAndDeleteConfirmationsWhileShown)
