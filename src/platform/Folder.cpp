@@ -232,6 +232,29 @@ private:
     bool m_kernelCopy = true;
 };
 
+// Renames `name` of folder `from` to `toName` of folder `to` (one volume) without ever replacing
+// an entry there (EEXIST). RENAME_NOREPLACE refuses in the kernel; a file system without the flag
+// (FUSE, many network mounts) gets a hard link, which refuses an existing name just as well, and
+// the removal of the old name; one without hard links either (exFAT, FAT) a look that the name is
+// free and then the rename: the one window where another program could make the name in between.
+SystemError RenameNoReplace(int from, const std::string& name, int to, const std::string& toName)
+{
+    if (::renameat2(from, name.c_str(), to, toName.c_str(), RENAME_NOREPLACE) == 0)
+        return Ok();
+    if (errno != EINVAL && errno != ENOSYS)
+        return Errno();
+    if (::linkat(from, name.c_str(), to, toName.c_str(), 0) == 0)
+        return ::unlinkat(from, name.c_str(), 0) == 0 ? Ok() : Errno();
+    if (errno == EEXIST || errno == EXDEV || errno == ENOENT)
+        return Errno();
+    struct stat st;
+    if (::fstatat(to, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return SystemError::FromErrno(EEXIST);
+    if (errno != ENOENT)
+        return Errno();
+    return ::renameat(from, name.c_str(), to, toName.c_str()) == 0 ? Ok() : Errno();
+}
+
 // An entry (a link, a FIFO, the link of an unnamed file) made under a hidden name and renamed over
 // an old target in one step (Replace::Yes), or made under the target's name itself (Replace::No:
 // the system refuses an existing one).
@@ -326,15 +349,7 @@ private:
     {
         if (replace == Replace::Yes)
             return ::renameat(m_folder, m_name.c_str(), m_folder, m_target.c_str()) == 0 ? Ok() : Errno();
-        if (::renameat2(m_folder, m_name.c_str(), m_folder, m_target.c_str(), RENAME_NOREPLACE) == 0)
-            return Ok();
-        if (errno != EINVAL && errno != ENOSYS)
-            return Errno();
-        // A file system without the flag: a hard link refuses an existing name just as well.
-        if (::linkat(m_folder, m_name.c_str(), m_folder, m_target.c_str(), 0) != 0)
-            return Errno();
-        ::unlinkat(m_folder, m_name.c_str(), 0);
-        return Ok();
+        return RenameNoReplace(m_folder, m_name, m_folder, m_target);
     }
 
     int m_folder;
@@ -453,20 +468,7 @@ SystemError Folder::Rename(const std::string& name, const Folder& to, const std:
 {
     if (replace == Replace::Yes)
         return ::renameat(m_fd, name.c_str(), to.m_fd, toName.c_str()) == 0 ? Ok() : Errno();
-    if (::renameat2(m_fd, name.c_str(), to.m_fd, toName.c_str(), RENAME_NOREPLACE) == 0)
-        return Ok();
-    if (errno != EINVAL && errno != ENOSYS)
-        return Errno();
-    // Without the flag: a file by a hard link (which refuses an existing name), a folder only
-    // after looking (the one window where another program could make the name in between).
-    if (::linkat(m_fd, name.c_str(), to.m_fd, toName.c_str(), 0) == 0)
-        return ::unlinkat(m_fd, name.c_str(), 0) == 0 ? Ok() : Errno();
-    if (errno == EEXIST || errno == EXDEV)
-        return Errno();
-    struct stat st;
-    if (::fstatat(to.m_fd, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return SystemError::FromErrno(EEXIST);
-    return ::renameat(m_fd, name.c_str(), to.m_fd, toName.c_str()) == 0 ? Ok() : Errno();
+    return RenameNoReplace(m_fd, name, to.m_fd, toName);
 }
 
 SystemError Folder::CopyFile(const std::string& name, const Folder& to, const std::string& toName, Replace replace,

@@ -5,13 +5,21 @@
 #include "platform/Descriptor.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sstream>
+
 #include <linux/loop.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace moraine::test {
@@ -65,6 +73,42 @@ bool Attach(int image, std::string& device, platform::Descriptor& loop, std::str
     return Fail(error, "no free loop device", EBUSY);
 }
 
+// Moves this process into a mount namespace of its own, once.
+bool OwnNamespace(std::string* error)
+{
+    static bool unshared = false;
+    if (unshared)
+        return true;
+    if (::unshare(CLONE_NEWNS) != 0)
+        return Fail(error, "unshare");
+    // Our mounts stay ours: nothing propagates back to the parent's namespace.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return Fail(error, "make private");
+    unshared = true;
+    return true;
+}
+
+// Whether `folder` is a mount point in the mount table read from `mounts` (an open
+// /proc/self/mountinfo: reading it whole also clears its change event).
+bool IsMountPoint(int mounts, const std::string& folder)
+{
+    std::string table;
+    char buffer[8192];
+    ssize_t n;
+    ::lseek(mounts, 0, SEEK_SET);
+    while ((n = ::read(mounts, buffer, sizeof buffer)) > 0)
+        table.append(buffer, static_cast<std::size_t>(n));
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        if (fields >> id >> parent >> device >> root >> point && point == folder)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string LoopDevicesMissing()
@@ -106,15 +150,8 @@ bool MakeImage(
 bool MountImage(
     const std::string& image, const std::string& folder, const std::string& type, std::string* error)
 {
-    static bool unshared = false;
-    if (!unshared) {
-        if (::unshare(CLONE_NEWNS) != 0)
-            return Fail(error, "unshare");
-        // Our mounts stay ours: nothing propagates back to the parent's namespace.
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return Fail(error, "make private");
-        unshared = true;
-    }
+    if (!OwnNamespace(error))
+        return false;
     platform::Descriptor file(::open(image.c_str(), O_RDWR | O_CLOEXEC));
     if (file.Get() < 0)
         return Fail(error, image);
@@ -125,6 +162,75 @@ bool MountImage(
     if (::mount(device.c_str(), folder.c_str(), type.c_str(), 0, nullptr) != 0)
         return Fail(error, "mount " + type + " from " + device); // closing `loop` clears the device
     return true;
+}
+
+std::string FuseMissing()
+{
+    if (::access("/dev/fuse", F_OK) != 0)
+        return "this system has no FUSE (/dev/fuse is missing)";
+    platform::Descriptor fuse(::open("/dev/fuse", O_RDWR | O_CLOEXEC));
+    if (fuse.Get() < 0)
+        return std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
+    return {};
+}
+
+bool MountFuseImage(
+    const std::string& image, const std::string& folder, const std::string& program, std::string* error)
+{
+    const std::string path = FindTool(program);
+    if (path.empty())
+        return Fail(error, program + " is not installed", ENOENT);
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved)
+        return Fail(error, folder);
+    const std::string point = resolved;
+    std::free(resolved);
+    if (!OwnNamespace(error))
+        return false;
+    platform::Descriptor file(::open(image.c_str(), O_RDWR | O_CLOEXEC));
+    if (file.Get() < 0)
+        return Fail(error, image);
+    std::string device;
+    platform::Descriptor loop(-1);
+    if (!Attach(file.Get(), device, loop, error))
+        return false;
+    platform::Descriptor mounts(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    if (mounts.Get() < 0)
+        return Fail(error, "/proc/self/mountinfo");
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return Fail(error, "fork");
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd : { 0, 1, 2 })
+            ::dup2(null, fd);
+        ::syscall(SYS_close_range, 3u, ~0u, 0u);
+        const char* argv[] = { path.c_str(), "-d", device.c_str(), point.c_str(), nullptr };
+        ::execv(path.c_str(), const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    platform::Descriptor ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (ended.Get() < 0)
+        return Fail(error, "pidfd_open");
+    // The mount table tells of each change (POLLPRI); the program's end shows on its pidfd.
+    for (int round = 0; round < 1000; ++round) {
+        if (IsMountPoint(mounts.Get(), point))
+            return true;  // the program holds the device now; closing `loop` leaves it attached
+        pollfd waits[2] = { { mounts.Get(), POLLPRI, 0 }, { ended.Get(), POLLIN, 0 } };
+        const int n = ::poll(waits, 2, 10000);
+        if (n == 0)
+            return Fail(error, program + " gave no mount within ten seconds", ETIMEDOUT);
+        if (n > 0 && (waits[1].revents & POLLIN)) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            return Fail(error, program + " ended with status " + std::to_string(status), EIO);
+        }
+    }
+    return Fail(error, program + " gave no mount", ETIMEDOUT);
 }
 
 } // namespace moraine::test

@@ -1,4 +1,4 @@
-// A real file system of a kind the test names (btrfs, ...), made by the test: an image file
+// A real file system of a kind the test names (btrfs, exFAT through FUSE, ...), made by the test: an image file
 // formatted by that file system's mkfs, attached to a free loop device that lets go of the image by
 // itself once unmounted, and mounted in a mount namespace of the process's own (PrivateMount.h).
 // The mount is for a child process only (FaultChild): the namespace ends with the child, taking
@@ -38,5 +38,17 @@ bool MakeImage(
 // namespace. False with the system's reason.
 bool MountImage(
     const std::string& image, const std::string& folder, const std::string& type, std::string* error);
+
+// Why this process cannot mount a FUSE file system, or "" when it can: there is no /dev/fuse, or
+// it cannot be opened.
+std::string FuseMissing();
+
+// In the child: attaches `image` to a loop device as MountImage does and serves it on `folder`
+// with the FUSE program `program` (looked up as mkfs is, started as "program -d device folder",
+// which stays in the foreground). The program dies with this process (and the namespace, the
+// mount and the loop device with it). Returns once the mount is there; false with the reason when
+// the program ended first or gave no mount within ten seconds.
+bool MountFuseImage(
+    const std::string& image, const std::string& folder, const std::string& program, std::string* error);
 
 } // namespace moraine::test

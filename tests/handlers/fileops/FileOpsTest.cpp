@@ -6,6 +6,8 @@
 #include "handlers/HandlerJob.h"
 #include "platform/Trash.h"
 #include "support/EmptiedTrash.h"
+#include "support/FaultChild.h"
+#include "support/LoopVolume.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempTree.h"
 #include "support/UnprivilegedUser.h"
@@ -434,6 +436,66 @@ TEST_F(Ops, MoveAcrossVolumesKeepsFolderTimesAndTheSourcesOfWhatWasSkipped)
     EXPECT_EQ(NamesIn(P("src/d")), Strings{ "keep" });
     ASSERT_EQ(prompts.ErrorQuestions().size(), 2u);
     EXPECT_EQ(prompts.ErrorQuestions()[1].caption, "Error Moving keep");
+}
+
+// exFAT through FUSE, as a USB stick is mounted: no unnamed temporary files, no hard links, no
+// RENAME_NOREPLACE. A copy is written under a hidden name of its own and renamed once the name is
+// seen to be free; nothing hidden is left behind.
+TEST_F(Ops, CopiesAndMovesOnAnExfatVolumeWithoutLinksOrUnnamedFiles)
+{
+    if (test::FaultChild::InChild()) {
+        const std::string root = test::FaultChild::Root();
+        const std::string volume = root + "volume/";
+        std::string why;
+        if (!test::MountFuseImage(root + "exfat.img", volume, "mount.exfat-fuse", &why)) {
+            test::FaultChild::Report("unavailable: " + why);
+            return;
+        }
+        test::FaultChild::Report("mounted");
+        Write(root + "local/a.txt", "a");
+        Write(root + "local/d/inner", "inner");
+        Write(root + "local/m/f", "moved");
+        FileOps ops(JobCode::Copy, abort, 0);
+        EXPECT_TRUE(ops.Copy(root + "local/a.txt", volume + "a.txt").Done());
+        EXPECT_EQ(ReadFile(volume + "a.txt"), "a");
+        Write(root + "local/a.txt", "new");
+        prompts.AnswerErrorPrompt(kAnswerSkip);
+        EXPECT_EQ(ops.Copy(root + "local/a.txt", volume + "a.txt").outcome, Outcome::Skipped);
+        EXPECT_EQ(ReadFile(volume + "a.txt"), "a");
+        prompts.AnswerErrorPrompt(kAnswerOk);
+        EXPECT_TRUE(ops.Copy(root + "local/a.txt", volume + "a.txt").Done());
+        EXPECT_EQ(ReadFile(volume + "a.txt"), "new");
+        EXPECT_TRUE(ops.Copy(root + "local/d", volume + "d").Done());
+        EXPECT_EQ(ReadFile(volume + "d/inner"), "inner");
+        EXPECT_TRUE(ops.Copy(volume + "d", root + "back").Done());
+        EXPECT_EQ(ReadFile(root + "back/inner"), "inner");
+
+        FileOps moves(JobCode::Move, abort, 0);
+        const FileOps::Result r = moves.Move(root + "local/m", volume + "m");
+        EXPECT_TRUE(r.Done());
+        EXPECT_TRUE(r.sourceGone);
+        EXPECT_EQ(ReadFile(volume + "m/f"), "moved");
+        EXPECT_TRUE(moves.Move(volume + "a.txt", volume + "m/a.txt").Done());  // on the volume: a rename
+        EXPECT_EQ(ReadFile(volume + "m/a.txt"), "new");
+        EXPECT_EQ(NamesIn(volume), (Strings{ "d", "m" }));
+        EXPECT_EQ(NamesIn(volume + "m"), (Strings{ "a.txt", "f" }));
+        EXPECT_EQ(prompts.ErrorQuestions().size(), 2u);  // the two answers above, nothing else
+        return;
+    }
+    const std::string missing = test::FuseMissing();
+    if (!missing.empty())
+        GTEST_SKIP() << "no FUSE volume can be mounted here: " << missing;
+    const std::string noLoop = test::LoopDevicesMissing();
+    if (!noLoop.empty())
+        GTEST_SKIP() << "no exFAT image can be attached here: " << noLoop;
+    fs::create_directories(P("volume"));
+    std::string why;
+    ASSERT_TRUE(test::MakeImage(P("exfat.img"), 64u << 20, { "mkfs.exfat" }, &why)) << why;
+    test::FaultChild child(tree.Root());
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.NextLine(), "mounted");
+    child.Wait();
+    EXPECT_TRUE(child.ExitedCleanly()) << "the child's checks failed (its output is above)";
 }
 
 // --- Delete and the Trash ---------------------------------------------------------------------------
