@@ -55,6 +55,8 @@ EntryInfo InfoOf(const struct stat& st)
     info.device = st.st_dev;
     info.inode = st.st_ino;
     info.owner = st.st_uid;
+    info.links = st.st_nlink;
+    info.modified = st.st_mtim;
     return info;
 }
 
@@ -575,6 +577,13 @@ Folder::Attributes Folder::SaveAttributes() const
     saved.accessed = st.st_atim;
     saved.modified = st.st_mtim;
     return saved;
+}
+
+SystemError Folder::LinkTo(const std::string& existing, const std::string& toName, Replace replace) const
+{
+    return MakeInPlace(m_fd, toName, replace, [&](const std::string& as) {
+        return ::linkat(AT_FDCWD, existing.c_str(), m_fd, as.c_str(), 0);
+    });
 }
 
 void Folder::CopyAttributesTo(const Folder& target) const

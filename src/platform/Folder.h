@@ -28,6 +28,8 @@ struct EntryInfo {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     unsigned owner = 0;
+    std::uint64_t links = 1;  // names of the file (hard links)
+    timespec modified{};
 
     bool Exists() const { return kind != EntryType::Missing; }
     // The same file system object (a hard link, a link followed elsewhere, the same name).
@@ -118,6 +120,11 @@ public:
         timespec modified{};
     };
     Attributes SaveAttributes() const;
+    // Makes `toName` in this folder another name of the file at the full path `existing` (a hard
+    // link; a link at that path is linked itself, not followed). With Replace::No an existing
+    // entry is never replaced (EEXIST); with Replace::Yes a file is replaced in one step.
+    SystemError LinkTo(const std::string& existing, const std::string& toName, Replace replace) const;
+
     // Gives `target` (a folder copied from this one) this folder's mode, extended attributes and
     // times, as they are now or as `saved` kept them. Failures of single attributes are ignored,
     // as a copy onto another file system loses what it cannot hold.

@@ -285,17 +285,60 @@ FileOps::Result FileOps::CopyEntry(const Place& from, const Place& to)
     return CopyFileEntry(from, to, info, false);
 }
 
+bool FileOps::LinkToEarlierCopy(const Place& to, const EntryInfo& info, bool replace, bool durable, SystemError& error)
+{
+    if (info.kind != EntryType::File || info.links < 2)
+        return false;
+    const auto found = m_linkedCopies.find({ info.device, info.inode });
+    if (found == m_linkedCopies.end())
+        return false;
+    const LinkedCopy& earlier = found->second;
+    // The same file still (an inode number is used again once a file is gone), and its copy still
+    // the one this command made.
+    const bool same = earlier.source.size == info.size && earlier.source.modified.tv_sec == info.modified.tv_sec
+        && earlier.source.modified.tv_nsec == info.modified.tv_nsec;
+    const std::string folder(platform::ParentPath(earlier.path));
+    const EntryInfo copy = Folder::Open(folder).Info(std::string(platform::LastComponent(earlier.path)));
+    if (!same || !copy.SameAs(earlier.copy))
+        return false;
+    error = to.folder.LinkTo(earlier.path, to.name, replace ? Replace::Yes : Replace::No);
+    if (error.code == EEXIST)
+        return true;  // asked about as any existing target
+    if (error || !to.folder.Info(to.name).SameAs(copy))
+        return false;  // no hard links here (exFAT, FAT): a copy of its own
+    if (durable)
+        error = to.folder.Sync();
+    return true;
+}
+
+void FileOps::RememberCopy(const Place& to, const EntryInfo& info)
+{
+    if (info.kind != EntryType::File || info.links < 2)
+        return;
+    const EntryInfo copy = to.folder.Info(to.name);
+    if (copy.kind == EntryType::File)
+        m_linkedCopies[{ info.device, info.inode }] = { to.path, info, copy };
+}
+
 FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const EntryInfo& info, bool durable)
 {
     bool overwrite = false;
     for (;;) {
         const bool replace = overwrite || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force;
-        BytesBegin(info.kind == EntryType::File ? info.size : 0);
-        SystemError e = from.folder.CopyFile(from.name, to.folder, to.name, replace ? Replace::Yes : Replace::No,
-                                             Hooks(durable));
-        BytesEnd(!e);
-        if (!e)
-            return { Outcome::Done, true, false };
+        SystemError e;
+        if (LinkToEarlierCopy(to, info, replace, durable, e)) {
+            if (!e)
+                return { Outcome::Done, true, false };
+        } else {
+            BytesBegin(info.kind == EntryType::File ? info.size : 0);
+            e = from.folder.CopyFile(from.name, to.folder, to.name, replace ? Replace::Yes : Replace::No,
+                                     Hooks(durable));
+            BytesEnd(!e);
+            if (!e) {
+                RememberCopy(to, info);
+                return { Outcome::Done, true, false };
+            }
+        }
         if (Aborted() || e.code == platform::kErrorAborted)
             return { Outcome::Aborted };
         const ErrorCause cause = e.code == EEXIST ? ErrorCause::Exists : ErrorCause::Other;

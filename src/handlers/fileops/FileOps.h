@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,11 @@ private:
 
     Result CopyEntry(const Place& from, const Place& to);
     Result CopyFileEntry(const Place& from, const Place& to, const platform::EntryInfo& info, bool durable);
+    // A file with more than one name whose other name this command copied already becomes another
+    // name of that copy; false when there is none (or the link cannot be made: it is copied then).
+    bool LinkToEarlierCopy(const Place& to, const platform::EntryInfo& info, bool replace, bool durable,
+                           platform::SystemError& error);
+    void RememberCopy(const Place& to, const platform::EntryInfo& info);
     Result CopyFolder(const Place& from, const Place& to);
     Result MoveEntry(const Place& from, const Place& to);
     Result MoveFileAcross(const Place& from, const Place& to, const platform::EntryInfo& info);
@@ -146,6 +152,14 @@ private:
     std::chrono::steady_clock::time_point m_lastStep{};
     int m_bytesPercent = -1;
     std::function<void(Change, const std::string&, const std::string&)> m_announce;
+    // The copies this command made of files with several names, by the source's device and inode:
+    // the later names become hard links of the first copy, as `cp -a` keeps them.
+    struct LinkedCopy {
+        std::string path;  // the copy
+        platform::EntryInfo source;
+        platform::EntryInfo copy;
+    };
+    std::map<std::pair<std::uint64_t, std::uint64_t>, LinkedCopy> m_linkedCopies;
 };
 
 // What the local handlers share around the engine.

@@ -397,6 +397,51 @@ TEST_F(Ops, MoveAcrossVolumesCopiesThenDeletesEachSource)
     EXPECT_EQ(prompts.ErrorQuestions().at(0).caption, "Error Moving exists");
 }
 
+// Names of one file stay names of one file in the copy, as `cp -a` keeps them, within one command:
+// inside a folder, across the items of the command, and in a move to another volume.
+TEST_F(Ops, HardLinkedNamesStayOneFileWithinACommand)
+{
+    OtherVolume other;
+    Write(P("src/d/x"), "shared", 0640);
+    fs::create_hard_link(P("src/d/x"), P("src/d/y"));
+    fs::create_directories(P("src/d/sub"));
+    fs::create_hard_link(P("src/d/x"), P("src/d/sub/z"));
+    Write(P("src/p"), "pair");
+    fs::create_hard_link(P("src/p"), P("src/q"));
+    Write(P("src/lone"), "lone");
+    fs::create_hard_link(P("src/lone"), P("outside"));  // its other name is not copied
+    fs::create_directories(P("dst"));
+    FileOps ops(JobCode::Copy, abort, 0);
+    EXPECT_TRUE(ops.Copy(P("src/d"), P("dst/d")).Done());
+    EXPECT_TRUE(ops.Copy(P("src/p"), P("dst/p")).Done());
+    EXPECT_TRUE(ops.Copy(P("src/q"), P("dst/q")).Done());
+    EXPECT_TRUE(ops.Copy(P("src/lone"), P("dst/lone")).Done());
+    const struct stat x = Lstat(P("dst/d/x"));
+    EXPECT_EQ(x.st_nlink, 3u);
+    EXPECT_EQ(Lstat(P("dst/d/y")).st_ino, x.st_ino);
+    EXPECT_EQ(Lstat(P("dst/d/sub/z")).st_ino, x.st_ino);
+    EXPECT_NE(Lstat(P("src/d/x")).st_ino, x.st_ino);
+    EXPECT_EQ(x.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile(P("dst/d/sub/z")), "shared");
+    EXPECT_EQ(Lstat(P("dst/q")).st_ino, Lstat(P("dst/p")).st_ino);
+    EXPECT_EQ(Lstat(P("dst/lone")).st_nlink, 1u);
+    // Another command knows nothing of this one's copies.
+    FileOps again(JobCode::Copy, abort, 0);
+    EXPECT_TRUE(again.Copy(P("src/q"), P("dst/q2")).Done());
+    EXPECT_EQ(Lstat(P("dst/q2")).st_nlink, 1u);
+
+    if (!other.Usable(tree.Root()))
+        return;  // no second volume for the move here
+    FileOps moves(JobCode::Move, abort, 0);
+    EXPECT_TRUE(moves.Move(P("src/d"), other.Path("d")).Done());
+    const struct stat moved = Lstat(other.Path("d/x"));
+    EXPECT_EQ(moved.st_nlink, 3u);
+    EXPECT_EQ(Lstat(other.Path("d/y")).st_ino, moved.st_ino);
+    EXPECT_EQ(Lstat(other.Path("d/sub/z")).st_ino, moved.st_ino);
+    EXPECT_EQ(ReadFile(other.Path("d/y")), "shared");
+    EXPECT_FALSE(Exists(P("src/d")));
+}
+
 void SetMtime(const std::string& path, time_t seconds)
 {
     const timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
