@@ -8,6 +8,7 @@
 #include "core/DirCache.h"
 #include "core/IconCache.h"
 #include "core/Report.h"
+#include "handlers/AddToCached.h"
 #include "handlers/dir/DirHandler.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/JobWorkers.h"
@@ -264,6 +265,16 @@ public:
     void Open(int row) { Run(JobCode::OpenItem, row); }
     void Open(const std::string& key) { Open(Row(key)); }
     void GoParent() { Run(JobCode::GoParent); }
+
+    // An entry added to a cached folder it does not show goes into that folder's cached table, as
+    // the lister window does it.
+    LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override
+    {
+        if (message == UM_ADD_TO_CACHED)
+            return AddToCached(cache, Handler(), *reinterpret_cast<const std::string*>(wparam),
+                               *reinterpret_cast<const std::string*>(lparam));
+        return JobLister<DirHandler>::OnMessage(message, wparam, lparam);
+    }
 
     // --- What the list shows ----------------------------------------------------------------------
     int Row(const std::string& key) const

@@ -251,7 +251,7 @@ private:
             return "y\n";
         case Overwrite::Never:
             if (m_request.neverOverwrite)
-                m_result.kept.push_back(name);
+                m_result.placement.kept.push_back(name);
             return "n\n";
         case Overwrite::Ask:
             break;
@@ -327,15 +327,10 @@ std::string ExtractReport(const ExtractResult& result)
             text += "\n";
         text += "Skipped, as they need a password:\n" + joined(result.encrypted);
     }
-    if (!result.kept.empty()) {
-        // A long list is cut: the box must fit on the screen.
-        constexpr std::size_t kShown = 20;
-        std::vector<std::string> shown(result.kept.begin(), result.kept.begin() + std::min(kShown, result.kept.size()));
-        if (result.kept.size() > kShown)
-            shown.push_back("and " + std::to_string(result.kept.size() - kShown) + " more");
+    if (const std::string placed = PlacementReport(result.placement); !placed.empty()) {
         if (!text.empty())
             text += "\n";
-        text += "Not unpacked, as files of these names are there already:\n" + joined(shown);
+        text += placed;
     }
     return text;
 }
@@ -358,6 +353,38 @@ ExtractResult ExtractMembers(const ExtractRequest& request, const ExtractCallbac
             break;
     }
     TRACE("ExtractMembers() done");
+    return result;
+}
+
+ExtractResult ExtractAndPlace(const ExtractRequest& request, const ExtractCallbacks& callbacks)
+{
+    TRACE("ExtractAndPlace()");
+    platform::SystemError error;
+    StagingFolder staging = StagingFolder::Make(request.destination, &error);
+    if (!staging.IsMade()) {
+        ExtractResult result;
+        result.startFailure = "Cannot make a folder to unpack into in " + platform::WithTrailingSlash(request.destination)
+                              + "\n\n" + error.text;
+        return result;
+    }
+    // The staging folder is new and empty: unzip meets nothing there, and asks nothing.
+    ExtractRequest staged = request;
+    staged.destination = staging.Path();
+    staged.neverOverwrite = false;
+    ExtractCallbacks extracting;
+    extracting.progress = callbacks.progress;
+    extracting.aborted = callbacks.aborted;
+    ExtractResult result = ExtractMembers(staged, extracting);
+    if (!result.startFailure.empty() || result.aborted)
+        return result;
+    PlacementCallbacks placing;
+    if (!request.neverOverwrite)
+        placing.askReplace = callbacks.askReplace;
+    placing.aborted = callbacks.aborted;
+    placing.added = callbacks.added;
+    result.placement = PlaceStaged(staging.Path(), request.destination, placing);
+    result.aborted = result.placement.aborted;
+    TRACE("ExtractAndPlace() done");
     return result;
 }
 

@@ -3,6 +3,7 @@
 // argument limit, and what it left to tell the user.
 #pragma once
 
+#include "archive/staging/StagedPlacement.h"
 #include "platform/ChildProcess.h"
 
 #include <functional>
@@ -15,7 +16,7 @@ struct ExtractRequest {
     std::string archive;                // absolute path of the archive
     std::string destination;            // absolute path of the folder to extract into
     std::vector<std::string> members;   // names as the listing shows them; empty: every member
-    bool neverOverwrite = false;        // existing files are kept without asking, and named in `kept`
+    bool neverOverwrite = false;        // existing files are kept without asking, and named as kept
     std::size_t argumentLimit = 0;      // bytes of member arguments per run; 0: the system's
 };
 
@@ -28,6 +29,8 @@ struct ExtractCallbacks {
     std::function<void(const std::string& line)> progress;
     // Read between unzip's lines: true stops the extraction (unzip is killed while it waits).
     std::function<bool()> aborted;
+    // ExtractAndPlace: an entry has come into a folder that was there before (PlacementCallbacks).
+    std::function<void(const std::string& folder, const std::string& name)> added;
 };
 
 struct ExtractResult {
@@ -38,15 +41,23 @@ struct ExtractResult {
     bool diskFull = false;            // a write failed; the partial file was removed
     std::vector<std::string> lines;   // unzip's lines other than results and questions
     std::vector<std::string> encrypted;  // members skipped because they need a password
-    std::vector<std::string> kept;       // never-overwrite runs: files left as they were
+    // What putting the entries in place left to say: files kept as they were (also those of
+    // never-overwrite runs of ExtractMembers), links not made, entries that could not be placed.
+    PlacementResult placement;
 };
 
 // Extracts on the calling thread, blocking until unzip has ended. Member names go to unzip as
 // literal patterns; members of a long selection go in several runs, each under the argument limit.
 ExtractResult ExtractMembers(const ExtractRequest& request, const ExtractCallbacks& callbacks);
 
+// Extracts into a staging folder made inside the destination and then puts every entry in place
+// (archive/staging): no link in the destination is followed, an existing entry is replaced only
+// after askReplace (never with neverOverwrite: it is kept and named), links that lead out of the
+// destination are not made. After an abort or a start failure nothing is placed.
+ExtractResult ExtractAndPlace(const ExtractRequest& request, const ExtractCallbacks& callbacks);
+
 // The message for what unzip left to say (errors, warnings, members skipped for a password,
-// files kept as they were); empty when there is nothing to tell.
+// files kept as they were, links not made); empty when there is nothing to tell.
 std::string ExtractReport(const ExtractResult& result);
 
 // "<program> returned errorcode <code>.\n\n" and `lines`.

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <set>
 
 namespace moraine {
 
@@ -69,11 +68,6 @@ IconHandle MemberIconOf(ListControl& list, const std::string& name, bool folder)
     if (!IconCache::IsCacheable(IconCache::ExtensionOf(name)))
         return list.Icons().IconForKind(platform::IconProvider::kFileIndex);
     return list.Icons().IconForFile(list.ImageList(), false, name);
-}
-
-std::string TopName(const std::string& member)
-{
-    return member.substr(0, member.find('/'));
 }
 
 }  // namespace
@@ -270,12 +264,15 @@ void ZipHandler::OpenMember(const std::string& name, std::uint16_t flags)
     const ExtractResult result = ExtractMembers(request, {});
     const std::string target = folder + name;
     if (!result.startFailure.empty()) {
+        RemoveTree(folder);
         ReportMessage(result.startFailure, MB_OK | MB_ICONSTOP);
         return;
     }
     const std::string report = ExtractReport(result);
     if (!platform::IsRegularFile(target)) {
-        // A link, a folder, a device: nothing of that kind is handed to another program.
+        // A link, a folder, a device: nothing of that kind is handed to another program, and
+        // nothing of it stays in the scratch folder.
+        RemoveTree(folder);
         ReportMessage(report.empty() ? "\"" + name + "\" is not a file and is not opened." : report,
                       MB_OK | MB_ICONSTOP);
         return;
@@ -355,15 +352,12 @@ void ZipHandler::Copy(Lister* otherLister)
             Send(ListerWindow(), UM_PROGRESS_STEP, 1, TextArg(line));
         };
         callbacks.aborted = [&] { return aborted = aborted || AbortEvent().TryConsume(); };
-        result = ExtractMembers(request, callbacks);
-    }
-    // Every top-level name the extraction made or replaced shows in the listers of that folder.
-    std::set<std::string> announced;
-    for (const std::string& member : selection.members) {
-        const std::string top = TopName(member);
-        if (!top.empty() && StaysInside(top) && announced.insert(top).second
-            && platform::EntryExists(destination + top))
-            otherLister->List().BroadcastAdd(top, destination);
+        // Every name the extraction made or replaced in a folder that was there shows in the
+        // listers and cached copies of that folder.
+        callbacks.added = [&](const std::string& folder, const std::string& name) {
+            otherLister->List().BroadcastAdd(name, folder);
+        };
+        result = ExtractAndPlace(request, callbacks);
     }
     {
         ItemTable& table = List()->Table();

@@ -67,7 +67,12 @@ void DirHandler::Unarchive(Lister* otherLister)
         request.neverOverwrite = true;
         ExtractCallbacks callbacks;
         callbacks.aborted = [this] { return abort.load() != 0; };
-        const ExtractResult result = ExtractMembers(request, callbacks);
+        // The other lister reads its folder again at the end; cached copies of its sub-folders
+        // that gained entries follow now.
+        callbacks.added = [&target](const std::string& folder, const std::string& name) {
+            target.lister->List().BroadcastAdd(name, folder);
+        };
+        const ExtractResult result = ExtractAndPlace(request, callbacks);
         if (const std::string text = ExtractReport(result); !text.empty())
             report += archive.path + "\n" + text + "\n";
         if (!result.startFailure.empty())

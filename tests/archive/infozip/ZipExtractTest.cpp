@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace moraine;
 using namespace moraine::test;
@@ -170,4 +171,38 @@ TEST_F(Unarchive, ReportsWhatUnzipCouldNotUnpack)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].text.find(tree.Path("src/bad.zip") + "\nUnzip.exe returned errorcode 9."), std::string::npos)
         << asked[0].text;
+}
+
+// Two archives unpacked together, the first holding a link that points outside and the second a
+// member below it, or a link the destination had before: nothing is written outside. The
+// archive's link is not made, the link that was there stays, and both are named.
+TEST_F(Unarchive, NeverWritesThroughALink)
+{
+    tree.Make("outside/");
+    ASSERT_TRUE(WriteZip(tree.Path("src/a1.zip"), {{"link", tree.Path("outside"), S_IFLNK | 0777}}));
+    ASSERT_TRUE(WriteZip(tree.Path("src/a2.zip"), {{"link/x", "through the link"}, {"y.txt", "y"}}));
+    for (const bool both : {true, false}) {
+        SCOPED_TRACE(both ? "two archives" : "a link there before");
+        std::filesystem::remove_all(tree.Path("dest"));
+        tree.Make("dest/");
+        if (!both)
+            std::filesystem::create_directory_symlink(tree.Path("outside"), tree.Path("dest/link"));
+        source.Refresh(tree.Path("src/"));
+        dest.Refresh(tree.Path("dest/"));
+        if (both)
+            source.list.SetRowSelected(source.Row("a1.zip"), true);
+        source.list.SetRowSelected(source.Row("a2.zip"), true);
+        const std::size_t before = frame.prompts.Questions().size();
+        source.Run(JobCode::Unarchive, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&dest)));
+        EXPECT_TRUE(TreeEntries(tree.Path("outside")).empty());
+        EXPECT_EQ(ReadFile(tree.Path("dest/y.txt")), "y");
+        const auto asked = frame.prompts.Questions();
+        ASSERT_EQ(asked.size(), before + 1);
+        const std::string expected = both ? tree.Path("src/a1.zip") + "\nThese links were not made, as they point "
+                                                "outside the folder unpacked into:\nlink -> " + tree.Path("outside")
+                                          : tree.Path("src/a2.zip") + "\nNot unpacked, as files of these names are "
+                                                "there already:\nlink\n";
+        EXPECT_NE(asked.back().text.find(expected), std::string::npos) << asked.back().text;
+        EXPECT_EQ(ReadFile(tree.Path("dest/link/x")), both ? "through the link" : "");
+    }
 }

@@ -204,6 +204,83 @@ TEST_F(ZipHandlerTest, NothingLandsOutsideTheDestination)
         EXPECT_EQ(entry.find(".."), std::string::npos) << entry;
 }
 
+// Two extractions into one folder, the first archive holding a link that points outside and the
+// second a member below it, or a link the folder had before: nothing is written outside. The
+// archive's link is not made (and said so); the link that was there is asked about and stays.
+TEST_F(ZipHandlerTest, SecondArchiveNeverWritesThroughALink)
+{
+    tree.Make("outside/");
+    ASSERT_TRUE(WriteZip(Archive("first.zip"), {{"link", tree.Path("outside"), kLink}}));
+    ASSERT_TRUE(WriteZip(Archive("second.zip"), {{"link/x", "through the link"}, {"y.txt", "y"}}));
+    for (const bool byArchive : {true, false}) {
+        SCOPED_TRACE(byArchive ? "link from the first archive" : "link made before");
+        std::filesystem::remove_all(Dest());
+        tree.Make("dest/");
+        const std::size_t messages = Messages().size();
+        ShowDest();
+        if (byArchive) {
+            zip.Refresh(Archive("first.zip"));
+            zip.SelectAllMembers();
+            zip.Copy(dest);
+            ASSERT_EQ(Messages().size(), messages + 1);
+            EXPECT_NE(LastMessage().find("link -> " + tree.Path("outside")), std::string::npos) << LastMessage();
+        } else {
+            std::filesystem::create_directory_symlink(tree.Path("outside"), Dest() + "link");
+        }
+        ShowDest();
+        zip.Refresh(Archive("second.zip"));
+        zip.SelectAllMembers();
+        const std::size_t asked = frame.prompts.ErrorQuestions().size();
+        zip.Copy(dest);
+        EXPECT_TRUE(TreeEntries(tree.Path("outside")).empty());
+        EXPECT_EQ(ReadFile(Dest() + "y.txt"), "y");
+        if (byArchive) {
+            EXPECT_EQ(ReadFile(Dest() + "link/x"), "through the link");
+            EXPECT_EQ(frame.prompts.ErrorQuestions().size(), asked);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_symlink(Dest() + "link"));
+            ASSERT_EQ(frame.prompts.ErrorQuestions().size(), asked + 1);
+            EXPECT_EQ(frame.prompts.ErrorQuestions().back().caption, "Error Copying link");
+        }
+    }
+}
+
+// A link member that points to an absolute place or out of the destination is not made, and is
+// named; one that stays inside is made as it is stored.
+TEST_F(ZipHandlerTest, LinksLeadingOutAreNotMade)
+{
+    ASSERT_TRUE(WriteZip(Archive(), {{"a.txt", "a"},
+                                     {"abs", "/etc", kLink},
+                                     {"up", "../x", kLink},
+                                     {"d/ok", "../a.txt", kLink}}));
+    ShowDest();
+    zip.Refresh(Archive());
+    zip.SelectAllMembers();
+    zip.Copy(dest);
+    EXPECT_EQ(TreeEntries(Dest()), (std::set<std::string>{"a.txt", "d/", "d/ok"}));
+    EXPECT_EQ(std::filesystem::read_symlink(Dest() + "d/ok"), "../a.txt");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(LastMessage().find("abs -> /etc\n"), std::string::npos) << LastMessage();
+    EXPECT_NE(LastMessage().find("up -> ../x\n"), std::string::npos) << LastMessage();
+}
+
+// Entries that go into a folder the destination had already show in that folder's list when it
+// is shown next, without a refresh.
+TEST_F(ZipHandlerTest, EntriesInExistingFoldersShowAtOnce)
+{
+    tree.Make("dest/d/old.txt", "old");
+    ASSERT_TRUE(WriteZip(Archive(), {{"d/new.txt", "new"}, {"d/e/deep.txt", "deep"}}));
+    dest.Refresh(Dest() + "d/");
+    ShowDest();
+    zip.Refresh(Archive());
+    zip.SelectAllMembers();
+    zip.Copy(dest);
+    dest.Refresh(Dest() + "d/");
+    EXPECT_GE(dest.Row("new.txt"), 0);
+    EXPECT_GE(dest.Row("e"), 0);
+    EXPECT_GE(dest.Row("old.txt"), 0);
+}
+
 // unzip's replace questions are recognised by their whole text, so names with ":" and "?" are
 // asked about by their names; Overwrite replaces, Skip keeps.
 TEST_F(ZipHandlerTest, ReplaceQuestionsNameTheFile)
@@ -257,12 +334,12 @@ TEST_F(ZipHandlerTest, OverwriteNoneAndAllAnswerTheRest)
     }
 }
 
-// Abort at a question stops unzip while it waits there: the file asked about is untouched and
-// nothing after it is extracted.
-TEST_F(ZipHandlerTest, AbortAtTheQuestionStopsUnzip)
+// Abort at a question stops the extraction there: the file asked about is untouched and nothing
+// after it (in name order) is put in place.
+TEST_F(ZipHandlerTest, AbortAtTheQuestionStops)
 {
-    ASSERT_TRUE(WriteZip(Archive(), {{"first", "new"}, {"asked", "new"}, {"later", "new"}}));
-    tree.Make("dest/asked", "old");
+    ASSERT_TRUE(WriteZip(Archive(), {{"first", "new"}, {"g-asked", "new"}, {"later", "new"}}));
+    tree.Make("dest/g-asked", "old");
     ShowDest();
     zip.Refresh(Archive());
     zip.SelectAllMembers();
@@ -270,8 +347,9 @@ TEST_F(ZipHandlerTest, AbortAtTheQuestionStopsUnzip)
     zip.Copy(dest);
     EXPECT_EQ(frame.prompts.ErrorQuestions().size(), 1u);
     EXPECT_EQ(ReadFile(Dest() + "first"), "new");
-    EXPECT_EQ(ReadFile(Dest() + "asked"), "old");
+    EXPECT_EQ(ReadFile(Dest() + "g-asked"), "old");
     EXPECT_FALSE(std::filesystem::exists(Dest() + "later"));
+    EXPECT_EQ(NamesIn(Dest()), (std::vector<std::string>{"first", "g-asked"}));
     EXPECT_TRUE(Messages().empty()) << LastMessage();
 }
 
@@ -353,6 +431,8 @@ TEST_F(ZipHandlerTest, OpeningStaysInsideTheTempFolder)
     EXPECT_TRUE(TreeEntries(tree.Path("outside")).empty());
     EXPECT_FALSE(tree.Exists("up.txt"));
     EXPECT_FALSE(tree.Exists("b.txt"));
+    // What was extracted and not opened (a link, a folder) leaves nothing behind.
+    EXPECT_EQ(NamesIn(tree.Path("temp/")).size(), 2u);
 
     // The temp folder's cleanup takes the opened copies with their folders.
     EXPECT_TRUE(platform::EraseFilesAndFolder(tree.Path("temp/")));
