@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         moraine::ZelkorApp& zelkor = *moraine::ZelkorApp::Instance();
         frame = std::make_unique<moraine::ZKServerWnd>(prompts, zelkor.Product(), *preferences,
             moraine::MakeListerFactory(*preferences, *cache, zelkor.SystemImageList(), {},
-                { start.folders[0], start.folders[1] }),
+                { start.folders[0], start.folders[1] }, { start.entries[0], start.entries[1] }),
             cache.get());
         frame->ShowPlaced();
         if (std::getenv("MORAINE_STARTUP_PROBE"))

@@ -30,8 +30,10 @@ bool StartsWithFileUri(const std::string& arg)
     return StartsWithScheme(arg, "file:");
 }
 
-// The folder an argument names, or nothing with a message for the user.
-std::optional<std::string> FolderOf(const std::string& arg, const std::string& currentFolder, std::string& problem)
+// The folder an argument names, or nothing with a message for the user; a file names the folder
+// that holds it, and `entry` then names the file.
+std::optional<std::string> FolderOf(
+    const std::string& arg, const std::string& currentFolder, std::string& problem, std::string& entry)
 {
     std::string path = arg;
     // An FTP site goes to the lister as it is: its handler logs in and says what goes wrong.
@@ -53,8 +55,10 @@ std::optional<std::string> FolderOf(const std::string& arg, const std::string& c
         problem = "The folder \"" + arg + "\" does not exist; the device list is shown instead.";
         return std::nullopt;
     }
-    if (!S_ISDIR(st.st_mode))
+    if (!S_ISDIR(st.st_mode)) {
+        entry = std::string(platform::LastComponent(*real));
         return platform::ParentPath(*real);
+    }
     return platform::WithTrailingSlash(*real);
 }
 
@@ -99,7 +103,9 @@ StartArguments ParseStartArguments(const std::vector<std::string>& args, const s
             continue;
         }
         std::string problem;
-        std::optional<std::string> folder = FolderOf(arg, currentFolder, problem);
+        std::string entry;
+        std::optional<std::string> folder = FolderOf(arg, currentFolder, problem, entry);
+        result.entries[next] = entry;
         result.folders[next++] = folder.value_or(std::string());
         if (!problem.empty())
             result.problems.push_back(problem);

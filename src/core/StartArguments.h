@@ -21,6 +21,9 @@ struct StartArguments {
     // with "/", or "" for the device list (a path that does not exist). Unset: the lister starts on
     // its stored folder.
     std::optional<std::string> folders[2];
+    // For a file given in place of a folder: its name, the entry of folders[i] the cursor starts
+    // on; "" otherwise.
+    std::string entries[2];
     // Messages for the user about the arguments (a path that does not exist, extra folders).
     std::vector<std::string> problems;
     std::string error;

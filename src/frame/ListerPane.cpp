@@ -152,15 +152,18 @@ bool ListerPane::CursorKey(int key, Qt::KeyboardModifiers modifiers)
 }
 
 ListerFactory MakeListerFactory(Preferences& prefs, DirCache& cache, platform::IconProvider& images,
-    HandlerMaker makeHandler, std::array<std::optional<std::string>, 2> startFolders)
+    HandlerMaker makeHandler, std::array<std::optional<std::string>, 2> startFolders,
+    std::array<std::string, 2> startEntries)
 {
-    return [&prefs, &cache, &images, makeHandler, startFolders](
+    return [&prefs, &cache, &images, makeHandler, startFolders, startEntries](
                QWidget* parent, int number) -> std::unique_ptr<FrameLister> {
         ListerOptions options;
         options.number = number;
         options.makeHandler = makeHandler;
-        if (number >= 0 && number < 2)
+        if (number >= 0 && number < 2) {
             options.startFolder = startFolders[static_cast<size_t>(number)];
+            options.startEntry = startEntries[static_cast<size_t>(number)];
+        }
         options.otherSide = number == 0 ? OtherSideButton::Right : OtherSideButton::Left;
         return std::make_unique<ListerPane>(
             std::make_unique<ZKListerWnd>(parent, prefs, cache, images, options));

@@ -61,9 +61,10 @@ private:
 
 // Makes the frame's listers: lister 0 with its other-side button on the right, lister 1 on the
 // left, with the standard handlers or those `makeHandler` makes, each starting on its folder of
-// `startFolders` where one is set (the command line's). The references are not owned and outlive
-// the listers.
+// `startFolders` where one is set (the command line's), with the cursor on its entry of
+// `startEntries` where one is named. The references are not owned and outlive the listers.
 ListerFactory MakeListerFactory(Preferences& prefs, DirCache& cache, platform::IconProvider& images,
-    HandlerMaker makeHandler = {}, std::array<std::optional<std::string>, 2> startFolders = {});
+    HandlerMaker makeHandler = {}, std::array<std::optional<std::string>, 2> startFolders = {},
+    std::array<std::string, 2> startEntries = {});
 
 } // namespace moraine

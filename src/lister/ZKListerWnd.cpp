@@ -212,8 +212,12 @@ void ZKListerWnd::OpenStartFolder()
         path.clear();
         handler = m_handlers->Choose(path);
     }
-    if (handler && handler->TryMarkBusy())
+    if (handler && handler->TryMarkBusy()) {
+        // A file given on the command line: its folder opens with the cursor on it.
+        if (m_options.startFolder && !m_options.startEntry.empty() && path == *m_options.startFolder)
+            m_list->SetCursorAfterLoad(m_options.startEntry);
         StartRefresh(handler, path, 0);
+    }
 }
 
 // --- Accessors ----------------------------------------------------------------------------------------

@@ -68,6 +68,9 @@ struct ListerOptions {
     // A folder given on the command line: opened instead of the stored start folder ("" is the
     // device list).
     std::optional<std::string> startFolder;
+    // The entry of startFolder the cursor starts on (a file given on the command line); "" for
+    // the first row.
+    std::string startEntry;
 };
 
 // The lister's child controls' ids.
@@ -212,6 +215,10 @@ private:
     // UM_GOBACK from a handler that could not show its location.
     void GoBackFrom(const std::string& notice);
     void CursorOnThisFolder();
+    // Selects the cursor row for a function that acts on it (nothing else selected); false when
+    // it did not.
+    bool SelectCursorRow();
+    void DeselectAll();
     // A message for the status line in place of the figures, until the user next acts here.
     void ShowNotice(const std::string& notice);
 
@@ -294,6 +301,7 @@ private:
     // A job's path request that met a busy handler; taken up when the job marks are gone.
     std::optional<std::pair<std::string, std::uintptr_t>> m_deferredPath;
     int m_jobCode = 0; // the code of the job started last on a worker
+    bool m_cursorRowJob = false; // the running job acts on the cursor row, selected for it
     std::unique_ptr<SiteRecord> m_deferredSite; // a job's UM_OPENSITE, kept while busy
     bool m_active = false;
     bool m_progressOwner = false;

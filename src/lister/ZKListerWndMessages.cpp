@@ -3,6 +3,7 @@
 
 #include "lister/ZKListView.h"
 
+#include "core/ItemTable.h"
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "handlers/AddToCached.h"
@@ -51,6 +52,27 @@ constexpr WPARAM kItemsBar = 1;
 
 // Posted to itself by UM_GOBACK, so that the job that asked is no longer waiting for the answer.
 constexpr WPARAM kGoBackNow = 1;
+
+// The functions that take the cursor row when nothing is selected.
+bool ActsOnCursorRow(int code)
+{
+    switch (code) {
+    case JobCode::Copy:
+    case JobCode::CopyAs:
+    case JobCode::Move:
+    case JobCode::MoveAs:
+    case JobCode::Rename:
+    case JobCode::SetAttributes:
+    case JobCode::Delete:
+    case JobCode::GroupAttributes:
+    case JobCode::Unarchive:
+    case JobCode::CalculateSizes:
+    case JobCode::TimeStamp:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 LRESULT ZKListerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
@@ -247,7 +269,14 @@ LRESULT ZKListerWnd::Action(int code, Lister* destination)
         return 1;
     }
     WaitForFolderCheck();
+    const bool cursorRow = ActsOnCursorRow(code) && SelectCursorRow();
     const LRESULT started = StartJob(code, reinterpret_cast<std::intptr_t>(destination));
+    if (cursorRow) {
+        if (started)
+            m_cursorRowJob = true;
+        else
+            DeselectAll();
+    }
     if (!started && Handler() && Handler()->Busy()) {
         // Dropped, not queued: the user hears why, or the click would seem lost.
         const std::string_view name = InternalFunctionName(code);
@@ -286,6 +315,37 @@ void ZKListerWnd::GoBackFrom(const std::string& notice)
     Post(this, UM_GOBACK, kGoBackNow);
 }
 
+// With nothing selected, a function acts on the cursor row, as if it were selected for the job
+// alone (not the ".." row, a separator, or anything of a busy lister or the tree).
+bool ZKListerWnd::SelectCursorRow()
+{
+    BaseHandler* handler = Handler();
+    if (m_treeMode || !handler || handler->Busy())
+        return false;
+    ItemTable& table = m_list->Table();
+    const int cursor = m_list->CursorRow();
+    {
+        auto hold = table.Hold();
+        if (cursor < 0 || cursor >= table.RowCount())
+            return false;
+        for (int i = 0; i < table.RowCount(); ++i)
+            if (table.IsSelected(i) && !(table.GetFlags(i) & RowFlag::Parent))
+                return false;
+        if (table.GetFlags(cursor) & (RowFlag::Parent | RowFlag::NoOp | RowFlag::Separator))
+            return false;
+    }
+    m_list->SetRowSelected(cursor, true, true);
+    return true;
+}
+
+void ZKListerWnd::DeselectAll()
+{
+    const int rows = m_list->Table().RowCount();
+    if (rows > 0)
+        m_list->SelectRange(false, 0, rows - 1);
+    Recount();
+}
+
 void ZKListerWnd::ShowNotice(const std::string& notice)
 {
     TRACE("Notice");
@@ -294,11 +354,12 @@ void ZKListerWnd::ShowNotice(const std::string& notice)
         PostStatus(1, m_notice);
 }
 
-// Going up, the parent's list opens with the cursor on the folder it was entered from.
+// Going up, the parent's list opens with the cursor on the folder (or the archive) it was entered
+// from.
 void ZKListerWnd::CursorOnThisFolder()
 {
     BaseHandler* handler = Handler();
-    if (!handler || handler->Busy() || !handler->IsFileSystem())
+    if (!handler || handler->Busy() || !(handler->IsFileSystem() || handler == HandlerAt(0)))
         return;
     const std::string path = handler->CurrentPath();
     if (platform::IsAbsolutePath(path) && !platform::IsRootPath(path))
@@ -317,10 +378,15 @@ void ZKListerWnd::JobStarted(WPARAM kind)
 
 void ZKListerWnd::JobEnded(WPARAM kind)
 {
-    if (kind == kAsDestination)
+    if (kind == kAsDestination) {
         m_destinationMarks = std::max(0, m_destinationMarks - 1);
-    else
+    } else {
         m_busyMark = false;
+        // The cursor row was selected for the job only: what it left selected (a row it skipped,
+        // a renamed entry) goes back to unselected.
+        if (std::exchange(m_cursorRowJob, false))
+            DeselectAll();
+    }
     EndProgressText(); // a job that ended without its progress end
     if (IsBusy())
         return;

@@ -53,6 +53,10 @@ TEST(StartArguments, FoldersUrisAndOptions)
         EXPECT_EQ(parsed.folders[1], c.second);
         EXPECT_EQ(parsed.problems.size(), c.problems);
     }
+    // A file opens its folder with the cursor on it; a folder names no entry.
+    const StartArguments file = ParseStartArguments({ usb, downloads + "file.txt" }, tree.Root());
+    EXPECT_EQ(file.entries[0], "");
+    EXPECT_EQ(file.entries[1], "file.txt");
     const StartArguments missing = ParseStartArguments({ tree.Path("gone") }, tree.Root());
     ASSERT_EQ(missing.problems.size(), 1u);
     EXPECT_NE(missing.problems[0].find(tree.Path("gone")), std::string::npos) << missing.problems[0];

@@ -229,6 +229,13 @@ void ZipHandler::OpenItem(int row)
         OpenMember(name, flags);
 }
 
+void ZipHandler::GoParent()
+{
+    TRACE("ZipHandler::GoParent()");
+    if (List() && List()->Table().HasParentRow())
+        OpenItem(0);
+}
+
 void ZipHandler::LeaveArchive()
 {
     // The lister takes the request up once this job has ended.

@@ -36,6 +36,8 @@ public:
     void Refresh(const std::string& path, int reread) override;
     // The parent row leaves the archive for its folder; a member is opened.
     void OpenItem(int row) override;
+    // Backspace: what the ".." row does.
+    void GoParent() override;
     // Extracts the selected members into the other lister's folder when that is a folder.
     void Copy(Lister* otherLister) override;
     // Adds the files and folders (with their contents) to the archive, with one zip per source

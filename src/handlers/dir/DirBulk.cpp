@@ -314,7 +314,11 @@ void DirHandler::Find(Lister*)
     if (!List() || (kind != LocationKind::Folder && kind != LocationKind::DeviceList))
         return;
     TRACE("Find()");
-    if (NothingSelected("Find"))
+    const bool deviceList = kind == LocationKind::DeviceList;
+    const std::string base = deviceList ? std::string() : platform::WithTrailingSlash(path);
+    // Nothing selected in a folder: the folder itself is searched.
+    const bool wholeFolder = !deviceList && SelectedRows(List()->Table(), base, false).empty();
+    if (!wholeFolder && NothingSelected("Find"))
         return;
     FindForm form;
     if (!AskFind(form))
@@ -326,9 +330,9 @@ void DirHandler::Find(Lister*)
     const FindCriteria criteria = MakeFindCriteria(form);
     const std::int64_t now = platform::SecondsNow();
     abort = 0;
-    const bool deviceList = kind == LocationKind::DeviceList;
-    const std::vector<Selected> rows
-        = SelectedRows(List()->Table(), deviceList ? std::string() : platform::WithTrailingSlash(path), deviceList);
+    std::vector<Selected> rows = SelectedRows(List()->Table(), base, deviceList);
+    if (wholeFolder && rows.empty())
+        rows.push_back(Selected { std::string(), path, true, false });
     ProgressBegin(ListerWindow(), static_cast<int>(rows.size()), "Searching: ");
     FindRun run(*this, criteria, now);
     for (const Selected& row : rows) {

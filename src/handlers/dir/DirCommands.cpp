@@ -17,6 +17,8 @@
 #include "platform/Paths.h"
 #include "platform/Window.h"
 
+#include <cerrno>
+
 namespace moraine {
 
 namespace {
@@ -126,18 +128,25 @@ void DirHandler::NewFolder()
         return;
     TRACE("NewFolder()");
     std::string name;
-    if (!AskPlainName("New folder", "Enter folder name:", name))
-        return;
-    platform::SystemError error;
-    const platform::Folder folder = platform::Folder::Open(path, &error);
-    if (folder.IsOpen())
-        error = folder.MakeUserFolder(name);
-    if (error.Failed()) {
+    for (;;) {
+        if (!AskPlainName("New folder", "Enter folder name:", name))
+            return;
+        platform::SystemError error;
+        const platform::Folder folder = platform::Folder::Open(path, &error);
+        if (folder.IsOpen())
+            error = folder.MakeUserFolder(name);
+        if (!error.Failed())
+            break;
         ReportMessage(std::string("Error creating directory!\n") + platform::JoinPath(path, name) + ": " + error.text,
             MB_OK | MB_ICONSTOP);
-        return;
+        // A name that is taken is typed again, from what was typed.
+        if (error.code != EEXIST)
+            return;
     }
     List()->BroadcastAdd(name);
+    // The keys go on from the new folder.
+    if (const int row = List()->Table().DisplayIndexOf(name); row >= 0)
+        List()->SetCursorRow(row);
     Post(ListerWindow(), UM_RECOUNT);
 }
 
@@ -161,10 +170,10 @@ void DirHandler::Rename()
         if (!row.selected || (row.flags & RowFlag::Parent) || row.path.empty())
             continue;
         std::string text = row.name;
-        const int answer = AskRenameTo(row.name, abortEnabled, text);
+        const int answer = AskAndRename(row.path, abortEnabled, text);
         if (answer == IDABORT)
             break;
-        if (answer != IDOK || text == row.name || !RenameInPlace(row.path, text))
+        if (answer != IDOK)
             continue;
         const std::string folder = platform::ParentPath(row.path);
         const std::string target = platform::JoinPath(folder, text);

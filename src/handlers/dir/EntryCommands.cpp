@@ -41,15 +41,25 @@ int AskRenameTo(const std::string& name, bool abortEnabled, std::string& text)
     }
 }
 
-bool RenameInPlace(const std::string& path, const std::string& newName)
+int AskAndRename(const std::string& path, bool abortEnabled, std::string& text)
 {
-    const std::string target = platform::JoinPath(platform::ParentPath(path), newName);
-    // Never onto another entry: the system's rename would replace it without a word.
-    if (const platform::SystemError error = platform::RenameEntry(path, target); error.Failed()) {
-        ReportMessage("Cannot rename " + path + " to " + newName + ":\n" + error.text, MB_OK | MB_ICONEXCLAMATION);
-        return false;
+    const std::string name(platform::LastComponent(path));
+    for (;;) {
+        const int answer = AskRenameTo(name, abortEnabled, text);
+        if (answer != IDOK)
+            return answer;
+        if (text == name)
+            return IDCANCEL;
+        const std::string target = platform::JoinPath(platform::ParentPath(path), text);
+        // Never onto another entry: the system's rename would replace it without a word.
+        const platform::SystemError error = platform::RenameEntry(path, target);
+        if (!error.Failed())
+            return IDOK;
+        ReportMessage("Cannot rename " + path + " to " + text + ":\n" + error.text, MB_OK | MB_ICONEXCLAMATION);
+        // A name that is taken is typed again, from what was typed; any other failure ends it.
+        if (error.code != EEXIST && error.code != ENOTEMPTY)
+            return IDCANCEL;
     }
-    return true;
 }
 
 bool MakeShortcutIn(const std::string& path, const std::string& name, const std::string& target)

@@ -18,9 +18,12 @@ bool AskPlainName(const std::string& caption, const std::string& prompt, std::st
 // name in `text`), IDCANCEL or IDABORT (when `abortEnabled`).
 int AskRenameTo(const std::string& name, bool abortEnabled, std::string& text);
 
-// Renames the entry `path` to `newName` in the same folder, never onto another entry. A refusal is
-// shown ("Cannot rename ...") and answers false.
-bool RenameInPlace(const std::string& path, const std::string& newName);
+// Asks for a new name of the entry `path` (the rename prompt, starting with `text`) and renames it
+// in the same folder, never onto another entry. A refusal is shown ("Cannot rename ..."); when the
+// name is taken the prompt opens again with the typed name. Answers IDOK when renamed (the new
+// name in `text`), IDABORT, or IDCANCEL when nothing was renamed (Cancel, the same name, a
+// failure).
+int AskAndRename(const std::string& path, bool abortEnabled, std::string& text);
 
 // A shortcut (a symbolic link) `name` in `folder` that leads to `target`. An entry of that name is
 // replaced only after "File already exists. Owerwrite?" is answered Yes, in one step. A failure is

@@ -165,7 +165,7 @@ void TreeHandler::Rename()
     const std::string source = platform::WithoutTrailingSlash(target.path);
     const std::string name(platform::LastComponent(source));
     std::string text = name;
-    if (AskRenameTo(name, false, text) != IDOK || text == name || !RenameInPlace(source, text))
+    if (AskAndRename(source, false, text) != IDOK)
         return;
     const std::string folder = platform::ParentPath(source);
     if (ListControl* list = Owner() ? &Owner()->List() : nullptr) {

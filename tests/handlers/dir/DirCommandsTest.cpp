@@ -168,7 +168,12 @@ TEST_P(NewFolderTest, FromTheMenu)
     if (c.made) {
         EXPECT_TRUE(fs::is_directory(tree.Path(std::string("work/") + c.made)));
         EXPECT_GE(lister.Row(c.made), 0);
+        EXPECT_EQ(lister.list.CursorRow(), lister.Row(c.made)); // the keys go on from the new folder
     }
+    // Each question after a refusal starts from what was typed.
+    const auto asked = frame.prompts.NameQuestions();
+    for (size_t i = 1; i < asked.size() && i < c.typed.size(); ++i)
+        EXPECT_EQ(asked[i].text, c.typed[i - 1].value_or("")) << i;
     EXPECT_EQ(frame.prompts.NameQuestions().at(0).caption, "New folder");
     EXPECT_EQ(frame.prompts.NameQuestions().at(0).prompt, "Enter folder name:");
 }
@@ -177,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Names, NewFolderTest,
     testing::Values(NameCase { "new", { "fresh" }, {}, "fresh" },
         NameCase { "nonUtf8", { std::string("caf\xe9") }, {}, "caf\xe9" },
         NameCase { "existing", { "taken" }, { "Error creating directory!" }, nullptr },
+        NameCase { "existingAsksAgain", { "taken", "other" }, { "Error creating directory!" }, "other" },
         NameCase { "badNamesAskAgain", { "", "..", "a/b", "ok" }, { kNotAName, kNotAName, kNotAName }, "ok" },
         NameCase { "cancel", { std::nullopt }, {}, nullptr },
         // Far beyond 260 characters of path: only the system's own limit on a name counts.
@@ -217,12 +223,15 @@ TEST_F(DirCommandsTest, RenameAbortCancelAndExistingNames)
     frame.prompts.AnswerRenamePrompt(IDOK, "a");
     lister.Run(JobCode::Rename);
     const auto asked = frame.prompts.NameQuestions();
-    ASSERT_EQ(asked.size(), 4u);
+    ASSERT_EQ(asked.size(), 5u);
     EXPECT_EQ(asked[1].caption, "Rename a");
     EXPECT_EQ(asked[1].prompt, "To:");
     EXPECT_TRUE(asked[1].abortEnabled);
     EXPECT_EQ(asked[2].caption, "Rename b");
     EXPECT_EQ(asked[3].caption, "Rename c");
+    // The refused name is offered again as typed (and cancelled here).
+    EXPECT_EQ(asked[4].caption, "Rename c");
+    EXPECT_EQ(asked[4].text, "a");
     EXPECT_EQ(tree.Read("work/z"), "B");
     EXPECT_EQ(tree.Read("work/a"), "A");
     EXPECT_EQ(tree.Read("work/c"), "C");

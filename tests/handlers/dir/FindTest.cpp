@@ -356,6 +356,17 @@ TEST_F(FindInLister, NoHitDeselectsEverythingAndCancelDoesNothing)
     EXPECT_EQ(LastStatus(), "Found 0 files");
 }
 
+TEST_F(FindInLister, NothingSelectedSearchesTheShownFolder)
+{
+    Find("*.txt");
+    EXPECT_EQ(lister.Handler().CurrentPath(), "Container:");
+    std::vector<std::string> keys = lister.Keys();
+    std::sort(keys.begin() + 1, keys.end());
+    EXPECT_EQ(keys,
+        (Names { "..", tree.Path("texts/deep/t.txt"), tree.Path("texts/s.txt"), tree.Path("x.txt"), tree.Path("y.txt") }));
+    EXPECT_EQ(LastStatus(), "Found 4 files");
+}
+
 TEST_F(FindInLister, AFormTheDialogShouldHaveRefusedIsRefusedAgain)
 {
     SelectRows(lister, { "x.txt" });

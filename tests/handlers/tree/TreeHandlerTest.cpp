@@ -507,10 +507,12 @@ TEST_F(TreeHandlerTest, RenameGivesTheFolderAPlainNewNameAndTheTreeFollows)
     EXPECT_FALSE(cache.FindSlot(P("vol/menu/old/inner/")).found);
     EXPECT_EQ(other.gotoPaths, std::vector<std::string> { "" }) << "it left the folder that went";
     const auto asked = prompts.NameQuestions();
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].caption, "Rename old");
-    EXPECT_EQ(asked[1].prompt, "To:");
-    EXPECT_EQ(asked[1].text, "old");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1].caption, "Rename old"); // the refused name offered again, as typed
+    EXPECT_EQ(asked[1].text, "taken");
+    EXPECT_EQ(asked[2].caption, "Rename old");
+    EXPECT_EQ(asked[2].prompt, "To:");
+    EXPECT_EQ(asked[2].text, "old");
 
     // The button panel's Rename takes the selected item; on a volume it asks nothing.
     prompts.AnswerRenamePrompt(IDOK, "again");
