@@ -59,7 +59,7 @@ public:
 };
 
 class CursorRow : public testing::Test {
-protected:
+public:
     CursorRow()
     {
         tree.Make("src/a.txt", "aaaaa");
@@ -106,8 +106,9 @@ protected:
     }
     void CursorOn(const std::string& name)
     {
-        ASSERT_GE(Row(*left, name), 0) << name;
-        left->List().SetCursorRow(Row(*left, name));
+        const int row = name == ".." ? 0 : Row(*left, name);
+        ASSERT_GE(row, 0) << name;
+        left->List().SetCursorRow(row);
     }
     void Run(int code)
     {

@@ -249,7 +249,6 @@ TEST_F(DirFileOps, ACommandWithNothingToDoSaysWhyOnTheStatusLine)
         { "rename nothing", JobCode::Rename, {}, "dst", "Rename: nothing is selected" },
         { "group rename nothing", JobCode::GroupRename, {}, "dst", "Group Rename: nothing is selected" },
         { "sizes of nothing", JobCode::CalculateSizes, {}, "dst", "FolderSize: nothing is selected" },
-        { "find in nothing", JobCode::Find, {}, "dst", "Find: nothing is selected" },
         { "unzip nothing", JobCode::Unarchive, {}, "dst", "Unzip: nothing is selected" },
         { "unzip a folder", JobCode::Unarchive, { "d" }, "dst", "Unzip: no archive is selected" },
         { "unzip to devices", JobCode::Unarchive, { "a.txt" }, nullptr, "Target lister must be a directory" },

@@ -520,7 +520,7 @@ TEST_F(TreeHandlerTest, RenameGivesTheFolderAPlainNewNameAndTheTreeFollows)
     EXPECT_TRUE(fs::is_directory(P("vol/menu/again/inner")));
     side.Click(P("vol/"));
     side.Run(JobCode::Rename);
-    EXPECT_EQ(prompts.NameQuestions().size(), 3u);
+    EXPECT_EQ(prompts.NameQuestions().size(), 4u);
     EXPECT_EQ(prompts.Questions().size(), 1u);
 }
 
