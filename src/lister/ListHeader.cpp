@@ -9,6 +9,8 @@ namespace moraine {
 namespace {
 constexpr int kDividerReach = 3;
 constexpr int kTextPadding = 6;
+constexpr int kArrowWidth = 8;
+constexpr int kArrowGap = 4;
 } // namespace
 
 QFont HeaderFont()
@@ -32,6 +34,26 @@ void ListHeader::SetItems(std::vector<HeaderItem> items)
     m_items = std::move(items);
     m_pressed = m_resizing = -1;
     update();
+}
+
+void ListHeader::SetSort(int column, bool ascending)
+{
+    if (column == m_sortColumn && ascending == m_sortAscending)
+        return;
+    m_sortColumn = column;
+    m_sortAscending = ascending;
+    update();
+}
+
+int ListHeader::SortItem() const
+{
+    if (m_sortColumn < 0)
+        return -1;
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+        if (m_items[i].column == m_sortColumn)
+            return i;
+    }
+    return -1;
 }
 
 int ListHeader::ItemLeft(int index) const
@@ -99,9 +121,25 @@ void ListHeader::paintItem(QPainter& painter, int index, const QRect& rect, bool
         painter.setPen(dark);
         painter.drawLine(rect.right() - 1, rect.top() + 1, rect.right() - 1, rect.bottom() - 1);
     }
-    const QRect text = rect.adjusted(kTextPadding + (pressed ? 1 : 0), pressed ? 1 : 0, -kTextPadding, 0);
+    QRect text = rect.adjusted(kTextPadding + (pressed ? 1 : 0), pressed ? 1 : 0, -kTextPadding, 0);
     if (text.width() <= 0)
         return;
+    if (index == SortItem() && text.width() > kArrowWidth + kArrowGap) {
+        // A small filled triangle at the item's right end, the title keeping the rest.
+        const int right = text.right();
+        const int middle = text.top() + text.height() / 2;
+        const int half = kArrowWidth / 2;
+        const int apex = m_sortAscending ? middle - half / 2 - 1 : middle + half / 2 + 1;
+        const int base = m_sortAscending ? apex + half : apex - half;
+        const QPoint points[3] = { QPoint(right - half, apex), QPoint(right - kArrowWidth, base), QPoint(right, base) };
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.color(QPalette::ButtonText));
+        painter.drawPolygon(points, 3);
+        painter.restore();
+        text.setRight(right - kArrowWidth - kArrowGap);
+    }
     const Qt::Alignment horizontal = m_items[index].align == 2 ? Qt::AlignRight
         : m_items[index].align == 1                            ? Qt::AlignHCenter
                                                                : Qt::AlignLeft;

@@ -19,6 +19,11 @@ public:
     explicit ListHeader(QWidget* parent);
 
     void SetItems(std::vector<HeaderItem> items);
+    // The table column the list is sorted by (-1: none) and its direction: the item of that column
+    // shows an arrow, pointing up while ascending and down while descending.
+    void SetSort(int column, bool ascending);
+    int SortItem() const;
+    bool SortAscending() const { return m_sortAscending; }
     const std::vector<HeaderItem>& Items() const { return m_items; }
     // The left edge of item `index` in header coordinates; the end of the items for Items().size().
     int ItemLeft(int index) const;
@@ -42,6 +47,8 @@ private:
     void paintItem(QPainter& painter, int index, const QRect& rect, bool pressed);
 
     std::vector<HeaderItem> m_items;
+    int m_sortColumn = -1;
+    bool m_sortAscending = true;
     int m_pressed = -1; // item held down by the left button
     int m_resizing = -1; // item whose divider is being dragged
     int m_resizeStartX = 0;

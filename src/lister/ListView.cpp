@@ -211,6 +211,7 @@ void ListView::SyncHeader(bool always)
     std::vector<HeaderItem> items = HeaderItems();
     if (always || !SameItems(items, m_header->Items()))
         m_header->SetItems(std::move(items));
+    m_header->SetSort(Table().SortColumn(), Table().Ascending());
     PlaceHeader();
 }
 
@@ -256,6 +257,9 @@ void ListView::LayoutChanged()
 
 void ListView::RowsChanged(int from, int to)
 {
+    // Every sort (a header click, a restored view, a re-read) redraws the rows: the header's
+    // arrow follows it here.
+    m_header->SetSort(Table().SortColumn(), Table().Ascending());
     const int top = FirstVisibleRow();
     const int first = std::max(from, top);
     const int last = std::min(to, top + VisibleRows() - 1);

@@ -556,6 +556,43 @@ TEST_F(ListViewTest, AHeaderClickSortsUnlessSwitchedOff)
     EXPECT_EQ(view.Table().SortColumn(), 1);
 }
 
+// The sorted column's header item shows an arrow at its right end: up while ascending, down after
+// a second click; the other items show none.
+TEST_F(ListViewTest, TheSortedColumnsHeaderShowsItsDirection)
+{
+    AddFile("b", 1);
+    AddFile("a", 3);
+    EndLoading();
+    ListHeader* header = view.Header();
+    const QColor ink = header->palette().color(QPalette::ButtonText);
+    // The arrow's rows: ink in the upper half only where it points up is wider at the bottom.
+    auto arrowRows = [&](int item) {
+        Settle();
+        const QImage image = header->grab().toImage();
+        const int right = header->ItemLeft(item + 1) - 6; // inside the text padding
+        std::vector<int> widths;
+        for (int y = 0; y < kHeaderItemsHeight; ++y) {
+            int ink_ = 0;
+            for (int x = right - 8; x <= right; ++x)
+                ink_ += image.pixelColor(x, y) == ink ? 1 : 0;
+            if (ink_)
+                widths.push_back(ink_);
+        }
+        return widths;
+    };
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(header->ItemLeft(1) + 20, 8));
+    const std::vector<int> up = arrowRows(1);
+    EXPECT_EQ(header->SortItem(), 1);
+    ASSERT_GE(up.size(), 3u);
+    EXPECT_LT(up.front(), up.back()); // the tip at the top
+    EXPECT_TRUE(arrowRows(2).empty()); // Modified: no arrow
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(header->ItemLeft(1) + 20, 8));
+    const std::vector<int> down = arrowRows(1);
+    EXPECT_FALSE(header->SortAscending());
+    ASSERT_GE(down.size(), 3u);
+    EXPECT_GT(down.front(), down.back()); // the tip at the bottom
+}
+
 TEST_F(ListViewTest, TypeAheadMovesTheCursorToThePrefixInFoldersAndFilesRoundFromTheTop)
 {
     view.Table().AddRow(RowFlag::Folder | RowFlag::Parent | RowFlag::NoOp, -1, { { "Name", ".." } });

@@ -89,10 +89,28 @@ bool MakeShortcutIn(const std::string& path, const std::string& name, const std:
     return true;
 }
 
+std::string TrashCountLine(int files, int folders)
+{
+    auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+    std::string what;
+    if (files > 0)
+        what = count(files, "file", "files");
+    if (folders > 0)
+        what += (what.empty() ? "" : " and ") + count(folders, "folder", "folders");
+    if (what.empty())
+        return {};
+    return what + (files + folders == 1 ? " goes" : " go") + " to the Trash.";
+}
+
 bool ConfirmDelete(int files, int folders, const DeleteConfirmations& confirm)
 {
-    const std::string question = DeleteQuestion(files, folders, confirm);
-    return question.empty() || ReportMessage(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    std::string question = DeleteQuestion(files, folders, confirm);
+    if (question.empty())
+        return true;
+    // The sentence the switches build stays as it is; the line below it says how many and where.
+    if (const std::string count = TrashCountLine(files, folders); !count.empty())
+        question += "\n\n" + count;
+    return ReportMessage(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 } // namespace moraine

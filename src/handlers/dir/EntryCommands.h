@@ -30,8 +30,11 @@ int AskAndRename(const std::string& path, bool abortEnabled, std::string& text);
 // shown. True when the link is there.
 bool MakeShortcutIn(const std::string& folder, const std::string& name, const std::string& target);
 
-// Delete's question for `files` and `folders` about to go, as the switches ask it; true when
-// nothing is asked or the answer is Yes.
+// "3 files and 1 folder go to the Trash.", "1 file goes to the Trash."; empty for nothing.
+std::string TrashCountLine(int files, int folders);
+
+// Delete's question for `files` and `folders` about to go, as the switches ask it, with the
+// TrashCountLine below it; true when nothing is asked or the answer is Yes.
 bool ConfirmDelete(int files, int folders, const DeleteConfirmations& confirm);
 
 } // namespace moraine

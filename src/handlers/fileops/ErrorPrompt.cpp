@@ -4,7 +4,11 @@
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "handlers/HandlerJob.h"
+#include "platform/FileAttributes.h"
+#include "platform/Folder.h"
 #include "platform/Paths.h"
+
+#include <ctime>
 
 namespace moraine {
 
@@ -24,10 +28,47 @@ const char* CaptionFormat(int operation)
         return "Error Copying ";
     }
 }
+std::string Grouped(std::uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
 }  // namespace
 
+std::string DescribeEntry(const std::string& path)
+{
+    const std::string plain = platform::WithoutTrailingSlash(path);
+    const platform::EntryInfo info
+        = platform::Folder::Open(platform::ParentPath(plain)).Info(std::string(platform::LastComponent(plain)));
+    if (!info.Exists())
+        return "not found";
+    std::string text;
+    switch (info.kind) {
+    case platform::EntryType::Folder:
+        text = "folder";
+        break;
+    case platform::EntryType::Link:
+        text = "link";
+        break;
+    default:
+        text = Grouped(info.size) + (info.size == 1 ? " byte" : " bytes");
+        break;
+    }
+    platform::FileTimes times;
+    if (!platform::ReadFileTimes(plain, times)) {
+        const std::time_t seconds = static_cast<std::time_t>(times.modified.seconds);
+        std::tm local{};
+        char stamp[32];
+        if (localtime_r(&seconds, &local) && std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local))
+            text += std::string(", modified ") + stamp;
+    }
+    return text;
+}
+
 ErrorQuestion MakeErrorQuestion(const std::string& path, int operation, ErrorCause cause,
-                                const platform::SystemError& error)
+                                const platform::SystemError& error, const std::string& source)
 {
     ErrorQuestion q;
     q.caption = CaptionFormat(operation) + std::string(platform::LastComponent(path));
@@ -37,6 +78,11 @@ ErrorQuestion MakeErrorQuestion(const std::string& path, int operation, ErrorCau
         cause = ErrorCause::Other;
     switch (cause) {
     case ErrorCause::Exists:
+        if (!source.empty()) {
+            const bool folder = DescribeEntry(path).rfind("folder", 0) == 0;
+            q.message = path + "\n" + (folder ? std::string("Folder exists") : text) + "\nExisting: "
+                + DescribeEntry(path) + "\nNew: " + DescribeEntry(source);
+        }
         q.okText = "Overwrite";
         q.allText = "Overwrite All";
         q.noneText = "Overwrite None";
@@ -56,10 +102,11 @@ ErrorQuestion MakeErrorQuestion(const std::string& path, int operation, ErrorCau
     return q;
 }
 
-int ErrorPrompt(const std::string& path, int operation, ErrorCause cause, const platform::SystemError& error)
+int ErrorPrompt(const std::string& path, int operation, ErrorCause cause, const platform::SystemError& error,
+                const std::string& source)
 {
     TRACE("ErrorPrompt() " + path);
-    return AskErrorPrompt(MakeErrorQuestion(path, operation, cause, error));
+    return AskErrorPrompt(MakeErrorQuestion(path, operation, cause, error, source));
 }
 
 BatchAnswers::Bits& BatchAnswers::For(ErrorCause cause)
@@ -104,7 +151,7 @@ void BatchAnswers::Store(ErrorCause cause, int answer)
 }
 
 BatchAnswers::Next BatchAnswers::Answer(const std::string& path, int operation, ErrorCause cause,
-                                        const platform::SystemError& error)
+                                        const platform::SystemError& error, const std::string& source)
 {
     switch (Decide(cause)) {
     case Decision::Force:
@@ -114,7 +161,7 @@ BatchAnswers::Next BatchAnswers::Answer(const std::string& path, int operation, 
     case Decision::Ask:
         break;
     }
-    const int answer = ErrorPrompt(path, operation, cause, error);
+    const int answer = ErrorPrompt(path, operation, cause, error, source);
     Store(cause, answer);
     return (answer & kAnswerOk) && !(answer & kAnswerAbort) ? Next::Retry : Next::Skip;
 }

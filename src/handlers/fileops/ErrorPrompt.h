@@ -25,11 +25,20 @@ enum class ErrorCause { Exists, ReadOnly, NoTrash, Other };
 // other code reads as Copy): caption "Error Copying %s" / "Error Moving %s" / "Error Deleting %s"
 // with the last name of the path, the path and the system's text as the message, the cause's
 // buttons. ReadOnly outside Delete has nothing to force and gets "Retry" only.
+//
+// Exists with a `source` names both entries below the path: "Folder exists" in place of the
+// system's text when the target is a folder, then the target's and the source's size and
+// modification time (DescribeEntry), so the user sees which is newer.
 ErrorQuestion MakeErrorQuestion(const std::string& path, int operation, ErrorCause cause,
-                                const platform::SystemError& error);
+                                const platform::SystemError& error, const std::string& source = {});
+
+// "1,234 bytes, modified 2027-01-03 22:10:05" (local time), "folder, modified ..." for a folder,
+// "link, ..." for a symbolic link; "not found" when it cannot be examined.
+std::string DescribeEntry(const std::string& path);
 
 // Puts the question to the user from any thread (core/Report.h) and answers the ErrorAnswer.
-int ErrorPrompt(const std::string& path, int operation, ErrorCause cause, const platform::SystemError& error);
+int ErrorPrompt(const std::string& path, int operation, ErrorCause cause, const platform::SystemError& error,
+                const std::string& source = {});
 
 // The batch answers of one command, shared by every recursion level of it. Not thread-safe: one
 // command runs on one worker. The abort flag is the handler's (set by Abort from the lister's
@@ -50,7 +59,8 @@ public:
     // Retry means try the item again (forcing/overwriting where the cause is about that); Skip
     // means leave it (the abort flag tells whether the command goes on).
     enum class Next { Retry, Skip };
-    Next Answer(const std::string& path, int operation, ErrorCause cause, const platform::SystemError& error);
+    Next Answer(const std::string& path, int operation, ErrorCause cause, const platform::SystemError& error,
+                const std::string& source = {});
 
     bool Aborted() const { return m_abort.load() != 0; }
 

@@ -75,12 +75,12 @@ FileOps::FileOps(int operation, std::atomic<int>& abort, WindowHandle progressTo
 
 // --- Shared steps -----------------------------------------------------------------------------------
 
-bool FileOps::Retry(const std::string& path, ErrorCause cause, const SystemError& error)
+bool FileOps::Retry(const std::string& path, ErrorCause cause, const SystemError& error, const std::string& source)
 {
     if (Aborted())
         return false;
     TRACE("File operation failed: " + path + ": " + error.text);
-    return m_answers.Answer(path, m_operation, cause, error) == BatchAnswers::Next::Retry && !Aborted();
+    return m_answers.Answer(path, m_operation, cause, error, source) == BatchAnswers::Next::Retry && !Aborted();
 }
 
 FileOps::Result FileOps::GaveUp(bool targetExists) const
@@ -217,13 +217,13 @@ std::optional<FileOps::Result> FileOps::OpenWalk(const Place& from, const Place&
     source = OpenChild(from);
     if (!source.IsOpen())
         return GaveUp();
-    target = TargetFolder(to, made);
+    target = TargetFolder(from, to, made);
     if (!target.IsOpen())
         return GaveUp(made);
     return std::nullopt;
 }
 
-Folder FileOps::TargetFolder(const Place& to, bool& made)
+Folder FileOps::TargetFolder(const Place& from, const Place& to, bool& made)
 {
     made = false;
     bool merge = false;
@@ -237,7 +237,7 @@ Folder FileOps::TargetFolder(const Place& to, bool& made)
             // Overwrite on a folder lets the entries go in, each asked for on its own.
             if (merge || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force)
                 break;
-            if (!Retry(to.path, ErrorCause::Exists, e))
+            if (!Retry(to.path, ErrorCause::Exists, e, from.path))
                 return {};
             merge = true;
             continue;
@@ -342,7 +342,7 @@ FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const
         if (Aborted() || e.code == platform::kErrorAborted)
             return { Outcome::Aborted };
         const ErrorCause cause = e.code == EEXIST ? ErrorCause::Exists : ErrorCause::Other;
-        if (!Retry(cause == ErrorCause::Exists ? to.path : from.path, cause, e))
+        if (cause == ErrorCause::Exists ? !Retry(to.path, cause, e, from.path) : !Retry(from.path, cause, e))
             return GaveUp();
         overwrite = overwrite || cause == ErrorCause::Exists;
     }
@@ -414,7 +414,7 @@ FileOps::Result FileOps::MoveEntry(const Place& from, const Place& to)
         if ((e.code == EEXIST || e.code == ENOTEMPTY) && folder == folderThere) {
             if (folder && (overwrite || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force))
                 return MoveIntoFolder(from, to);
-            if (!Retry(to.path, ErrorCause::Exists, SystemError::FromErrno(EEXIST)))
+            if (!Retry(to.path, ErrorCause::Exists, SystemError::FromErrno(EEXIST), from.path))
                 return GaveUp();
             overwrite = true;
             continue;
@@ -566,8 +566,11 @@ FileOps::Result FileOps::DeleteEntry(const Place& item, bool toTrash)
         Retry(item.path, ErrorCause::Other, e);
         return GaveUp();
     }
+    // Nothing was refused: the question says what "Delete" would do with a read-only item.
     if (info.kind != EntryType::Link && info.ReadOnly()
-        && !Retry(item.path, ErrorCause::ReadOnly, SystemError::FromErrno(EACCES)))
+        && !Retry(item.path, ErrorCause::ReadOnly,
+                  { EACCES, toTrash ? "It is read-only. Move it to the Trash anyway?"
+                                    : "It is read-only. Delete it for good anyway?" }))
         return GaveUp();
     if (toTrash) {
         e = platform::MoveToTrash(item.folder, item.name, item.path);

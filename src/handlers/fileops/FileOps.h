@@ -111,7 +111,7 @@ private:
                          const std::vector<std::string>& added, const std::vector<std::string>& removed);
     // The target folder of a folder copy or move: made (`made` set), or an existing folder the
     // user let the entries go into. Closed when the user skipped it.
-    platform::Folder TargetFolder(const Place& to, bool& made);
+    platform::Folder TargetFolder(const Place& from, const Place& to, bool& made);
     // Opens the source folder of a folder copy or move and its target folder (TargetFolder);
     // what the walk gives back when either cannot be opened, else nothing.
     std::optional<Result> OpenWalk(const Place& from, const Place& to, platform::Folder& source,
@@ -133,7 +133,9 @@ private:
                   const std::function<Result(const Ends&)>& work);
 
     // The prompt for a failure; true when the item is to be tried again.
-    bool Retry(const std::string& path, ErrorCause cause, const platform::SystemError& error);
+    // `source` (an Exists failure) is the entry that would replace `path`: the question names both.
+    bool Retry(const std::string& path, ErrorCause cause, const platform::SystemError& error,
+               const std::string& source = {});
     // Result for an item given up on.
     Result GaveUp(bool targetExists = false) const;
     // The outcome of a folder's walk: Done when `complete`, else Partial (Aborted after an abort).

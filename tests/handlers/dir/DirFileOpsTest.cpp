@@ -4,6 +4,7 @@
 #include "handlers/DirFixture.h"
 
 #include "handlers/AddToCached.h"
+#include "handlers/dir/EntryCommands.h"
 #include "platform/Trash.h"
 #include "support/EmptiedTrash.h"
 #include "support/TempTree.h"
@@ -324,6 +325,15 @@ TEST_F(DirFileOps, DeleteQuestionFollowsTheFourSwitches)
     }
 }
 
+TEST(TrashCountLine, SaysHowManyGoToTheTrash)
+{
+    EXPECT_EQ(TrashCountLine(1, 0), "1 file goes to the Trash.");
+    EXPECT_EQ(TrashCountLine(0, 1), "1 folder goes to the Trash.");
+    EXPECT_EQ(TrashCountLine(3, 1), "3 files and 1 folder go to the Trash.");
+    EXPECT_EQ(TrashCountLine(0, 12), "12 folders go to the Trash.");
+    EXPECT_EQ(TrashCountLine(0, 0), "");
+}
+
 TEST_F(DirFileOps, DeleteAsksThenMovesTheSelectionIntoTheTrash)
 {
     left.Show(tree.Path("src"));
@@ -332,7 +342,9 @@ TEST_F(DirFileOps, DeleteAsksThenMovesTheSelectionIntoTheTrash)
     left.Run(JobCode::Delete);
     EXPECT_TRUE(fs::exists(tree.Path("src/a.txt")));
     ASSERT_EQ(prompts.Questions().size(), 1u);
-    EXPECT_EQ(prompts.Questions()[0].text, "You are about to delete a folder! Are you sure?");
+    // d and a.txt selected, SingleFile off: the folder names the question, the count both.
+    EXPECT_EQ(prompts.Questions()[0].text,
+              "You are about to delete a folder! Are you sure?\n\n1 file and 1 folder go to the Trash.");
 
     // The other lister shows a folder inside the one deleted: it leaves it.
     right.Show(tree.Path("src/d"));

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -138,6 +139,65 @@ TEST_F(Ops, CopyKeepsModeAndTimes)
     EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
     EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
     EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+}
+
+// The overwrite question names both entries with their sizes and modification times, whichever
+// way the copy or move meets the existing target; a folder says "Folder exists".
+TEST_F(Ops, TheOverwriteQuestionShowsBothEntriesSizesAndTimes)
+{
+    // 2021-03-04 05:06:07 and 2022-08-09 10:11:12, local time.
+    auto stamp = [](const std::string& path, int year, int month, int day, int h, int m, int sec) {
+        std::tm local{};
+        local.tm_year = year - 1900;
+        local.tm_mon = month - 1;
+        local.tm_mday = day;
+        local.tm_hour = h;
+        local.tm_min = m;
+        local.tm_sec = sec;
+        local.tm_isdst = -1;
+        const timespec times[2] = { { std::mktime(&local), 0 }, { std::mktime(&local), 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    Write(P("src/a"), std::string(12345, 'n'));
+    Write(P("dst/a"), std::string(1024, 'o'));
+    Write(P("src/d/x"), "x");
+    Write(P("dst/d/y"), "y");
+    stamp(P("src/a"), 2022, 8, 9, 10, 11, 12);
+    stamp(P("dst/a"), 2021, 3, 4, 5, 6, 7);
+    stamp(P("src/d"), 2022, 8, 9, 10, 11, 12);
+    stamp(P("dst/d"), 2021, 3, 4, 5, 6, 7);
+    const std::string file = P("dst/a") + "\n" + platform::SystemErrorText(EEXIST)
+        + "\nExisting: 1,024 bytes, modified 2021-03-04 05:06:07\nNew: 12,345 bytes, modified 2022-08-09 10:11:12";
+    const std::string folder = P("dst/d")
+        + "\nFolder exists\nExisting: folder, modified 2021-03-04 05:06:07\nNew: folder, modified 2022-08-09 10:11:12";
+    struct Case {
+        const char* row;
+        int operation;
+        const char* name;
+        const std::string& message;
+    };
+    const Case table[] = {
+        { "copy a file", JobCode::Copy, "a", file },
+        { "move a file", JobCode::Move, "a", file },
+        { "copy a folder", JobCode::Copy, "d", folder },
+        { "move a folder", JobCode::Move, "d", folder },
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.row);
+        test::ScriptedPrompts p;
+        SetFallbackPrompts(&p);
+        p.AnswerErrorPrompt(kAnswerSkip);
+        FileOps ops(c.operation, abort, 0);
+        const std::string from = P(std::string("src/") + c.name);
+        const std::string to = P(std::string("dst/") + c.name);
+        EXPECT_EQ(c.operation == JobCode::Copy ? ops.Copy(from, to).outcome : ops.Move(from, to).outcome,
+                  Outcome::Skipped);
+        ASSERT_EQ(p.ErrorQuestions().size(), 1u);
+        EXPECT_EQ(p.ErrorQuestions()[0].message, c.message);
+        EXPECT_EQ(p.ErrorQuestions()[0].okText, "Overwrite");
+    }
+    SetFallbackPrompts(&prompts);
+    EXPECT_EQ(ReadFile(P("dst/a")), std::string(1024, 'o'));
 }
 
 TEST_F(Ops, OverwriteAllOnAFolderReachesIntoItsSubFolders)
@@ -650,6 +710,8 @@ TEST_F(Trash, ReadOnlyItemsAskWithTheirOwnButtons)
     EXPECT_EQ(q.okText, "Delete");
     EXPECT_EQ(q.allText, "Delete All");
     EXPECT_EQ(q.noneText, "Delete None");
+    // Nothing was refused: the question says the item is read-only and where it would go.
+    EXPECT_EQ(q.message, P("r1") + "\nIt is read-only. Move it to the Trash anyway?");
     EXPECT_EQ(NamesIn(tree.Root()), (Strings{ "r2", "r3" }));
 }
 

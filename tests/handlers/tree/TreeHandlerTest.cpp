@@ -600,7 +600,7 @@ TEST_F(TreeHandlerTest, DeleteAsksThenMovesTheFolderIntoTheTrash)
     EXPECT_EQ(handler.CurrentPath(), P("vol/"));
     const auto asked = prompts.Questions();
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[0].text, "You are about to delete a folder! Are you sure?");
+    EXPECT_EQ(asked[0].text, "You are about to delete a folder! Are you sure?\n\n1 folder goes to the Trash.");
     EXPECT_TRUE(prompts.ErrorQuestions().empty());
 }
 
