@@ -42,6 +42,27 @@ void ProgressBar::StepIt()
     display(next);
 }
 
+void ProgressBar::SetText(const std::string& text)
+{
+    if (text.empty()) {
+        setTextVisible(false);
+        setFormat(QString());
+        return;
+    }
+    QFont small = font();
+    small.setPixelSize(kBarHeight - 4);
+    setFont(small);
+    setAlignment(Qt::AlignCenter);
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    setFormat(shown.replace(QLatin1Char('%'), QStringLiteral("%%")));
+    setTextVisible(true);
+}
+
+std::string ProgressBar::Text() const
+{
+    return isTextVisible() ? text().toStdString() : std::string();
+}
+
 void ProgressBar::SetPos(std::int64_t position)
 {
     display(position);

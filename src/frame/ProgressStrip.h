@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
 
 namespace moraine {
 
@@ -27,6 +28,9 @@ public:
     std::int64_t Pos() const { return m_position; }
     std::int64_t Low() const { return m_low; }
     std::int64_t High() const { return m_high; }
+    // Text drawn on the bar (the figures of a whole operation); empty draws none.
+    void SetText(const std::string& text);
+    std::string Text() const;
 
 private:
     void display(std::int64_t position);

@@ -159,6 +159,12 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
     case UM_PROGRESSBAR_STEPIT:
     case UM_PROGRESSBAR_POS:
         return Progress(message, static_cast<int>(wparam), lparam);
+    case UM_PROGRESSBAR_TEXT:
+        if (m_progress && wparam <= 1) {
+            const auto* text = reinterpret_cast<const std::string*>(lparam);
+            m_progress->Bar(static_cast<int>(wparam)).SetText(text ? *text : std::string());
+        }
+        return 1;
     case UM_BUSY:
         m_busyCount += wparam ? 1 : -1;
         return m_busyCount;

@@ -38,6 +38,8 @@ class QTreeWidgetItem;
 
 namespace moraine {
 
+struct ProgressFigures;
+
 class BaseHandler;
 class DirCache;
 class FlatButton;
@@ -233,6 +235,7 @@ private:
     void ProgressBegin(int count, const std::string& title);
     void ProgressStep(bool advance, const std::string& item);
     void ProgressEnd();
+    void ProgressOverall(const ProgressFigures& figures);
     // The job's progress text leaves the status line: the frame shows the active lister's text
     // again (this lister may not be the active one: a drop onto it runs its own job).
     void EndProgressText();
@@ -306,6 +309,7 @@ private:
     bool m_active = false;
     bool m_progressOwner = false;
     bool m_firstStep = false;
+    bool m_overall = false; // the job gives the whole command's figures: the bar shows those
     bool m_progressShown = false; // a progress text of this lister's job is in the status line
     QPoint m_treePress;
     Qt::MouseButton m_treeButton = Qt::NoButton;

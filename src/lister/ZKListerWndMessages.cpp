@@ -1,6 +1,8 @@
 // The lister's messages: paths, actions and jobs, labels, history, progress, widths, start folder.
 #include "lister/ZKListerWnd.h"
 
+#include "handlers/fileops/OverallProgress.h"
+
 #include "lister/ZKListView.h"
 
 #include "core/ItemTable.h"
@@ -89,6 +91,10 @@ LRESULT ZKListerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
         return 0;
     case UM_PROGRESS_END:
         ProgressEnd();
+        return 0;
+    case UM_PROGRESS_OVERALL:
+        if (lparam)
+            ProgressOverall(*reinterpret_cast<const ProgressFigures*>(lparam));
         return 0;
     case UM_SETPATHTEXT:
         SetPathText(TextArg(lparam));
@@ -478,6 +484,7 @@ void ZKListerWnd::ProgressBegin(int count, const std::string& title)
     g_progressOwner = this;
     m_progressOwner = true;
     m_firstStep = true;
+    m_overall = false;
     const WindowHandle frame = MainFrame();
     Send(frame, UM_PROGRESSBAR_RANGE, kItemsBar, count < 0 ? 0 : count);
     Send(frame, UM_PROGRESSBAR_SETSTEP, kItemsBar, 1);
@@ -491,7 +498,7 @@ void ZKListerWnd::ProgressStep(bool advance, const std::string& item)
         return;
     PostStatus(0, m_progressTitle + item);
     m_progressShown = true;
-    if (!advance || !m_progressOwner)
+    if (!advance || !m_progressOwner || m_overall)
         return;
     if (m_firstStep) {
         m_firstStep = false; // the first step names the first item; the bar moves once it is done
@@ -506,12 +513,35 @@ void ZKListerWnd::EndProgressText()
         Send(MainFrame(), UM_STATUS_RESTORE);
 }
 
+// The items bar measures the whole command: by bytes where there are bytes to move, else by
+// files, with the figures written on it.
+void ZKListerWnd::ProgressOverall(const ProgressFigures& figures)
+{
+    if (m_options.multiWindow || !m_progressOwner)
+        return;
+    constexpr LPARAM kScale = 1000;
+    const double done = figures.bytesTotal ? static_cast<double>(figures.bytes) / static_cast<double>(figures.bytesTotal)
+        : figures.filesTotal                ? static_cast<double>(figures.files) / static_cast<double>(figures.filesTotal)
+                                            : 0.0;
+    const WindowHandle frame = MainFrame();
+    if (!m_overall)
+        Send(frame, UM_PROGRESSBAR_RANGE, kItemsBar, kScale);
+    m_overall = true;
+    Send(frame, UM_PROGRESSBAR_POS, kItemsBar, static_cast<LPARAM>(done * kScale));
+    const std::string text = ProgressText(figures);
+    Send(frame, UM_PROGRESSBAR_TEXT, kItemsBar, reinterpret_cast<LPARAM>(&text));
+}
+
 void ZKListerWnd::ProgressEnd()
 {
     EndProgressText();
     if (m_options.multiWindow || !m_progressOwner)
         return;
     const WindowHandle frame = MainFrame();
+    if (std::exchange(m_overall, false)) {
+        const std::string none;
+        Send(frame, UM_PROGRESSBAR_TEXT, kItemsBar, reinterpret_cast<LPARAM>(&none));
+    }
     Send(frame, UM_PROGRESSBAR_STEPIT, kItemsBar);
     Send(frame, UM_PROGRESSBAR_POS, kItemsBar, 0);
     Send(frame, UM_PROGRESSBAR_SHOW, kItemsBar, 0);

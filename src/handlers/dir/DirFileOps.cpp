@@ -6,6 +6,8 @@
 #include "core/Trace.h"
 #include "handlers/dir/EntryCommands.h"
 #include "handlers/fileops/FileOps.h"
+#include "handlers/fileops/OverallProgress.h"
+#include "platform/Folder.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
@@ -58,6 +60,57 @@ void EndTransfer(WindowHandle lister, Lister* other)
     Post(lister, UM_RECOUNT);
     if (other)
         Post(other->Handle(), UM_RECOUNT);
+}
+
+// Whether `source` and the folder `target` are on one file system: a move there is a rename and
+// goes in one step, so its figures need no walk.
+bool OnOneVolume(const std::string& source, const std::string& target)
+{
+    const std::string plain = platform::WithoutTrailingSlash(source);
+    const platform::EntryInfo from
+        = platform::Folder::Open(platform::ParentPath(plain)).Info(std::string(platform::LastComponent(plain)));
+    const std::string folder = platform::WithoutTrailingSlash(target);
+    const platform::EntryInfo to
+        = platform::Folder::Open(platform::ParentPath(folder)).Info(std::string(platform::LastComponent(folder)));
+    return from.Exists() && to.Exists() && from.device == to.device;
+}
+
+// The whole command's figures over `sources`, each walked for its files unless `deep` says it goes
+// in one step; then the clock starts.
+void Tally(OverallProgress& overall, const std::vector<std::string>& sources,
+           const std::function<bool(const std::string&)>& deep, const std::atomic<int>& abort)
+{
+    for (const std::string& source : sources)
+        overall.Add(source, deep(source), abort);
+    overall.Start();
+}
+
+// Ends an item's share of the figures however its turn of the loop ends, done or skipped; an item
+// the command stopped in counts only with what was finished of it.
+struct ItemTurn {
+    OverallProgress& overall;
+    const std::atomic<int>& abort;
+    ~ItemTurn()
+    {
+        if (!abort.load())
+            overall.ItemDone();
+    }
+};
+
+// A command stopped by Escape or Abort says how far it came.
+void SayIfStopped(const std::atomic<int>& abort, const OverallProgress& overall)
+{
+    if (abort.load())
+        Refuse(StoppedText(overall.Figures()));
+}
+
+template <typename Picked>
+std::vector<std::string> SourcesOf(const std::vector<Picked>& picked)
+{
+    std::vector<std::string> sources;
+    for (const Picked& p : picked)
+        sources.push_back(p.source);
+    return sources;
 }
 
 }  // namespace
@@ -191,7 +244,10 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
 
     const std::vector<Picked> picked = PickSelection();
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Copying: ");
+    OverallProgress overall(ListerWindow());
+    Tally(overall, SourcesOf(picked), [local](const std::string&) { return local; }, abort);
     FileOps ops(code, abort, ListerWindow());
+    ops.SetOverall(&overall);
     AnnounceThrough(ops, *List());
     std::vector<std::string> batchPaths;
     std::vector<std::uint64_t> batchSizes;
@@ -199,6 +255,7 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
     for (const Picked& entry : picked) {
         if (abort)
             break;
+        const ItemTurn turn{ overall, abort };
         std::string name = entry.name;
         if (askName && !AskTargetName("Copy", name))
             continue;
@@ -225,6 +282,7 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
         target.handler->CopyIn(batchPaths, batchSizes);
     FoldersLeftOut(function, foldersLeft);
     EndTransfer(ListerWindow(), otherLister);
+    SayIfStopped(abort, overall);
     DriveChanged(here);
     if (local)
         DriveChanged(target.path);
@@ -264,11 +322,17 @@ void DirHandler::MoveSelection(Lister* otherLister, int code)
     abort = 0;
     const std::vector<Picked> picked = PickSelection();
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Moving: ");
+    OverallProgress overall(ListerWindow());
+    const std::string into = target.path;
+    Tally(overall, SourcesOf(picked), [&into](const std::string& source) { return !OnOneVolume(source, into); },
+          abort);
     FileOps ops(code, abort, ListerWindow());
+    ops.SetOverall(&overall);
     AnnounceThrough(ops, *List());
     for (const Picked& entry : picked) {
         if (abort)
             break;
+        const ItemTurn turn{ overall, abort };
         std::string name = entry.name;
         if (askName && !AskTargetName("Move", name))
             continue;
@@ -282,6 +346,7 @@ void DirHandler::MoveSelection(Lister* otherLister, int code)
             DeselectKey(entry.key);
     }
     EndTransfer(ListerWindow(), otherLister);
+    SayIfStopped(abort, overall);
     UpdateStatus();
     DriveChanged(here);
     DriveChanged(target.path);
@@ -310,10 +375,15 @@ void DirHandler::Delete()
     // The list stays as it is (not in its loading state) while Delete runs: a question about an
     // item is asked with the item in sight, and each deleted row leaves it as it goes.
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Deleting: ");
+    // Each item goes into the Trash whole: one step, no walk.
+    OverallProgress overall(ListerWindow());
+    Tally(overall, SourcesOf(picked), [](const std::string&) { return false; }, abort);
     FileOps ops(JobCode::Delete, abort, ListerWindow());
+    ops.SetOverall(&overall);
     for (const Picked& entry : picked) {
         if (abort)
             break;
+        const ItemTurn turn{ overall, abort };
         SendText(ListerWindow(), UM_PROGRESS_STEP, 1, entry.source);
         const FileOps::Result r = ops.Delete(entry.source);
         if (r.sourceGone)
@@ -321,6 +391,7 @@ void DirHandler::Delete()
     }
     Post(ListerWindow(), UM_RECOUNT);
     Send(ListerWindow(), UM_PROGRESS_END);
+    SayIfStopped(abort, overall);
     DriveChanged(CurrentPath());
 }
 
@@ -353,11 +424,15 @@ void DirHandler::ReceiveDropped(const std::vector<std::string>& paths, int code)
     const std::string here = platform::WithTrailingSlash(CurrentPath());
     abort = 0;
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, paths.size(), move ? "Moving: " : "Copying: ");
+    OverallProgress overall(ListerWindow());
+    Tally(overall, paths, [&](const std::string& source) { return !move || !OnOneVolume(source, here); }, abort);
     FileOps ops(code, abort, ListerWindow());
+    ops.SetOverall(&overall);
     AnnounceThrough(ops, *List());
     for (const std::string& dropped : paths) {
         if (abort)
             break;
+        const ItemTurn turn{ overall, abort };
         SendText(ListerWindow(), UM_PROGRESS_STEP, 1, dropped);
         // The engine refuses a path that is not absolute, and a folder dropped into itself.
         const std::string source = platform::WithoutTrailingSlash(dropped);
@@ -374,6 +449,7 @@ void DirHandler::ReceiveDropped(const std::vector<std::string>& paths, int code)
             List()->BroadcastAdd(name);
     }
     EndTransfer(ListerWindow(), nullptr);
+    SayIfStopped(abort, overall);
     DriveChanged(here);
     if (move && !paths.empty())
         DriveChanged(paths.front());

@@ -137,6 +137,8 @@ platform::CopyHooks FileOps::Hooks(bool durable)
     platform::CopyHooks hooks;
     hooks.aborted = [this] { return Aborted(); };
     hooks.progress = [this](std::uint64_t done, std::uint64_t total) {
+        if (m_overall)
+            m_overall->FileBytes(done);
         if (m_bytesPercent < 0 || total == 0)
             return;
         const int percent = static_cast<int>(std::min<std::uint64_t>(done, total) * 100 / total);
@@ -327,8 +329,11 @@ FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const
         const bool replace = overwrite || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force;
         SystemError e;
         if (LinkToEarlierCopy(to, info, replace, durable, e)) {
-            if (!e)
+            if (!e) {
+                if (m_overall)
+                    m_overall->FileDone(info.size);
                 return { Outcome::Done, true, false };
+            }
         } else {
             BytesBegin(info.kind == EntryType::File ? info.size : 0);
             e = from.folder.CopyFile(from.name, to.folder, to.name, replace ? Replace::Yes : Replace::No,
@@ -336,6 +341,8 @@ FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const
             BytesEnd(!e);
             if (!e) {
                 RememberCopy(to, info);
+                if (m_overall)
+                    m_overall->FileDone(info.size);
                 return { Outcome::Done, true, false };
             }
         }

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "handlers/fileops/ErrorPrompt.h"
+#include "handlers/fileops/OverallProgress.h"
 #include "platform/Folder.h"
 #include "platform/MessageQueue.h"
 
@@ -82,6 +83,10 @@ public:
     {
         m_announce = std::move(announce);
     }
+
+    // The whole command's figures (not owned; may be null): each file copied is reported to it,
+    // and the bytes of the one being copied.
+    void SetOverall(OverallProgress* overall) { m_overall = overall; }
 
     BatchAnswers& Answers() { return m_answers; }
     bool Aborted() const { return m_abort.load() != 0; }
@@ -162,6 +167,7 @@ private:
         platform::EntryInfo copy;
     };
     std::map<std::pair<std::uint64_t, std::uint64_t>, LinkedCopy> m_linkedCopies;
+    OverallProgress* m_overall = nullptr;
 };
 
 // What the local handlers share around the engine.

@@ -5,6 +5,7 @@
 
 #include "handlers/AddToCached.h"
 #include "handlers/dir/EntryCommands.h"
+#include "handlers/fileops/OverallProgress.h"
 #include "platform/Trash.h"
 #include "support/EmptiedTrash.h"
 #include "support/TempTree.h"
@@ -60,6 +61,8 @@ public:
             progress.push_back(std::to_string(wparam) + " " + *reinterpret_cast<const std::string*>(lparam));
         if (message == UM_RECOUNT)
             ++recounts;
+        if (message == UM_PROGRESS_OVERALL)
+            overall.push_back(*reinterpret_cast<const ProgressFigures*>(lparam));
         if (message == UM_GOTOPATH)
             gotoPaths.push_back(*reinterpret_cast<const std::string*>(lparam));
         return 0;
@@ -92,6 +95,7 @@ public:
 
     ListControl list;
     std::vector<std::string> progress;  // "count title" of each UM_PROGRESS_BEGIN
+    std::vector<ProgressFigures> overall;  // each UM_PROGRESS_OVERALL
     int recounts = 0;
     std::vector<std::string> gotoPaths;
 
@@ -161,6 +165,57 @@ TEST_F(DirFileOps, CopyPutsTheSelectionIntoTheOtherListersFolderAndShowsItThere)
     EXPECT_GE(left.recounts, 1);
     EXPECT_GE(right.recounts, 1);
     EXPECT_TRUE(prompts.ErrorQuestions().empty());
+}
+
+// The progress strip's figures of a whole command: a copy counts the files and bytes inside the
+// selected folders first and ends at all of them; a delete counts each item once (it goes into the
+// Trash whole). The figures start at nothing and never run backwards.
+TEST_F(DirFileOps, CopyAndDeleteGiveTheWholeCommandsFigures)
+{
+    tree.Make("src/d/sub/x", "xyz");
+    left.Show(tree.Path("src"));
+    right.Show(tree.Path("dst"));
+    auto check = [](const std::vector<ProgressFigures>& seen, std::uint64_t files, std::uint64_t bytes) {
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen.front().files, 0u);
+        EXPECT_EQ(seen.front().bytes, 0u);
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].filesTotal, files);
+            EXPECT_EQ(seen[i].bytesTotal, bytes);
+            if (i > 0) {
+                EXPECT_GE(seen[i].files, seen[i - 1].files);
+                EXPECT_GE(seen[i].bytes, seen[i - 1].bytes);
+            }
+        }
+        EXPECT_EQ(seen.back().files, files);
+        EXPECT_EQ(seen.back().bytes, bytes);
+    };
+    left.Select({ "a.txt", "d" });
+    left.RunWith(JobCode::Copy, right);
+    check(left.overall, 3, 1 + 5 + 3);  // a.txt, d/inner.txt, d/sub/x
+    EXPECT_EQ(ProgressText(left.overall.back()), "Files 3 of 3, 9 B of 9 B");
+
+    left.overall.clear();
+    left.Select({ "a.txt", "b.txt", "d" });
+    prompts.AnswerNext(IDYES);
+    left.Run(JobCode::Delete);
+    check(left.overall, 3, 2);  // the folder is one item; its bytes are not counted
+    EXPECT_TRUE(frame.StatusTexts().empty() || frame.StatusTexts().back().rfind("Stopped", 0) != 0);
+}
+
+// Abort (or Escape) ends the command with how far it came in the status line.
+TEST_F(DirFileOps, AStoppedCopySaysHowFarItCame)
+{
+    tree.Make("dst/b.txt", "old");
+    left.Show(tree.Path("src"));
+    right.Show(tree.Path("dst"));
+    left.Select({ "a.txt", "b.txt" });
+    prompts.AnswerErrorPrompt(kAnswerAbort);
+    left.RunWith(JobCode::Copy, right);
+    EXPECT_EQ(ReadFile(tree.Path("dst/a.txt")), "a");
+    EXPECT_EQ(ReadFile(tree.Path("dst/b.txt")), "old");
+    ASSERT_FALSE(frame.StatusTexts().empty());
+    EXPECT_EQ(frame.StatusTexts().back(), "Stopped after 1 of 2 items");
 }
 
 TEST_F(DirFileOps, AMergedFolderReachesTheCachedCopyOfASubFolderNobodyShows)
