@@ -255,7 +255,10 @@ int FTPConnection::NextEntry(ListEntry& entry)
         data->reported = true;
         if (data->listing.Skipped() > 0)
             TRACE("Listing lines skipped: " + std::to_string(data->listing.Skipped()));
-        if (data->listing.Entries() == 0 && data->listing.Skipped() > 0 && !data->listing.IsMlsd()) {
+        if (data->listing.TooLong() > 0)
+            TRACE("Listing names longer than " + std::to_string(kMaxEntryName)
+                  + " bytes skipped: " + std::to_string(data->listing.TooLong()));
+        if (data->listing.Entries() == 0 && data->listing.Skipped() > data->listing.TooLong() && !data->listing.IsMlsd()) {
             std::string folder = platform::StateFolder();
             if (!folder.empty()) {
                 std::string path = folder + "ftplist." + SafeHostName(m_shared->host) + "." + std::to_string(Kind());

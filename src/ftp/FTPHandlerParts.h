@@ -25,6 +25,7 @@ struct FTPHandler::TransferJob {
         std::string remote;  // absolute remote path
         std::string local;   // full local path
         std::int64_t size = -1;
+        std::string partial; // an upload's partial name on the server (absolute), renamed when complete
     };
 
     Kind kind = Kind::Download;
@@ -32,6 +33,8 @@ struct FTPHandler::TransferJob {
     std::string localFolder;  // a download's destination folder (its listers get the new files)
     std::string remoteFolder; // an upload's remote folder
     std::string listerPath;   // what the handler's lister showed when the job began
+    // The server refused a partial name or the rename: uploads go straight to their real names.
+    bool direct = false;
 
     // Progress of the file moving now, reported by the connection's engine thread.
     FTPProgressSink progress;

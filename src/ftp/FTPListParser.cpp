@@ -329,7 +329,17 @@ bool ListingText::Next(ListEntry& entry)
             line.remove_suffix(1);
         if (line.empty())
             continue;
-        if (m_mlsd ? ParseMlsdLine(line, entry) : ParseListLine(line, entry)) {
+        ListEntry parsed;
+        parsed.listId = entry.listId;
+        if (m_mlsd ? ParseMlsdLine(line, parsed) : ParseListLine(line, parsed)) {
+            // No local file system takes a longer name; such an entry could be neither shown
+            // whole nor downloaded.
+            if (parsed.name.size() > kMaxEntryName) {
+                ++m_tooLong;
+                ++m_skipped;
+                continue;
+            }
+            entry = std::move(parsed);
             ++m_entries;
             return true;
         }

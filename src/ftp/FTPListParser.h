@@ -34,19 +34,24 @@ bool ParseListLine(std::string_view line, ListEntry& entry);
 // its parent (type cdir, pdir).
 bool ParseMlsdLine(std::string_view line, ListEntry& entry);
 
+// The longest name an entry may have, in bytes (what local file systems take).
+inline constexpr std::size_t kMaxEntryName = 255;
+
 // A raw listing and the position of the next line to parse.
 class ListingText {
 public:
     ListingText(std::string text, bool mlsd) : m_text(std::move(text)), m_mlsd(mlsd) {}
 
     // The next entry of the listing into `entry`: true with an entry, false at the end. Lines
-    // that do not parse are skipped and counted.
+    // that do not parse are skipped and counted, and so are entries whose name is longer than
+    // kMaxEntryName bytes.
     bool Next(ListEntry& entry);
 
     const std::string& Text() const { return m_text; }
     bool IsMlsd() const { return m_mlsd; }
     int Entries() const { return m_entries; }
     int Skipped() const { return m_skipped; }
+    int TooLong() const { return m_tooLong; }  // of those skipped, names too long
     bool AtEnd() const { return m_position >= m_text.size(); }
 
 private:
@@ -55,6 +60,7 @@ private:
     std::size_t m_position = 0;
     int m_entries = 0;
     int m_skipped = 0;
+    int m_tooLong = 0;
 };
 
 }  // namespace moraine

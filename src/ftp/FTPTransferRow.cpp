@@ -83,10 +83,12 @@ void FTPTransferRow::End(FTPRowEnd end, std::int64_t bytes)
     if (m_ended)
         return;
     m_ended = true;
-    // The real byte count goes first, so that the row keeps it when it ends.
+    // The real byte count goes first, so that the row keeps it when it ends. The end is sent like
+    // the rest: a posted one would wait behind a message box the job shows next ("Receiving"
+    // under a failure's message).
     SendProgress(bytes, {});
     if (m_id >= 0)
-        Post(m_frame, UM_FTP_DONE, static_cast<WPARAM>(m_id), static_cast<LPARAM>(end));
+        Send(m_frame, UM_FTP_DONE, static_cast<WPARAM>(m_id), static_cast<LPARAM>(end));
 }
 
 bool FTPTransferRow::Ended() const

@@ -7,7 +7,7 @@
 //                                                                   (0: no window could take it)
 //   UM_FTP_STATE    (sent)   wparam row id, lparam FTPRowState      "Receiving" / "Sending"
 //   UM_FTP_PROGRESS (sent)   wparam row id, lparam FTPRowProgress*  bytes so far, total, rate, time left
-//   UM_FTP_DONE     (posted) wparam row id, lparam FTPRowEnd        ends the row; after the last
+//   UM_FTP_DONE     (sent)   wparam row id, lparam FTPRowEnd        ends the row; after the last
 //                                                                   running row the window closes
 //
 // A row's id is unique while its window lives; once a row has ended, later messages for it are
@@ -115,7 +115,7 @@ public:
     void SetProgress(std::int64_t done, std::int64_t total, std::int64_t bytesPerSecond,
         const std::string& remaining);
     // Ends the row once: "Complete", "Aborted" or "Failed", with `bytes` the bytes that really
-    // moved. Later calls do nothing. Never blocks on the window's end (the end is posted).
+    // moved. Later calls do nothing. The window shows the end before this returns.
     void End(FTPRowEnd end, std::int64_t bytes);
     bool Ended() const;
 

@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kTraceSource = "FTPHandler";
 
-std::string FailureOf(FTPConnection& connection, int result)
+std::string FailureOf(FTPConnection& connection, int result, bool upload)
 {
     if (IsLocalError(result))
         return platform::SystemError::FromErrno(LocalErrno(result)).text;
@@ -40,19 +40,66 @@ std::string FailureOf(FTPConnection& connection, int result)
         if (!reply.empty())
             return reply;
     }
-    if (result == kFtpServerClosed)
-        return "The server closed the connection";
-    if (result == kFtpShortTransfer)
-        return "The data ended before the whole file had come";
+    switch (result) {
+    case kFtpServerClosed: return "The server closed the connection";
+    case kFtpShortTransfer:
+        return upload ? "The local file changed size while it was sent" : "The data ended before the whole file had come";
+    case kFtpOverrun: return "The server sent more than the size it had announced; the transfer was stopped";
+    case kFtpDeclined: return "Cancelled at the question whether to resume";
+    case kFtpUserAbort:
+    case kFtpAborted: return "Stopped";
+    default: break;
+    }
     std::string text = ConnectFailureText(result);
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
     return text;
 }
 
+// A refusal of the command itself (the name, the permission), before any data moved.
+bool Refused(int result)
+{
+    return (result >= 500 && result < 600) || result == kFtpUnavailable || result == kFtpNotLoggedIn;
+}
+
 bool Aborted(int result)
 {
-    return result == kFtpAborted || result == kFtpUserAbort;
+    return result == kFtpAborted || result == kFtpUserAbort || result == kFtpDeclined;
+}
+
+// What became of the server's copy of an upload that did not complete.
+enum class ServerCopy { None, Incomplete, PartialLeft };
+
+// One upload, to the partial name beside its target first and renamed over the target once
+// complete, so that an upload cut short never sits on the server under the real name (a partial
+// copy that is left goes). Where the server refuses the partial name or the rename, this upload
+// and the job's later ones go to the real name.
+int UploadOne(FTPHandler::TransferJob& job, const FTPHandler::TransferJob::File& file, FTPConnection& connection,
+              ServerCopy& copy)
+{
+    copy = ServerCopy::None;
+    if (!job.direct && !file.partial.empty()) {
+        const int result = connection.Upload(file.local, file.partial, file.size);
+        if (result == kFtpOk) {
+            if (connection.Rename(file.partial, file.remote) == kFtpOk)
+                return kFtpOk;
+            TRACE("The server refused the rename: uploads go to their real names");
+            connection.Delete(file.partial);
+        } else if (Refused(result)) {
+            TRACE("The server refused the partial name: uploads go to their real names");
+        } else {
+            if (connection.IsConnected() && connection.Delete(file.partial) != kFtpOk)
+                copy = ServerCopy::PartialLeft;
+            else if (!connection.IsConnected())
+                copy = ServerCopy::PartialLeft;
+            return result;
+        }
+        job.direct = true;
+    }
+    const int result = connection.Upload(file.local, file.remote, file.size);
+    if (result != kFtpOk && !Refused(result))
+        copy = ServerCopy::Incomplete;
+    return result;
 }
 
 }  // namespace
@@ -112,8 +159,9 @@ std::string MoveFiles(FTPHandler::TransferJob& job, FTPConnection& connection, F
         connection.SetAttentionEvent(&row.AbortEvent());
         progress.done = 0;
         progress.row = &row;
+        ServerCopy copy = ServerCopy::None;
         const int result = job.kind == Kind::Download ? connection.Download(file.local, file.remote, file.size)
-                                                      : connection.Upload(file.local, file.remote, file.size);
+                                                      : UploadOne(job, file, connection, copy);
         progress.row = nullptr;
         const bool aborted = Aborted(result) || row.AbortRequested();
         std::int64_t bytes = progress.done;
@@ -128,11 +176,19 @@ std::string MoveFiles(FTPHandler::TransferJob& job, FTPConnection& connection, F
         row.End(aborted ? FTPRowEnd::Aborted : result == kFtpOk ? FTPRowEnd::Complete : FTPRowEnd::Failed, bytes);
         if (job.kind == Kind::Download && result == kFtpOk && announce && platform::EntryExists(file.local))
             announce->BroadcastAdd(std::string(platform::LastComponent(file.local)), job.localFolder);
-        if (result != kFtpOk && !aborted) {
-            failures += file.name + ": " + FailureOf(connection, result) + "\n";
-            if (!connection.IsConnected())
-                lost = true;
+        // A file the user stopped needs no word; one that failed, or was not downloaded after a
+        // question, does, and so does an incomplete copy on the server.
+        const bool quiet = aborted && result != kFtpDeclined && copy == ServerCopy::None;
+        if (result != kFtpOk && !quiet) {
+            std::string line = file.name + ": " + FailureOf(connection, result, job.kind == Kind::Upload);
+            if (copy == ServerCopy::Incomplete)
+                line += "; the server's copy is incomplete";
+            else if (copy == ServerCopy::PartialLeft)
+                line += "; a partial copy stays on the server as " + file.partial.substr(file.partial.rfind('/') + 1);
+            failures += line + "\n";
         }
+        if (result != kFtpOk && !aborted && !connection.IsConnected())
+            lost = true;
     }
     connection.SetAttentionEvent(restoreAttention);
     connection.SetUserValue(0);
@@ -304,6 +360,7 @@ int FTPHandler::CopyIn(const std::vector<std::string>& paths, std::span<const st
     job->remoteFolder = folder;
     job->listerPath = CurrentPath();
     std::string refused;
+    std::set<std::string> partials;
     int foldersLeft = 0;
     for (std::size_t i = 0; i < paths.size() && !answers.Aborted(); ++i) {
         const std::string& path = paths[i];
@@ -329,7 +386,12 @@ int FTPHandler::CopyIn(const std::vector<std::string>& paths, std::span<const st
         if (size < 0)
             if (std::optional<std::uint64_t> known = platform::FileSize(path))
                 size = static_cast<std::int64_t>(*known);
-        job->files.push_back({name, remote, path, size});
+        // The partial name, never one the folder holds already.
+        std::string partial = name + ".part";
+        for (int n = 2; existing.count(partial) || partials.count(partial); ++n)
+            partial = name + ".part" + std::to_string(n);
+        partials.insert(partial);
+        job->files.push_back({name, remote, path, size, RemoteJoin(folder, partial)});
     }
     FoldersLeftOut("Copy", foldersLeft);
     if (!refused.empty())

@@ -19,6 +19,8 @@ enum FTPResult : int {
     kFtpUnavailable = 6,     // reply 550
     kFtpNoConnection = 7,    // the request needs a logged-in connection and there is none
     kFtpShortTransfer = 8,   // the data ended before the whole file had moved
+    kFtpDeclined = 9,        // the user cancelled the question whether to resume: nothing moved
+    kFtpOverrun = 10,        // the server sent more than the size it announced; the rest was refused
     kFtpUserAbort = 23,      // the transfer was aborted by the user
     kFtpSocketErrorBase = 10000,
     kFtpInvalidArgument = 10022,  // an argument holding CR, LF or NUL, or an overlong command

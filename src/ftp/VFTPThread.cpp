@@ -233,9 +233,11 @@ void VFTPThread::OnReply(const FTPReply& reply)
         if (m_phase == Phase::Transfer && !m_aborting) {
             m_started = true;
             m_replyTimer.stop();  // the data connection's own limit governs now
-            m_dataTimer.start(m_shared->dataSeconds * 1000);
-            if (m_kind == Kind::Upload)
+            ArmDataLimit();
+            if (m_kind == Kind::Upload) {
+                StartProgress();  // an upload's data begins now
                 PumpUpload();
+            }
         }
         return;
     }

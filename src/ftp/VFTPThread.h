@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -95,7 +96,10 @@ private:
     enum class Phase { Idle, Connecting, Greeting, User, Pass, Feat, Help, Syst, Simple, Pwd, Rnfr, Rnto,
                        Type, Size, Epsv, Pasv, Eprt, Port, Rest, Transfer };
     enum class Kind { None, List, Download, Upload };
-    enum class Target { None, New, Replace, Resume };
+    // Where a download writes: a new partial file beside the target ("<target>.part", renamed over
+    // the target when complete), a partial file left by an earlier attempt, or the target itself
+    // when the user resumes a shorter file of that name.
+    enum class Target { None, Part, ResumePart, ResumeInPlace };
 
     // Requests.
     void StartConnect();
@@ -138,6 +142,8 @@ private:
     void ReleaseFile(bool complete);
     void LocalError(const platform::SystemError& error);
     void DataMoved(int64_t bytes);
+    void ArmDataLimit();
+    int64_t Rate(int64_t now);
     void StartProgress();
     void StopTimers();
     void OnProgressTick();
@@ -168,7 +174,7 @@ private:
     bool m_aborting = false;
     int m_abortResult = 0;
     Target m_target = Target::None;
-    std::string m_targetPath, m_tempPath;
+    std::string m_targetPath, m_partPath;
     platform::TransferFile m_file;
     int64_t m_bytes = 0, m_total = -1, m_resumeFrom = 0, m_localSize = 0;
     int64_t m_expected = -1;   // the size the server gave, -1 unknown
@@ -180,6 +186,11 @@ private:
 
     bool m_quiet = true;
     int64_t m_startMs = 0;
+    int64_t m_sinceArm = 0;  // bytes moved since the data limit was last restarted
+    struct RateSample {
+        int64_t ms, bytes;
+    };
+    std::deque<RateSample> m_samples;  // the last few seconds of progress, for the rate
     QTimer m_connectTimer, m_replyTimer, m_dataTimer, m_abortTimer, m_progressTimer, m_stallTimer;
     QTimer m_keepAliveTimer;
 };

@@ -21,6 +21,9 @@ constexpr const char* kTraceSource = "VFTPTransfer";
 constexpr qint64 kReadBufferCap = 1024 * 1024;  // a slow disk holds the server back
 constexpr qint64 kWriteQueueCap = 1024 * 1024;  // uploads wait for the socket to send
 constexpr std::size_t kMaxListing = 256u * 1024 * 1024;
+constexpr int64_t kStallFloor = 1024;       // bytes that must move within the data limit
+constexpr int64_t kRateWindowMs = 5000;     // the rate is measured over this much time
+constexpr int64_t kRateMinimumMs = 250;     // below this the rate is not known yet
 
 int64_t NowMs()
 {
@@ -44,6 +47,12 @@ std::string Remaining(int64_t left, int64_t rate)
     std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
                   static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     return text;
+}
+
+// The partial file of a download in progress, beside its target.
+std::string PartialName(const std::string& target)
+{
+    return target + ".part";
 }
 
 int LocalResult(const platform::SystemError& error)
@@ -171,36 +180,44 @@ bool VFTPThread::PrepareDownload()
 {
     FTPRequest& r = *m_request;
     m_targetPath = r.local;
-    int64_t localSize = 0;
-    platform::LocalKind kind = platform::LocalFileKind(r.local, &localSize);
+    m_partPath = PartialName(r.local);
+    int64_t localSize = 0, partSize = 0;
+    const platform::LocalKind kind = platform::LocalFileKind(r.local, &localSize);
+    const platform::LocalKind partKind = platform::LocalFileKind(m_partPath, &partSize);
     platform::SystemError error;
     if (kind == platform::LocalKind::Folder) {
         FailTransfer(kFtpLocalErrorBase + EISDIR);
         return false;
     }
-    if (kind == platform::LocalKind::Missing) {
-        m_target = Target::New;
-        m_file = platform::TransferFile::CreateNew(r.local, error);
-    } else {
-        // Resuming only makes sense for a shorter local file, and only where the server restarts.
-        bool offer = kind == platform::LocalKind::File && localSize > 0 && m_expected > localSize &&
-                     m_features.restStream;
-        int answer = offer ? ReportMessage("The file already exists. Resume?", MB_YESNOCANCEL | MB_ICONQUESTION) : IDNO;
+    // Resuming only makes sense for a shorter local file, and only where the server restarts. A
+    // partial file of an earlier attempt comes first; a shorter file of the real name is offered too.
+    auto resumable = [this](platform::LocalKind k, int64_t size) {
+        return k == platform::LocalKind::File && size > 0 && m_expected > size && m_features.restStream;
+    };
+    const Target offer = resumable(partKind, partSize) ? Target::ResumePart
+                         : resumable(kind, localSize)  ? Target::ResumeInPlace
+                                                       : Target::None;
+    if (offer != Target::None) {
+        const int answer = ReportMessage("The file already exists. Resume?", MB_YESNOCANCEL | MB_ICONQUESTION);
         if (!m_request)
             return false;  // the connection went away while the user was asked
         if (answer == IDCANCEL) {
-            FailTransfer(kFtpAborted);
+            FailTransfer(kFtpDeclined);
             return false;
         }
         if (answer == IDYES) {
-            m_target = Target::Resume;
-            m_file = platform::TransferFile::OpenForAppend(r.local, error);
-            m_resumeFrom = m_bytes = localSize;
-        } else {
-            // The old file stays whole until the new one is complete.
-            m_target = Target::Replace;
-            m_file = platform::TransferFile::CreateBeside(r.local, m_tempPath, error);
+            m_target = offer;
+            m_file = platform::TransferFile::OpenForAppend(offer == Target::ResumePart ? m_partPath : r.local, error);
+            m_resumeFrom = m_bytes = offer == Target::ResumePart ? partSize : localSize;
         }
+    }
+    if (m_target == Target::None) {
+        // A new partial file; the target stays as it is until that is complete. A partial file of
+        // an earlier attempt goes first (a link of that name as a link, never what it points to).
+        if (partKind == platform::LocalKind::File || partKind == platform::LocalKind::Other)
+            platform::RemoveFile(m_partPath);
+        m_target = Target::Part;
+        m_file = platform::TransferFile::CreateNew(m_partPath, error);
     }
     if (error) {
         m_target = Target::None;
@@ -237,7 +254,7 @@ void VFTPThread::ConnectPassive(uint16_t port)
         m_dataReady = true;
         SendTransferCommand();
     });
-    m_dataTimer.start(m_shared->dataSeconds * 1000);
+    ArmDataLimit();
     socket->connectToHost(m_control->peerAddress(), port);
 }
 
@@ -317,7 +334,7 @@ void VFTPThread::SendTransferCommand()
     if (m_commandSent)
         return;
     FTPRequest& r = *m_request;
-    if (m_target == Target::Resume && m_resumeFrom > 0 && m_phase != Phase::Rest) {
+    if ((m_target == Target::ResumePart || m_target == Target::ResumeInPlace) && m_resumeFrom > 0 && m_phase != Phase::Rest) {
         m_phase = Phase::Rest;
         Send("REST", std::to_string(m_resumeFrom));
         return;
@@ -345,9 +362,20 @@ void VFTPThread::OnDataReadable()
                 return AbortWith(kFtpProtocolError, true);
             m_listText.append(m_buffer.data(), static_cast<std::size_t>(n));
         } else if (m_kind == Kind::Download) {
+            // Never more than the server announced: a server that goes on past it could fill the disk.
+            const bool over = m_expected >= 0 && m_bytes + n > m_expected;
+            const int64_t take = over ? std::max<int64_t>(0, m_expected - m_bytes) : n;
             platform::SystemError error;
-            if (!m_file.Write(m_buffer.data(), static_cast<std::size_t>(n), error))
+            if (take > 0 && !m_file.Write(m_buffer.data(), static_cast<std::size_t>(take), error))
                 return LocalError(error);
+            if (over) {
+                DataMoved(take);
+                TRACE("More data than announced");
+                if (m_shared->log)
+                    m_shared->log("The server sent more than the " + std::to_string(m_expected)
+                                  + " bytes it announced; the transfer was stopped\r\n");
+                return AbortWith(kFtpOverrun, true);
+            }
         } else {
             continue;  // an upload's server has nothing to say on the data connection
         }
@@ -425,8 +453,8 @@ void VFTPThread::TryFinishTransfer()
     platform::SystemError error;
     if (!m_file.Close(&error))
         return LocalError(error);
-    if (m_target == Target::Replace) {
-        error = platform::ReplaceFile(m_tempPath, m_targetPath);
+    if (m_target == Target::Part || m_target == Target::ResumePart) {
+        error = platform::ReplaceFile(m_partPath, m_targetPath);
         if (error) {
             if (m_shared->log)
                 m_shared->log(m_targetPath + ": " + error.text + "\r\n");
@@ -510,16 +538,14 @@ void VFTPThread::ReleaseFile(bool complete)
 {
     m_file.Close();
     switch (m_target) {
-    case Target::New:
-        // A refused or empty-handed download leaves no empty file; a partial one stays for resume.
+    case Target::Part:
+        // A refused or empty-handed download leaves no empty file; a partial one stays, under its
+        // partial name, for resume.
         if (!complete && m_bytes == 0)
-            platform::RemoveFile(m_targetPath);
+            platform::RemoveFile(m_partPath);
         break;
-    case Target::Replace:
-        if (!complete)
-            platform::RemoveFile(m_tempPath);
-        break;
-    case Target::Resume:
+    case Target::ResumePart:
+    case Target::ResumeInPlace:
     case Target::None:
         break;
     }
@@ -541,6 +567,15 @@ void VFTPThread::DataMoved(int64_t bytes)
 {
     m_bytes += bytes;
     m_quiet = false;
+    // A trickle below the floor does not keep the transfer alive: it ends at the data limit.
+    m_sinceArm += bytes;
+    if (m_sinceArm >= kStallFloor)
+        ArmDataLimit();
+}
+
+void VFTPThread::ArmDataLimit()
+{
+    m_sinceArm = 0;
     m_dataTimer.start(m_shared->dataSeconds * 1000);
 }
 
@@ -548,6 +583,8 @@ void VFTPThread::StartProgress()
 {
     m_startMs = NowMs();
     m_quiet = true;
+    m_samples.clear();
+    m_samples.push_back({m_startMs, m_bytes});
     m_progressTimer.start();
     m_stallTimer.start(5000);
 }
@@ -559,14 +596,24 @@ void VFTPThread::StopTimers()
     m_dataTimer.stop();
 }
 
+// Bytes per second over the last few seconds, from the bytes counted as they moved.
+int64_t VFTPThread::Rate(int64_t now)
+{
+    m_samples.push_back({now, m_bytes});
+    while (m_samples.size() > 2 && now - m_samples[1].ms >= kRateWindowMs)
+        m_samples.pop_front();
+    const RateSample& first = m_samples.front();
+    const int64_t span = now - first.ms;
+    if (span < kRateMinimumMs)
+        return 0;
+    return std::max<int64_t>(0, (m_bytes - first.bytes) * 1000 / span);
+}
+
 void VFTPThread::OnProgressTick()
 {
+    const int64_t rate = Rate(NowMs());
     if (m_quiet || !m_shared->progress)
         return;
-    int64_t elapsed = (NowMs() - m_startMs) / 1000;
-    int64_t rate = elapsed >= 1 ? (m_bytes - m_resumeFrom) / elapsed : 0;
-    if (rate < 0)
-        rate = 0;
     m_shared->progress(m_shared->userValue, m_bytes, m_total, rate, Remaining(m_total - m_bytes, rate));
     m_stallTimer.start(5000);
     m_quiet = true;

@@ -31,7 +31,7 @@ enum : unsigned {
     UM_FTP_ADDROW = 0x422,        // F (sent): 0, RowInfo*; adds a row, its id written back
     UM_FTP_STATE = 0x423,         // F (sent): row id, FTPRowState
     UM_FTP_PROGRESS = 0x424,      // F (sent): row id, FTPRowProgress*
-    UM_FTP_DONE = 0x425,          // F (posted): row id, FTPRowEnd
+    UM_FTP_DONE = 0x425,          // F: row id, FTPRowEnd
     UM_BYTES_BEGIN = 0x42B,       // L: total
     UM_BYTES_POS = 0x42C,         // L: position
     UM_BYTES_END = 0x42D,         // L

@@ -80,8 +80,9 @@ TEST_F(FTPFault, DownloadResumesAfterTheServerWasKilled)
         EXPECT_TRUE(result == kFtpServerClosed || result == kFtpShortTransfer) << result << recorder.All();
         EXPECT_EQ(connection.IsConnected(), 0);
     }
-    ASSERT_TRUE(fs::exists(local)) << "the partial file stays for resume";
-    auto partial = fs::file_size(local);
+    EXPECT_FALSE(fs::exists(local)) << "nothing partial under the real name";
+    ASSERT_TRUE(fs::exists(local + ".part")) << "the partial file stays for resume";
+    auto partial = fs::file_size(local + ".part");
     EXPECT_GT(partial, 0u);
     EXPECT_LT(partial, size);
 
@@ -95,11 +96,14 @@ TEST_F(FTPFault, DownloadResumesAfterTheServerWasKilled)
     EXPECT_EQ(prompts.Questions()[0].text, "The file already exists. Resume?");
     EXPECT_TRUE(recorder.Sent("REST " + std::to_string(partial) + "\r\n"));
     EXPECT_EQ(Sha256(local), Sha256(tree.Path("site/file.bin")));
+    EXPECT_FALSE(fs::exists(local + ".part"));
 
-    // Cancel at the question ends the request with 2 before any data connection.
+    // A shorter file of the real name is offered too; Cancel at the question ends the request
+    // before any data connection.
     fs::resize_file(local, 10);
     prompts.AnswerNext(IDCANCEL);
-    EXPECT_EQ(connection.Download(local, "file.bin", -1), kFtpAborted);
+    EXPECT_EQ(connection.Download(local, "file.bin", -1), kFtpDeclined);
+    EXPECT_EQ(prompts.Questions().size(), 2u);
     EXPECT_EQ(fs::file_size(local), 10u);
 }
 

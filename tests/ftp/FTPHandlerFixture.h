@@ -34,6 +34,14 @@ public:
 
     LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override
     {
+        if (message == UM_REPORT) {
+            // What the transfer window shows while the message is up: each row's last state.
+            std::lock_guard lock(m_rowMutex);
+            std::vector<std::string> states;
+            for (const Row& row : m_rows)
+                states.push_back(row.states.empty() ? "Waiting" : row.states.back());
+            statesAtReport.push_back(states);
+        }
         if (message < UM_BUSY || message > UM_FTP_DONE)
             return DirFrame::OnMessage(message, wparam, lparam);
         std::lock_guard lock(m_rowMutex);
@@ -75,6 +83,7 @@ public:
         return m_rows;
     }
 
+    std::vector<std::vector<std::string>> statesAtReport;  // the rows' states at each message
     Event rowAdded{Event::Reset::Auto};
     Event progress{Event::Reset::Auto};
     int busy = 0;

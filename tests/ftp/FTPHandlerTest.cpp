@@ -515,9 +515,11 @@ TEST_F(FtpHandlerTest, StoppedTransferEndsAbortedAndSkipsTheRest)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].states.back(), "Aborted");
     EXPECT_EQ(rows[1].states, (std::vector<std::string>{"Aborted"})) << "the waiting file never started";
-    // What arrived stays for the resume question of the next download, and is the file's beginning.
-    if (fs::exists(tree.Path("local/b.bin"))) {
-        const std::string partial = ReadFile(tree.Path("local/b.bin"));
+    // What arrived stays, under the partial name, for the resume question of the next download,
+    // and is the file's beginning.
+    EXPECT_FALSE(fs::exists(tree.Path("local/b.bin")));
+    if (fs::exists(tree.Path("local/b.bin.part"))) {
+        const std::string partial = ReadFile(tree.Path("local/b.bin.part"));
         EXPECT_LT(partial.size(), 70000u);
         EXPECT_EQ(partial, std::string(partial.size(), 'b'));
     }

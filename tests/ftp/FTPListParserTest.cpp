@@ -115,5 +115,28 @@ TEST(FTPListParser, WholeListingKeepsEveryEntryLine)
     EXPECT_EQ(entry.name, "first");
 }
 
+// A name longer than any local file system takes (one of 10 MB froze the window that showed it)
+// is skipped and counted; one of exactly 255 bytes is an entry.
+TEST(FTPListParser, NamesLongerThan255BytesAreSkippedAndCounted)
+{
+    for (bool mlsd : {false, true}) {
+        SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
+        auto line = [mlsd](const std::string& name) {
+            return mlsd ? "type=file;size=1; " + name + "\r\n" : "-rw-r--r-- 1 o g 1 Jan 1 2000 " + name + "\r\n";
+        };
+        const std::string longest(255, 'n');
+        ListingText listing(line(std::string(10 * 1024 * 1024, 'x')) + line(longest) + line(std::string(256, 'y'))
+                                + line("short"),
+                            mlsd);
+        std::vector<std::string> names;
+        ListEntry entry;
+        while (listing.Next(entry))
+            names.push_back(entry.name);
+        EXPECT_EQ(names, (std::vector<std::string>{longest, "short"}));
+        EXPECT_EQ(listing.TooLong(), 2);
+        EXPECT_EQ(listing.Skipped(), 2);
+    }
+}
+
 }  // namespace
 }  // namespace moraine

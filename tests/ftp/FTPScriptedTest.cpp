@@ -180,7 +180,133 @@ TEST(FTPScripted, DataConnectionEndingEarlyIsAShortTransfer)
     ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
     EXPECT_EQ(connection.Download(tree.Path("file"), "file", -1), kFtpShortTransfer) << recorder.All();
     EXPECT_TRUE(recorder.All().find("Short transfer") != std::string::npos);
+    EXPECT_FALSE(tree.Exists("file")) << "nothing partial under the real name";
+    EXPECT_TRUE(tree.Read("file.part") == std::string(100000, 'x')) << "the partial file, for resume";
 }
+
+// A partial file of an earlier attempt is offered for resuming; Yes goes on from its end and it
+// becomes the file; Cancel downloads nothing.
+TEST(FTPScripted, PartialFileIsResumedAndRenamedWhenComplete)
+{
+    TempTree tree;
+    tree.Make("file.part", std::string(60000, 'x'));
+    Step rest{"REST", {"350 restarting\r\n"}};
+    std::vector<Step> steps = WithTransfer({{"SIZE", {"213 100000\r\n"}}, Epsv(), rest,
+                                            Transfer("RETR", std::string(40000, 'y'), false)});
+    steps.push_back({"TYPE", {"200 ok\r\n"}});
+    steps.push_back({"SIZE", {"213 100000\r\n"}});
+    ScriptedFtpServer server({"220 ready\r\n"}, steps);
+    ScriptedPrompts prompts;
+    SetFallbackPrompts(&prompts);
+    FtpRecorder recorder;
+    FTPConnection connection(recorder.Log(), recorder.Progress());
+    ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
+    prompts.AnswerNext(IDYES);
+    EXPECT_EQ(connection.Download(tree.Path("file"), "file", -1), kFtpOk) << recorder.All();
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, "The file already exists. Resume?");
+    EXPECT_TRUE(recorder.Sent("REST 60000\r\n"));
+    EXPECT_TRUE(tree.Read("file") == std::string(60000, 'x') + std::string(40000, 'y'));
+    EXPECT_FALSE(tree.Exists("file.part"));
+
+    tree.Make("other.part", "abc");
+    prompts.AnswerNext(IDCANCEL);
+    EXPECT_EQ(connection.Download(tree.Path("other"), "other", -1), kFtpDeclined);
+    SetFallbackPrompts(nullptr);
+    EXPECT_EQ(Count(server.Received(), "EPSV"), 1) << "no data connection after Cancel";
+    EXPECT_EQ(tree.Read("other.part"), "abc");
+    EXPECT_FALSE(tree.Exists("other"));
+}
+
+// More data than SIZE announced: the data connection is reset, ABOR goes out, and nothing past
+// the announced size is written.
+TEST(FTPScripted, DownloadEndsAtTheAnnouncedSize)
+{
+    TempTree tree;
+    std::vector<Step> steps = WithTransfer({{"SIZE", {"213 100\r\n"}}, Epsv(),
+                                            Transfer("RETR", std::string(40 * 1024 * 1024, 'z'), false)});
+    steps.push_back({"ABOR", {"226 ABOR ok\r\n"}});
+    steps.push_back({"PWD", {"257 \"/\"\r\n"}});
+    ScriptedFtpServer server({"220 ready\r\n"}, steps);
+    FtpRecorder recorder;
+    FTPConnection connection(recorder.Log(), recorder.Progress());
+    ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
+    EXPECT_EQ(connection.Download(tree.Path("file"), "file", -1), kFtpOverrun) << recorder.All();
+    EXPECT_TRUE(recorder.Sent("ABOR"));
+    EXPECT_FALSE(tree.Exists("file"));
+    EXPECT_LE(tree.Exists("file.part") ? tree.Read("file.part").size() : 0u, 100u);
+    EXPECT_NE(recorder.All().find("more than the 100 bytes it announced"), std::string::npos);
+    std::string cwd;
+    EXPECT_EQ(connection.GetCurrentDir(cwd), kFtpOk) << "the connection goes on";
+}
+
+// The data limit: a trickle below the floor (a byte every 300 ms) ends at the limit, a slow but
+// steady transfer that lasts longer than the limit is not cut.
+TEST(FTPScripted, DataLimitEndsATrickleButNotASteadyTransfer)
+{
+    struct Case {
+        const char* name;
+        std::size_t size, drip;
+        int dripMs;
+        int result;
+    };
+    const Case cases[] = {
+        {"a byte every 300 ms", 40, 1, 300, kFtpTimedOut},
+        {"1 KiB every 100 ms for 4 s", 40 * 1024, 1024, 100, kFtpOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        Step retr = Transfer("RETR", std::string(c.size, 'd'), false);
+        retr.drip = c.drip;
+        retr.dripMs = c.dripMs;
+        std::vector<Step> steps = WithTransfer({{"SIZE", {"213 " + std::to_string(c.size) + "\r\n"}}, Epsv(), retr});
+        steps.push_back({"ABOR", {"226 ABOR ok\r\n"}});
+        ScriptedFtpServer server({"220 ready\r\n"}, steps);
+        FTPSettings settings;
+        settings.SetDataTimeout(2);
+        FtpRecorder recorder;
+        FTPConnection connection(recorder.Log(), recorder.Progress(), &settings);
+        ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
+        EXPECT_EQ(connection.Download(tree.Path("file"), "file", -1), c.result) << recorder.All();
+        if (c.result == kFtpOk)
+            EXPECT_TRUE(tree.Read("file") == std::string(c.size, 'd'));
+    }
+}
+
+// An upload whose local file shrinks while it is sent: the data connection is reset (the server
+// cannot take what came as the whole file) and ABOR goes out.
+TEST(FTPScripted, ShrinkingUploadResetsTheDataConnectionAndAborts)
+{
+    TempTree tree;
+    const std::string local = tree.Path("shrinks.bin");
+    tree.Make("shrinks.bin", std::string(8 * 1024 * 1024, 's'));
+    Step stor{"STOR", {"150 send it\r\n"}};
+    stor.transfer = true;
+    stor.receive = true;
+    stor.after = {"426 transfer aborted\r\n"};
+    std::vector<Step> steps = WithTransfer({Epsv(), stor});
+    steps.push_back({"ABOR", {"226 ABOR ok\r\n"}});
+    steps.push_back({"PWD", {"257 \"/\"\r\n"}});
+    ScriptedFtpServer server({"220 ready\r\n"}, steps);
+    FtpRecorder recorder;
+    auto log = recorder.Log();
+    FTPConnection connection(
+        [log, local](const std::string& text) {
+            log(text);
+            if (text.rfind("STOR ", 0) == 0)
+                std::filesystem::resize_file(local, 4 * 1024 * 1024);
+        },
+        recorder.Progress());
+    ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
+    EXPECT_EQ(connection.Upload(local, "shrinks.bin", -1), kFtpShortTransfer) << recorder.All();
+    EXPECT_TRUE(server.UploadReset()) << "the server saw a reset, not an orderly end";
+    EXPECT_LT(server.Uploaded().size(), 8u * 1024 * 1024);
+    EXPECT_EQ(Count(server.Received(), "ABOR"), 1);
+    std::string cwd;
+    EXPECT_EQ(connection.GetCurrentDir(cwd), kFtpOk) << "both closing replies were taken";
+}
+
 
 TEST(FTPScripted, UnknownListingFormatIsDumpedPrivately)
 {
@@ -240,7 +366,7 @@ TEST(FTPScripted, StalledDataIsReportedThenRunsIntoItsLimit)
         EXPECT_NE(std::find(rates.begin(), rates.end(), -1), rates.end()) << "a stalled report came first";
     }
     EXPECT_TRUE(recorder.Sent("ABOR"));
-    EXPECT_EQ(tree.Read("part"), std::string(5000, 's')) << "the partial file stays for resume";
+    EXPECT_EQ(tree.Read("part.part"), std::string(5000, 's')) << "the partial file stays for resume";
     std::string cwd;
     EXPECT_EQ(connection.GetCurrentDir(cwd), kFtpOk) << "both closing replies were taken";
     EXPECT_EQ(cwd, "/");
@@ -268,7 +394,7 @@ TEST(FTPScripted, AbortOnASilentServerDropsTheConnection)
     recorder.onProgress = nullptr;
     EXPECT_TRUE(recorder.Sent("ABOR"));
     EXPECT_EQ(connection.IsConnected(), 0) << "without ABOR's replies the connection is out of step";
-    EXPECT_EQ(tree.Read("part"), std::string(5000, 's')) << "the partial file stays for resume";
+    EXPECT_EQ(tree.Read("part.part"), std::string(5000, 's')) << "the partial file stays for resume";
     std::string cwd;
     EXPECT_EQ(connection.GetCurrentDir(cwd), kFtpNoConnection);
 }

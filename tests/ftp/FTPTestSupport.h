@@ -56,6 +56,12 @@ public:
                 return true;
         return false;
     }
+    // Every progress report: bytes done and the rate (-1 stalled).
+    std::vector<std::pair<int64_t, int64_t>> Reports() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_progress;
+    }
     // Called on the engine thread with the bytes done at each progress report.
     std::function<void(int64_t)> onProgress;
 

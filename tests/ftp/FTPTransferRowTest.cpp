@@ -69,7 +69,7 @@ TEST(FTPTransferRow, SendsTheRowsMessagesInOrderAndEndsItOnce)
         row.SetState(FTPRowState::Sending);
         EXPECT_TRUE(row.Ended());
     } // the destructor adds nothing to an ended row
-    ProcessMessages(); // the posted end
+    ProcessMessages();
     EXPECT_EQ(frame.names, std::vector<std::string> { "big.iso" });
     EXPECT_EQ(frame.totals, std::vector<std::int64_t> { kFiveGiB });
     ASSERT_EQ(frame.received.size(), 6u);
@@ -79,7 +79,7 @@ TEST(FTPTransferRow, SendsTheRowsMessagesInOrderAndEndsItOnce)
     EXPECT_EQ(frame.received[2].progress.rate, "2048.00");
     EXPECT_EQ(frame.received[2].progress.remaining, "0:00:10");
     EXPECT_EQ(frame.received[3].progress.rate, "stalled");
-    // The end: the real byte count, the remaining time emptied, then the posted end.
+    // The end: the real byte count, the remaining time emptied, then the end.
     EXPECT_EQ(frame.received[4].message, UM_FTP_PROGRESS);
     EXPECT_EQ(frame.received[4].progress.done, kFiveGiB / 2 + 1);
     EXPECT_EQ(frame.received[4].progress.total, kFiveGiB);

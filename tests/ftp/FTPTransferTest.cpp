@@ -204,6 +204,27 @@ TEST_P(FTPTransfer, UploadsAndRefusesFolders)
     EXPECT_EQ(recorder.Lines().size(), sentBefore + 1) << "only the error text, no command";
 }
 
+// An upload reports its progress while it runs, as a download does, with a rate of its own.
+TEST_P(FTPTransfer, UploadReportsProgressWhileItRuns)
+{
+    std::vector<std::string> slow = GetParam().server == "vsftpd" ? std::vector<std::string>{"anon_max_rate=2000000"}
+                                                                  : std::vector<std::string>{"--rate", "2000000"};
+    if (!Open(slow))
+        GTEST_SKIP();
+    const int64_t size = 12 * 1024 * 1024;
+    tree.Make("local/up.bin", Bytes(static_cast<std::size_t>(size), 5));
+    ASSERT_EQ(connection->Upload(tree.Path("local/up.bin"), Remote("up.bin"), -1), kFtpOk) << recorder.All();
+    int during = 0;
+    for (const auto& [done, rate] : recorder.Reports()) {
+        if (done > 0 && done < size) {
+            ++during;
+            EXPECT_GT(rate, 0) << "at " << done;
+        }
+    }
+    EXPECT_GE(during, 2) << "reports while the upload ran";
+    EXPECT_EQ(recorder.Reports().back().first, size);
+}
+
 TEST_P(FTPTransfer, UploadWhoseLocalFileFailsIsNotTakenAsComplete)
 {
     if (!Open())

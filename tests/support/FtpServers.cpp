@@ -207,6 +207,18 @@ std::vector<std::string> ScriptedFtpServer::Received() const
     return m_received;
 }
 
+std::string ScriptedFtpServer::Uploaded() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_uploaded;
+}
+
+bool ScriptedFtpServer::UploadReset() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_uploadReset;
+}
+
 void ScriptedFtpServer::Serve(std::vector<std::string> greeting, std::vector<Step> steps)
 {
     int fd = ::accept(m_listenFd, nullptr, nullptr);
@@ -311,8 +323,39 @@ void ScriptedFtpServer::Serve(std::vector<std::string> greeting, std::vector<Ste
                 heldData = data;
                 continue;
             }
-            if (data >= 0) {
+            if (data >= 0 && step.receive) {
+                std::string got;
+                bool reset = false;
+                for (;;) {
+                    ssize_t n = ::recv(data, buffer, sizeof buffer, 0);
+                    if (n > 0) {
+                        got.append(buffer, static_cast<std::size_t>(n));
+                        continue;
+                    }
+                    reset = n < 0 && errno == ECONNRESET;
+                    break;
+                }
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_uploaded = std::move(got);
+                    m_uploadReset = reset;
+                }
+                ::close(data);
+                sendPieces(step.after);
+                continue;
+            }
+            if (data >= 0 && step.drip > 0) {
+                for (std::size_t at = 0; at < step.data.size(); at += step.drip) {
+                    if (at > 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(step.dripMs));
+                    const std::size_t n = std::min(step.drip, step.data.size() - at);
+                    if (::send(data, step.data.data() + at, n, MSG_NOSIGNAL) < 0)
+                        break;  // the client gave up
+                }
+            } else if (data >= 0) {
                 ::send(data, step.data.data(), step.data.size(), MSG_NOSIGNAL);
+            }
+            if (data >= 0) {
                 if (step.afterFirst)
                     sendPieces(step.after);
                 if (step.reset) {

@@ -84,6 +84,13 @@ public:
         bool reset = false;
         // Keep the data connection open after `data` (no `after`) until the next command.
         bool stall = false;
+        // Send `data` in pieces of `drip` bytes, `dripMs` apart (0: all at once); the drip stops
+        // when the client has closed the data connection.
+        std::size_t drip = 0;
+        int dripMs = 0;
+        // An upload (STOR): read the data connection to its end instead of sending `data`; what
+        // came and how it ended are kept (Uploaded, UploadReset).
+        bool receive = false;
         // EPRT: note the client's port and answer `pieces`; the next transfer connects to it,
         // first from 127.0.0.2 when `intruder` is set on that transfer.
         bool eprt = false;
@@ -93,6 +100,9 @@ public:
     ~ScriptedFtpServer();
     uint16_t Port() const { return m_port; }
     std::vector<std::string> Received() const;
+    // What the last receiving transfer read, and whether its data connection ended in a reset.
+    std::string Uploaded() const;
+    bool UploadReset() const;
 
 private:
     void Serve(std::vector<std::string> greeting, std::vector<Step> steps);
@@ -102,6 +112,8 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_received;
+    std::string m_uploaded;
+    bool m_uploadReset = false;
 };
 
 }  // namespace moraine::test
