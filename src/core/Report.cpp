@@ -64,8 +64,98 @@ bool Quitting()
     return g_quitting.load();
 }
 
+namespace {
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // …
+
+bool ContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The first `count` characters of `text` and its last `count` (at character boundaries).
+std::size_t HeadLength(std::string_view text, std::size_t count)
+{
+    std::size_t at = 0;
+    for (std::size_t n = 0; at < text.size() && n < count; ++n) {
+        ++at;
+        while (at < text.size() && ContinuationByte(text[at]))
+            ++at;
+    }
+    return at;
+}
+
+std::size_t TailStart(std::string_view text, std::size_t count)
+{
+    std::size_t at = text.size();
+    for (std::size_t n = 0; at > 0 && n < count; ++n) {
+        --at;
+        while (at > 0 && ContinuationByte(text[at]))
+            --at;
+    }
+    return at;
+}
+
+std::size_t Characters(std::string_view text)
+{
+    std::size_t n = 0;
+    for (char c : text)
+        n += !ContinuationByte(c);
+    return n;
+}
+
+std::string BoundedLine(std::string_view line)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const std::size_t blank = line.find_first_of(" \t", i);
+        const std::size_t end = blank == std::string_view::npos ? line.size() : blank;
+        std::string_view word = line.substr(i, end - i);
+        if (Characters(word) > kMessageWordLimit) {
+            const std::size_t keep = (kMessageWordLimit - 1) / 2;
+            out.append(word.substr(0, HeadLength(word, keep)));
+            out.append(kEllipsis);
+            out.append(word.substr(TailStart(word, keep)));
+        } else {
+            out.append(word);
+        }
+        if (end < line.size())
+            out.push_back(line[end]);
+        i = end + 1;
+    }
+    if (Characters(out) > kMessageLineLimit) {
+        out.resize(HeadLength(out, kMessageLineLimit - 1));
+        out.append(kEllipsis);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string BoundedText(std::string_view text)
+{
+    std::string out;
+    std::size_t lines = 0, i = 0;
+    while (i < text.size()) {
+        const std::size_t newline = text.find('\n', i);
+        const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+        if (lines == kMessageLines) {
+            out.append(kEllipsis);
+            break;
+        }
+        out.append(BoundedLine(text.substr(i, end - i)));
+        if (newline != std::string_view::npos)
+            out.push_back('\n');
+        ++lines;
+        i = end + 1;
+    }
+    return out;
+}
+
 int ReportMessage(std::string text, unsigned style)
 {
+    text = BoundedText(text);
     if (Quitting()) {
         TRACE("ReportMessage() while quitting: " + text);
         return UnaskedAnswer(style);
@@ -151,8 +241,11 @@ void AskProperties(const std::string& path)
     }, 0);
 }
 
-int AskErrorPrompt(const ErrorQuestion& question)
+int AskErrorPrompt(const ErrorQuestion& asked)
 {
+    ErrorQuestion question = asked;
+    question.caption = BoundedText(question.caption);
+    question.message = BoundedText(question.message);
     return AskUser([&](Prompts& p) { return p.ErrorPrompt(question); }, kAnswerSkip);
 }
 

@@ -5,8 +5,10 @@
 #include "platform/MessageQueue.h"
 #include "platform/Prompts.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace moraine {
 
@@ -26,8 +28,17 @@ bool Quitting();
 
 // Shows `text` with the MB_ style and answers the pressed button (IDOK, IDYES, IDNO...). Blocks
 // the calling thread until the user answers. With neither a frame nor fallback prompts it answers
-// IDOK without asking.
+// IDOK without asking. The text is bounded first (BoundedText).
 int ReportMessage(std::string text, unsigned style);
+
+// `text` cut to what a message box can show: a run of more than kMessageWordLimit characters
+// without a blank (a long name, a path, a server's text) keeps its beginning and end around an
+// ellipsis, a line keeps at most kMessageLineLimit characters and the text its first
+// kMessageLines lines ("…" says more was there). Never cuts inside a UTF-8 character.
+inline constexpr std::size_t kMessageWordLimit = 100;
+inline constexpr std::size_t kMessageLineLimit = 600;
+inline constexpr std::size_t kMessageLines = 30;
+std::string BoundedText(std::string_view text);
 
 // The box an item table shows when a row it has just found by name is missing from its display
 // order: a fault of ours, not of the user's files.
@@ -59,7 +70,7 @@ bool AskPatternRename(std::string& from, std::string& to);
 bool AskConnectDialog(ConnectForm& form);
 bool AskPasswordBox(const std::string& caption, const std::string& prompt, std::string& password);
 // The error prompt from any thread; nobody to ask counts as Skip (nothing is overwritten or
-// deleted on a question nobody saw).
+// deleted on a question nobody saw). Its caption and message are bounded as ReportMessage's.
 int AskErrorPrompt(const ErrorQuestion& question);
 
 // The popup menu of Prompts from any thread; nobody to ask counts as a dismissed menu (0).

@@ -5,7 +5,10 @@
 #include "settings/Profile.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -53,8 +56,24 @@ QMessageBox::Icon iconFor(unsigned style)
 
 int QtPrompts::ReportMessage(const std::string& text, unsigned style)
 {
-    QMessageBox box(iconFor(style), QApplication::applicationName(),
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    // Plain text: a server's reply or a name is never taken for markup. A text taller than the box
+    // may be shows its beginning, the whole in the details (which scroll); the box never grows
+    // past the screen.
+    const QString all = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QStringList lines = all.split(QLatin1Char('\n'));
+    constexpr int kShownLines = 12;
+    constexpr qsizetype kShownCharacters = 1200;
+    QString shown = all;
+    if (lines.size() > kShownLines || all.size() > kShownCharacters) {
+        shown = QStringList(lines.mid(0, kShownLines)).join(QLatin1Char('\n')).left(kShownCharacters);
+        shown += QString::fromUtf8("\n\xE2\x80\xA6");
+    }
+    QMessageBox box(iconFor(style), QApplication::applicationName(), shown);
+    box.setTextFormat(Qt::PlainText);
+    if (shown != all)
+        box.setDetailedText(all);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        box.setMaximumSize(screen->availableGeometry().size());
     auto buttons = buttonsFor(style);
     for (auto [button, id] : buttons)
         box.addButton(button);

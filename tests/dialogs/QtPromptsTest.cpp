@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -180,4 +181,31 @@ TEST(QtPrompts, BugReportDialogTakesTheDescription)
         EXPECT_EQ(prompts.BugReport(path, description), save);
         EXPECT_EQ(description, save ? "opened a zip\nthen it crashed" : "untouched");
     }
+}
+
+// However much a message holds (a server listing once named a file with 10 MB), the box fits on
+// the screen with its buttons: the beginning shows, the rest is in the details, nothing is taken
+// for markup.
+TEST(QtPrompts, AMessageBoxNeverGrowsPastTheScreen)
+{
+    std::string text = "<b>Cannot open the folder</b> " + std::string(10 * 1024 * 1024, 'x') + ":\n";
+    for (int i = 0; i < 200; ++i)
+        text += "550 a line of the server's reply that goes on and on, number " + std::to_string(i) + "\n";
+    QRect shown, screen;
+    QString first;
+    QString details;
+    OnNextModal<QMessageBox>([&](QMessageBox* box) {
+        shown = box->frameGeometry();
+        screen = box->screen()->availableGeometry();
+        first = box->text();
+        details = box->detailedText();
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtPrompts prompts;
+    EXPECT_EQ(prompts.ReportMessage(BoundedText(text), MB_OK), IDOK);
+    EXPECT_LE(shown.width(), screen.width());
+    EXPECT_LE(shown.height(), screen.height());
+    EXPECT_TRUE(first.startsWith("<b>Cannot open the folder</b> xxx"));
+    EXPECT_TRUE(details.contains("number 3"));
 }
