@@ -54,6 +54,27 @@ platform::SystemError ReplyError(FTPConnection& connection, int result)
 
 }  // namespace
 
+// "Delete "name" from host?" for one entry, the counts of files and folders for more.
+std::string FTPHandler::RemoteDeleteQuestion(const std::vector<Picked>& picked, const std::string& host)
+{
+    std::string what;
+    if (picked.size() == 1) {
+        const bool folder = (picked[0].flags & RowFlag::Folder) && !(picked[0].flags & RowFlag::OverlayA);
+        what = std::string(folder ? "the folder \"" : "\"") + picked[0].name + "\"" + (folder ? " and all it holds" : "");
+    } else {
+        int folders = 0;
+        for (const Picked& entry : picked)
+            folders += (entry.flags & RowFlag::Folder) && !(entry.flags & RowFlag::OverlayA);
+        const int files = static_cast<int>(picked.size()) - folders;
+        auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+        if (files > 0)
+            what = count(files, "file", "files");
+        if (folders > 0)
+            what += (what.empty() ? "" : " and ") + count(folders, "folder", "folders") + " with all they hold";
+    }
+    return "Delete " + what + " from " + host + "?\nA deletion on the server cannot be undone.";
+}
+
 std::vector<FTPHandler::Picked> FTPHandler::PickSelection(bool withParent) const
 {
     std::vector<Picked> picked;
@@ -206,16 +227,13 @@ void FTPHandler::Delete()
     TRACE("FTPHandler::Delete()");
     if (!List() || NothingSelected("Delete") || !EnsureConnected())
         return;
-    ItemTable& table = List()->Table();
-    DeleteConfirmations confirm;
-    if (m_deleteConfirmations)
-        OnListerThread([&] { confirm = m_deleteConfirmations(); });
-    const std::string question = DeleteQuestion(table.SelectedFiles(), table.SelectedFolders(), confirm);
-    if (!question.empty() && ReportMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    // A deletion on a server cannot be undone (there is no Trash): it is always asked about,
+    // whatever the local delete confirmations say.
+    const std::vector<Picked> picked = PickSelection();
+    if (picked.empty() || ReportMessage(RemoteDeleteQuestion(picked, Host()), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
 
     const std::string folder = RemoteFolder();
-    const std::vector<Picked> picked = PickSelection();
     static const std::string title = "Deleting: ";
     Send(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), TextArg(title));
     AbortEvent().TryConsume();
@@ -242,8 +260,13 @@ void FTPHandler::Delete()
 bool FTPHandler::DeleteEntry(const std::string& path, bool folder, int& answer)
 {
     for (;;) {
-        if (folder && !DeleteTree(path, answer))
-            return false;
+        if (folder) {
+            const TreeOutcome emptied = DeleteTree(path, answer);
+            if (emptied == TreeOutcome::Retry)
+                continue;
+            if (emptied != TreeOutcome::Emptied)
+                return false;
+        }
         const int result = folder ? m_connection.RemoveDir(path) : m_connection.Delete(path);
         if (result == kFtpOk)
             return true;
@@ -260,30 +283,31 @@ bool FTPHandler::DeleteEntry(const std::string& path, bool folder, int& answer)
 }
 
 // Empties the folder `folder`: its listing is read whole first (the deletions below send commands
-// of their own), then each entry goes; links are deleted as links, never entered. True when every
-// entry is gone.
-bool FTPHandler::DeleteTree(const std::string& folder, int& answer)
+// of their own), then each entry goes; links are deleted as links, never entered. A folder that
+// cannot be entered is put to the user (Retry answers Retry).
+FTPHandler::TreeOutcome FTPHandler::DeleteTree(const std::string& folder, int& answer)
 {
     int result = m_connection.ChangeDir(folder);
     if (result != kFtpOk) {
         const platform::SystemError error = ReplyError(m_connection, result);
-        if (!(Failed(result) && !Connected()))
-            answer = AskErrorPrompt(MakeErrorQuestion(folder, JobCode::Delete, ErrorCause::Other, error));
-        else
+        if (Failed(result) && !Connected()) {
             answer |= kAnswerAbort;
-        return false;
+            return TreeOutcome::Failed;
+        }
+        answer = AskErrorPrompt(MakeErrorQuestion(folder, JobCode::Delete, ErrorCause::Other, error));
+        return (answer & kAnswerOk) && !(answer & kAnswerAbort) ? TreeOutcome::Retry : TreeOutcome::Failed;
     }
     std::vector<ListEntry> entries = ReadListing(result);
     if (result != kFtpOk) {
         Failed(result);
         answer |= kAnswerAbort;
-        return false;
+        return TreeOutcome::Failed;
     }
     bool all = true;
     for (const ListEntry& entry : entries) {
         if ((answer & kAnswerAbort) || AbortEvent().TryConsume()) {
             answer |= kAnswerAbort;
-            return false;
+            return TreeOutcome::Failed;
         }
         const bool sub = entry.isFolder && !entry.isLink;
         if (!DeleteEntry(RemoteJoin(folder, entry.name), sub, answer))
@@ -291,7 +315,7 @@ bool FTPHandler::DeleteTree(const std::string& folder, int& answer)
     }
     // Out of the folder before it is removed: some servers refuse to remove the folder they stand in.
     m_connection.ChangeDir(RemoteParent(folder));
-    return all;
+    return all ? TreeOutcome::Emptied : TreeOutcome::Failed;
 }
 
 }  // namespace moraine

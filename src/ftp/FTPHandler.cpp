@@ -130,11 +130,6 @@ FTPHandler::~FTPHandler()
     m_connection.Disconnect();
 }
 
-void FTPHandler::SetDeleteConfirmations(std::function<DeleteConfirmations()> confirmations)
-{
-    m_deleteConfirmations = std::move(confirmations);
-}
-
 void FTPHandler::OnListerThread(const std::function<void()>& call)
 {
     m_uiThread->Run(call);
@@ -339,7 +334,8 @@ bool FTPHandler::LoginForAddress(const FTPAddress& address, Login& login)
     login.retryDelay = m_settings->RetryDelay();
     const bool sameSite = previous.host == address.host && previous.port == address.port
         && (address.user.empty() || address.user == previous.user);
-    if (sameSite && !previous.user.empty()) {
+    const bool known = !previous.password.empty() || previous.user == kAnonymousUser;
+    if (sameSite && !previous.user.empty() && known) {
         // The site this handler logged in to (a reconnect, a folder of the history).
         login.user = previous.user;
         login.password = previous.password;
@@ -423,7 +419,8 @@ int FTPHandler::ConnectOnce(FTPConnection& connection, const Login& login)
     return connection.Connect(m_settings->ProxyHost(), m_settings->ProxyPort(), proxyLogin, login.password);
 }
 
-FTPHandler::Connect FTPHandler::ConnectWithRetries(FTPConnection& connection, const Login& login, bool report)
+FTPHandler::Connect FTPHandler::ConnectWithRetries(FTPConnection& connection, const Login& login, bool report,
+                                                   bool* refused)
 {
     const std::string where = login.host + ", port " + std::to_string(login.port);
     if (report)
@@ -434,6 +431,8 @@ FTPHandler::Connect FTPHandler::ConnectWithRetries(FTPConnection& connection, co
             return Connect::Connected;
         if (result == kFtpAborted)
             return Connect::Cancelled;
+        if (refused && result == kFtpNotLoggedIn)
+            *refused = true;
         const std::string text = ConnectFailureText(result);
         const std::string reply = connection.LastReply();
         const bool last = attempt + 1 == login.retryCount || !WorthRetrying(result);
@@ -469,7 +468,13 @@ void FTPHandler::ShowSite(const Login& login, const std::string& folder, int rer
         m_remoteFolder = folder;
         m_address = FTPLocation(login.host, login.port, folder);
     }
-    const Connect outcome = ConnectWithRetries(m_connection, login, true);
+    bool refused = false;
+    const Connect outcome = ConnectWithRetries(m_connection, login, true, &refused);
+    if (refused) {
+        // A refused password is forgotten: the next try of this site asks again.
+        std::lock_guard lock(m_mutex);
+        m_login.password.clear();
+    }
     if (outcome != Connect::Connected) {
         UpdateStatus();
         LeaveSite({});
@@ -693,7 +698,12 @@ bool FTPHandler::Reconnect()
         return false;
     }
     m_connection.Disconnect();
-    if (ConnectWithRetries(m_connection, login, true) != Connect::Connected) {
+    bool refused = false;
+    if (ConnectWithRetries(m_connection, login, true, &refused) != Connect::Connected) {
+        if (refused) {
+            std::lock_guard lock(m_mutex);
+            m_login.password.clear();
+        }
         UpdateStatus();
         return false;
     }

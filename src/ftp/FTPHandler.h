@@ -57,10 +57,6 @@ public:
     // any still running without one are stopped and waited for here.
     ~FTPHandler() override;
 
-    // Which of Delete's questions are asked (the "Delete Confirmations" settings); read on the
-    // lister's thread. Unset: the defaults of DeleteConfirmations.
-    void SetDeleteConfirmations(std::function<DeleteConfirmations()> confirmations);
-
     void Activate() override;
     // 1 for a path longer than five characters that begins with "ftp://" in any letter case.
     int CanHandle(const std::string& path) override;
@@ -73,9 +69,9 @@ public:
     void OpenItem(int row) override;
     void NewFolder() override;
     void Rename() override;
-    // Asks as a local Delete does, then deletes the selection; folders with everything in them,
-    // links as links (never what they point to). Each failure is put to the user with the
-    // server's reply.
+    // Always asks first (naming the entry, or counting them: nothing deleted on a server comes
+    // back), then deletes the selection; folders with everything in them, links as links (never
+    // what they point to). Each failure is put to the user with the server's reply; Retry retries.
     void Delete() override;
     // Downloads the selected files into the other lister's folder.
     void Copy(Lister* otherLister) override;
@@ -131,7 +127,8 @@ private:
     void RefreshAddress(const std::string& path, int reread);
     bool LoginForAddress(const struct FTPAddress& address, Login& login);
     bool AskConnectDialog(Login& login, std::string& folder);
-    Connect ConnectWithRetries(FTPConnection& connection, const Login& login, bool report);
+    // `refused` (when given) is set when the server refused the login itself (530).
+    Connect ConnectWithRetries(FTPConnection& connection, const Login& login, bool report, bool* refused = nullptr);
     int ConnectOnce(FTPConnection& connection, const Login& login);
     void ShowSite(const Login& login, const std::string& folder, int reread);
     bool ListFolder(int reread);
@@ -154,7 +151,9 @@ private:
         int row = -1;
     };
     std::vector<Picked> PickSelection(bool withParent = false) const;
-    bool DeleteTree(const std::string& folder, int& answer);
+    static std::string RemoteDeleteQuestion(const std::vector<Picked>& picked, const std::string& host);
+    enum class TreeOutcome { Emptied, Failed, Retry };
+    TreeOutcome DeleteTree(const std::string& folder, int& answer);
     bool DeleteEntry(const std::string& path, bool folder, int& answer);
 
     // Transfers.
@@ -168,7 +167,6 @@ private:
     ConnectDefaults* m_defaults;   // not owned
     std::unique_ptr<FTPSettings> m_ownSettings;
     std::unique_ptr<ConnectDefaults> m_ownDefaults;
-    std::function<DeleteConfirmations()> m_deleteConfirmations;
 
     mutable std::mutex m_mutex;  // guards the login fields below (read by the lister's thread)
     Login m_login;

@@ -182,9 +182,8 @@ void ZKListerWnd::CreateHandlers()
         return folders;
     }));
     m_handlers->Add(make(2, [&] {
-        auto ftp = std::make_unique<FTPHandler>(this, &list, &m_prefs.ftp, &m_prefs.connectDefaults);
-        ftp->SetDeleteConfirmations(deleteSwitches);
-        return ftp;
+        // A remote deletion is always asked about: the local confirmations do not apply.
+        return std::make_unique<FTPHandler>(this, &list, &m_prefs.ftp, &m_prefs.connectDefaults);
     }));
     m_handlers->Add(make(3, [&] { return std::make_unique<CacheHandler>(this, &list); }));
     auto tree = std::make_unique<TreeHandler>(this);

@@ -348,6 +348,81 @@ TEST_F(FtpHandlerTest, DownloadsAndUploadsWithTheirRows)
     EXPECT_EQ(ftp.Notes(UM_GOTOPATH).back().wparam, kGotoReread | kGotoFromJob);
 }
 
+// Uploads go to a partial name beside the target and are renamed over it when complete; an
+// upload stopped by the user leaves nothing on the server, neither under the real name nor the
+// partial one. A server that refuses renames gets the file under its real name.
+TEST_F(FtpHandlerTest, UploadsGoThroughAPartialNameThatNeverStays)
+{
+    tree.Make("local/big.bin", std::string(4 * 1024 * 1024, 'u'));
+    tree.Make("local/small.txt", "small");
+    std::string why;
+    auto site = StartSite("pyftpdlib", tree.Path("site"), why, {"--rate", "200000"});
+    MORAINE_REQUIRE_SITE(site, why);
+    AnswerLogin(site->Port(), kFtpUser, kFtpPassword);
+    ftp.Refresh("ftp://");
+    ftp.Open("upload");
+    dest.Refresh(tree.Path("local/"));
+    dest.list.SetRowSelected(dest.Row("small.txt"), true);
+    dest.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&ftp)));
+    ftp.WaitForJobs();
+    EXPECT_EQ(ReadFile(tree.Path("site/upload/small.txt")), "small");
+    EXPECT_GE(log.Count("STOR /upload/small.txt.part\r\n"), 1);
+    EXPECT_GE(log.Count("RNTO /upload/small.txt\r\n"), 1);
+    EXPECT_FALSE(fs::exists(tree.Path("site/upload/small.txt.part")));
+
+    // Stopped in the middle: the row ends "Aborted", the server keeps nothing, nothing is said.
+    dest.list.SetRowSelected(dest.Row("big.bin"), true);
+    const std::size_t said = Messages().size();
+    frame.progress.ResetEvent();
+    ASSERT_EQ(dest.StartJob(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&ftp))), 1);
+    ASSERT_TRUE(PumpingWait(frame.progress, std::chrono::seconds(30)));
+    frame.Rows().back().abort->Request();
+    dest.WaitForJobs();
+    ftp.WaitForJobs();
+    EXPECT_EQ(frame.Rows().back().states.back(), "Aborted");
+    EXPECT_FALSE(fs::exists(tree.Path("site/upload/big.bin")));
+    EXPECT_FALSE(fs::exists(tree.Path("site/upload/big.bin.part")));
+    EXPECT_EQ(Messages().size(), said) << Messages().back();
+
+    auto noRename = StartSite("pyftpdlib", tree.Path("site"), why, {"--no-rename"});
+    MORAINE_REQUIRE_SITE(noRename, why);
+    AnswerLogin(noRename->Port(), kFtpUser, kFtpPassword);
+    ftp.Refresh("ftp://");
+    ftp.Open("upload");
+    tree.Make("local/third.txt", "third");
+    dest.Refresh(tree.Path("local/"), 1);
+    dest.list.SetRowSelected(dest.Row("third.txt"), true);
+    dest.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&ftp)));
+    ftp.WaitForJobs();
+    EXPECT_EQ(ReadFile(tree.Path("site/upload/third.txt")), "third");
+    EXPECT_FALSE(fs::exists(tree.Path("site/upload/third.txt.part")));
+    EXPECT_EQ(frame.Rows().back().states.back(), "Complete");
+}
+
+// A download the user declines to resume says that the file was not downloaded; its row ends
+// "Aborted" and the partial file stays.
+TEST_F(FtpHandlerTest, CancelledResumeSaysTheFileWasNotDownloaded)
+{
+    std::string why;
+    auto site = StartSite("pyftpdlib", tree.Path("site"), why);
+    MORAINE_REQUIRE_SITE(site, why);
+    AnswerLogin(site->Port(), kFtpUser, kFtpPassword);
+    ftp.Refresh("ftp://");
+    tree.Make("local/b.bin.part", std::string(100, 'b'));
+    dest.Refresh(tree.Path("local/"));
+    ftp.Select({"b.bin"});
+    frame.prompts.AnswerNext(IDCANCEL);
+    ftp.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&dest)));
+    ftp.WaitForJobs();
+    const std::vector<std::string> said = Messages();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "The file already exists. Resume?");
+    EXPECT_EQ(said[1], "These files were not downloaded:\nb.bin: Cancelled at the question whether to resume\n");
+    EXPECT_EQ(frame.Rows().back().states.back(), "Aborted");
+    EXPECT_FALSE(fs::exists(tree.Path("local/b.bin")));
+    EXPECT_EQ(ReadFile(tree.Path("local/b.bin.part")), std::string(100, 'b'));
+}
+
 // A server that takes one session only: the transfer runs on the lister's own connection.
 TEST_F(FtpHandlerTest, WithoutASecondLoginTheListersConnectionTransfers)
 {
@@ -385,7 +460,8 @@ TEST_F(FtpHandlerTest, DeleteRemovesTreesButNotWhatLinksPointTo)
     frame.prompts.AnswerNext(IDYES);
     ftp.Run(JobCode::Delete);
     ASSERT_FALSE(Messages().empty());
-    EXPECT_EQ(Messages()[0], "You are about to delete multiple folders! Are you sure?");
+    EXPECT_EQ(Messages()[0], "Delete 1 file and 1 folder with all they hold from 127.0.0.1?\n"
+                             "A deletion on the server cannot be undone.");
     EXPECT_FALSE(fs::exists(tree.Path("site/tree")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree.Path("site/sublink"))));
     EXPECT_EQ(ReadFile(tree.Path("site/keep/kept.txt")), "kept");
@@ -394,6 +470,57 @@ TEST_F(FtpHandlerTest, DeleteRemovesTreesButNotWhatLinksPointTo)
     EXPECT_EQ(std::count(names.begin(), names.end(), "tree"), 0);
     EXPECT_EQ(ftp.Handler().RemoteFolder(), "/");
 
+}
+
+// Every remote Delete asks first, naming the entry, whatever the local confirmations say (nothing
+// deleted on a server comes back): No keeps it, Yes deletes it. A folder that cannot be entered
+// is put to the user, and Retry tries it again.
+TEST_F(FtpHandlerTest, RemoteDeleteAlwaysAsksAndRetryRetries)
+{
+    tree.Make("site/stubborn/in.txt", "in");
+    std::string why;
+    auto site = StartSite("pyftpdlib", tree.Path("site"), why, {"--refuse-cwd-once", "stubborn"});
+    MORAINE_REQUIRE_SITE(site, why);
+    AnswerLogin(site->Port(), kFtpUser, kFtpPassword);
+    ftp.Refresh("ftp://");
+    ftp.Select({"a.txt"});
+    frame.prompts.AnswerNext(IDNO);
+    ftp.Run(JobCode::Delete);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Delete \"a.txt\" from 127.0.0.1?\nA deletion on the server cannot be undone.");
+    EXPECT_TRUE(fs::exists(tree.Path("site/a.txt")));
+    frame.prompts.AnswerNext(IDYES);
+    ftp.Run(JobCode::Delete);
+    EXPECT_FALSE(fs::exists(tree.Path("site/a.txt")));
+
+    ftp.Select({"stubborn"});
+    frame.prompts.AnswerNext(IDYES);
+    frame.prompts.AnswerErrorPrompt(kAnswerOk);  // Retry
+    ftp.Run(JobCode::Delete);
+    EXPECT_EQ(Messages().back(),
+              "Delete the folder \"stubborn\" and all it holds from 127.0.0.1?\nA deletion on the server cannot be undone.");
+    const std::vector<ErrorQuestion> asked = frame.prompts.ErrorQuestions();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].message.find("Cannot enter the folder just now"), std::string::npos) << asked[0].message;
+    EXPECT_FALSE(fs::exists(tree.Path("site/stubborn"))) << "Retry entered it and deleted it";
+}
+
+// A typed address with a user: a refused password is forgotten, and typing the address again
+// asks for it again instead of sending the same wrong one.
+TEST_F(FtpHandlerTest, RefusedPasswordIsAskedAgain)
+{
+    std::string why;
+    auto site = StartSite("pyftpdlib", tree.Path("site"), why);
+    MORAINE_REQUIRE_SITE(site, why);
+    const std::string address = "ftp://" + std::string(kFtpUser) + "@127.0.0.1:" + std::to_string(site->Port()) + "/";
+    frame.prompts.AnswerPassword(std::string("wrong"));
+    ftp.Refresh(address);
+    EXPECT_FALSE(ftp.Handler().Connected());
+    frame.prompts.AnswerPassword(std::string(kFtpPassword));
+    ftp.Refresh(address);
+    EXPECT_EQ(frame.prompts.PasswordPrompts().size(), 2u) << "asked again";
+    EXPECT_TRUE(ftp.Handler().Connected());
+    EXPECT_EQ(log.Count("PASS ******"), 2);
 }
 
 // A server that refuses a deletion: the error prompt shows its reply, Skip keeps the row.
@@ -408,6 +535,7 @@ TEST_F(FtpHandlerTest, RefusedDeleteShowsTheServersReply)
     tree.Make("site/upload/x.txt", "x");
     ftp.Refresh(Site(site->Port(), "/upload"), 1);
     ftp.Select({"x.txt"});
+    frame.prompts.AnswerNext(IDYES);
     frame.prompts.AnswerErrorPrompt(kAnswerSkip);
     ftp.Run(JobCode::Delete);
     const std::vector<ErrorQuestion> asked = frame.prompts.ErrorQuestions();
@@ -545,6 +673,9 @@ TEST_F(FtpHandlerTest, TransferCutByTheServerSaysSo)
     const std::vector<FtpFrame::Row> rows = frame.Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].states.back(), "Failed");
+    ASSERT_EQ(frame.statesAtReport.size(), 1u);
+    EXPECT_EQ(frame.statesAtReport[0], (std::vector<std::string>{"Failed"})) << "the row said so before the message";
+    EXPECT_FALSE(fs::exists(tree.Path("local/b.bin"))) << "only the partial name";
     const std::vector<std::string> said = Messages();
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(said[0] == "These files were not downloaded:\nb.bin: The server closed the connection\n"

@@ -214,14 +214,12 @@ TEST_P(FTPTransfer, UploadReportsProgressWhileItRuns)
     const int64_t size = 12 * 1024 * 1024;
     tree.Make("local/up.bin", Bytes(static_cast<std::size_t>(size), 5));
     ASSERT_EQ(connection->Upload(tree.Path("local/up.bin"), Remote("up.bin"), -1), kFtpOk) << recorder.All();
-    int during = 0;
-    for (const auto& [done, rate] : recorder.Reports()) {
-        if (done > 0 && done < size) {
-            ++during;
-            EXPECT_GT(rate, 0) << "at " << done;
-        }
-    }
-    EXPECT_GE(during, 2) << "reports while the upload ran";
+    // Every report but the last came while the data moved (the last one follows the server's 226).
+    const auto reports = recorder.Reports();
+    ASSERT_GE(reports.size(), 3u) << "reports while the upload ran";
+    EXPECT_LT(reports.front().first, size);
+    for (std::size_t i = 0; i + 1 < reports.size(); ++i)
+        EXPECT_TRUE(reports[i].second > 0 || reports[i].second == -1) << "report " << i;
     EXPECT_EQ(recorder.Reports().back().first, size);
 }
 

@@ -1,7 +1,8 @@
 # A pyftpdlib server for the FTP tests: binds 127.0.0.1 (or ::1) on a free port, prints the port
 # on its first line, and serves one folder to one user until it is killed.
 #   pyftpd.py ROOT USER PASSWORD [--no-mlst] [--no-epsv] [--no-help] [--rate BYTES] [--v6]
-#             [--masquerade ADDR] [--port N] [--max-per-ip N] [--read-only]
+#             [--masquerade ADDR] [--port N] [--max-per-ip N] [--read-only] [--no-rename]
+#             [--refuse-cwd-once NAME]
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -14,10 +15,22 @@ def main():
     root, user, password = sys.argv[1:4]
     options = sys.argv[4:]
     authorizer = DummyAuthorizer()
-    authorizer.add_user(user, password, root, perm="elr" if "--read-only" in options else "elradfmwMT")
+    perm = "elr" if "--read-only" in options else "elradmwMT" if "--no-rename" in options else "elradfmwMT"
+    authorizer.add_user(user, password, root, perm=perm)
+    refuse = options[options.index("--refuse-cwd-once") + 1] if "--refuse-cwd-once" in options else None
+    refused = []
 
     class Handler(FTPHandler):
-        pass
+        # A refused login is answered at once (the tests try again).
+        auth_failed_timeout = 0
+
+        def ftp_CWD(self, path):
+            # The first CWD into a folder of that name fails, as on a server with a passing fault.
+            if refuse and path.rstrip("/").endswith("/" + refuse) and not refused:
+                refused.append(path)
+                self.respond("550 Cannot enter the folder just now.")
+                return
+            return FTPHandler.ftp_CWD(self, path)
 
     Handler.authorizer = authorizer
     Handler.banner = "pyftpdlib ready."
