@@ -125,6 +125,11 @@ int BaseHandler::MoveIn(const std::vector<std::string>& paths, std::span<const s
     return 0;
 }
 
+int BaseHandler::LinkIn(const std::vector<std::string>&)
+{
+    return 0;
+}
+
 int BaseHandler::AddReference(const std::string& path, std::uint64_t size)
 {
     return 0;

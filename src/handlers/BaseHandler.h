@@ -133,6 +133,11 @@ public:
     // paths; `sizes` is empty or holds one size per path. Answers non-zero when it took them.
     virtual int CopyIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes);
     virtual int MoveIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes);
+    // [161]: makes a link to each of `paths` in this location (a drag's "Link here"). Answers
+    // non-zero when it could; the default cannot.
+    virtual int LinkIn(const std::vector<std::string>& paths);
+    // Whether LinkIn can make links here now.
+    virtual bool AcceptsLinks() const { return false; }
     // 38: offers one source file to a container location; 1 = taken (listed, not copied).
     virtual int AddReference(const std::string& path, std::uint64_t size);
     // 39: appends the full paths of the selected entries to `paths` for a drag; non-zero when there

@@ -72,6 +72,7 @@ void RunOperation(HandlerJob& job)
     case JobCode::Synchronize: h.Synchronize(job.otherLister); break;
     case JobCode::CopyIn: h.CopyIn(job.paths, {}); break;
     case JobCode::MoveIn: h.MoveIn(job.paths, {}); break;
+    case JobCode::LinkIn: h.LinkIn(job.paths); break;
     case JobCode::OpenInOther:
         TRACE("Arror");
         h.OpenInOther(job.otherLister);
@@ -191,6 +192,7 @@ HandlerJob MakeJob(Lister& lister, int code, std::intptr_t argument, std::intptr
         break;
     case JobCode::CopyIn:
     case JobCode::MoveIn:
+    case JobCode::LinkIn:
         if (const auto* paths = Pointed<std::vector<std::string>>(argument))
             job.paths = *paths;
         break;

@@ -66,6 +66,7 @@ inline constexpr int UpdateDir = 157;
 inline constexpr int UpdateDirFromCache = 158;
 inline constexpr int NewFromTemplate = 159;  // index: the template
 inline constexpr int CreateShortcut = 160;   // a shortcut to the item the handler's menu named
+inline constexpr int LinkIn = 161;           // dropped paths: a link to each (a drag's "Link here")
 }  // namespace JobCode
 
 // UM_GOTOPATH's wparam: bit 0 is the reread flag; kGotoFromJob marks a request a job posted

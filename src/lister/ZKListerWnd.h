@@ -91,12 +91,28 @@ inline constexpr int kHistoryCommandBase = 5000;
 // The command the other-side button gives the main frame.
 inline constexpr int kOpenInOtherCommand = 153;
 
-// Drop effects as a drag offers them; 0 allows all three.
+// Drop effects as a drag offers them; 0 allows all three (a right-button drag, which asks at
+// the drop).
 namespace DropEffect {
 inline constexpr unsigned Copy = 1;
 inline constexpr unsigned Move = 2;
 inline constexpr unsigned Link = 4;
 } // namespace DropEffect
+
+// The menu at the drop of a right-button drag: its entries' ids.
+namespace DropMenu {
+inline constexpr int CopyHere = 1;
+inline constexpr int MoveHere = 2;
+inline constexpr int LinkHere = 3;
+inline constexpr int Cancel = 4;
+} // namespace DropMenu
+
+// What the drop menu offers: an entry the place cannot take is grayed.
+struct DropChoices {
+    bool copy = false;
+    bool move = false;
+    bool link = false;
+};
 
 class ZKListerWnd : public QWidget, public Window, public Lister {
     Q_OBJECT
@@ -270,6 +286,13 @@ private:
     // Drag and drop.
     void BeginDrag(unsigned effects);
     Qt::DropAction DropActionFor(const QDropEvent* event);
+public:
+    // The menu at the drop of a right-button drag (Copy here, Move here, Link here, Cancel), then
+    // the chosen job with `paths`. Answers the job code started (CopyIn, MoveIn, LinkIn), 0 for
+    // Cancel or a dismissed menu.
+    int AskDropAction(const std::vector<std::string>& paths, DropChoices choices, const QPoint& at);
+
+private:
     // The tree item under a drag at `at` (the lister's coordinates), or null.
     QTreeWidgetItem* TreeItemAt(const QPointF& at) const;
     void Layout();

@@ -8,7 +8,9 @@
 #include "handlers/BaseHandler.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/tree/TreeHandler.h"
+#include "core/Report.h"
 #include "lister/FolderTree.h"
+#include "platform/Prompts.h"
 #include "platform/UriList.h"
 
 #include <QDrag>
@@ -43,6 +45,9 @@ Qt::DropAction ActionForKeys(Qt::KeyboardModifiers keys)
     return ctrl ? Qt::CopyAction : Qt::MoveAction;
 }
 
+// Marks a drag made with the right button: its drop asks what to do.
+constexpr const char* kRightDragMime = "application/x-moraine-right-drag";
+
 std::vector<std::string> DroppedPaths(const QMimeData* data)
 {
     if (!data || !data->hasFormat(platform::kUriListMime))
@@ -64,6 +69,9 @@ void ZKListerWnd::BeginDrag(unsigned effects)
     }
     auto* data = new QMimeData;
     data->setData(platform::kUriListMime, QByteArray(list.data(), static_cast<qsizetype>(list.size())));
+    // Only the right button's drags offer every effect (the tree's left drags move).
+    if (effects == 0)
+        data->setData(kRightDragMime, QByteArray("1"));
     QDrag drag(m_treeMode ? static_cast<QObject*>(m_tree) : static_cast<QObject*>(m_list));
     drag.setMimeData(data);
     const Qt::DropActions actions = ActionsOf(effects);
@@ -96,6 +104,30 @@ Qt::DropAction ZKListerWnd::DropActionFor(const QDropEvent* event)
         return wanted;
     // A source that does not offer the keys' effect gets the one it proposes.
     return event->proposedAction();
+}
+
+int ZKListerWnd::AskDropAction(const std::vector<std::string>& paths, DropChoices choices, const QPoint& at)
+{
+    auto entry = [](const char* text, int id, bool enabled) {
+        MenuEntry e;
+        e.text = text;
+        e.id = id;
+        e.disabled = !enabled;
+        return e;
+    };
+    const std::vector<MenuEntry> entries = { entry("Copy here", DropMenu::CopyHere, choices.copy),
+        entry("Move here", DropMenu::MoveHere, choices.move), entry("Link here", DropMenu::LinkHere, choices.link),
+        MenuEntry::Separator(), entry("Cancel", DropMenu::Cancel, true) };
+    const int chosen = AskPopupMenu(entries, at.x(), at.y());
+    const int code = chosen == DropMenu::CopyHere ? JobCode::CopyIn
+        : chosen == DropMenu::MoveHere            ? JobCode::MoveIn
+        : chosen == DropMenu::LinkHere            ? JobCode::LinkIn
+                                                  : 0;
+    if (code == 0)
+        return 0;
+    if (!StartJob(code, reinterpret_cast<std::intptr_t>(&paths)))
+        ShowNotice(std::string("The drop ") + kNotRunWhileBusy);
+    return code;
 }
 
 QTreeWidgetItem* ZKListerWnd::TreeItemAt(const QPointF& at) const
@@ -131,6 +163,21 @@ void ZKListerWnd::dropEvent(QDropEvent* event)
     // before the job reads it). A busy handler refuses the drop and keeps the running job's.
     if (m_treeMode && (Handler()->Busy() || !m_treeHandler->SetDropTarget(TreeItemAt(event->position())))) {
         event->ignore();
+        return;
+    }
+    if (event->mimeData()->hasFormat(kRightDragMime)) {
+        // A right-button drag asks at the drop, once the drag is over (the source waits for the
+        // drop's answer meanwhile).
+        DropChoices choices;
+        choices.copy = event->possibleActions() & Qt::CopyAction;
+        // An FTP site takes copies only (see DropActionFor).
+        choices.move = !dynamic_cast<FTPHandler*>(Handler()) && (event->possibleActions() & Qt::MoveAction);
+        choices.link = !m_treeMode && Handler()->AcceptsLinks() && (event->possibleActions() & Qt::LinkAction);
+        const QPoint at = mapToGlobal(event->position().toPoint());
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        QMetaObject::invokeMethod(
+            this, [this, paths, choices, at] { AskDropAction(paths, choices, at); }, Qt::QueuedConnection);
         return;
     }
     // A link drop copies: moving the files the user meant to leave in place would take them away.

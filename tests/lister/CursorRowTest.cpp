@@ -1,7 +1,7 @@
 // Two real listers on real folders and the cursor row: with nothing selected the functions take
 // the cursor row (never the ".." row, which says nothing is selected), and leave it unselected;
 // where the cursor lands after leaving an archive (by ".." or Backspace) and after a start on a
-// file.
+// file; and the menu at the drop of a right-button drag.
 #include "core/CacheRelay.h"
 #include "core/DirCache.h"
 #include "core/Report.h"
@@ -19,7 +19,11 @@
 #include "support/TempTree.h"
 #include "support/ZipWriter.h"
 
+#include "platform/UriList.h"
+
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -223,6 +227,64 @@ TEST_F(CursorRow, AStartOnAFileLandsOnTheFile)
     Settle();
     EXPECT_EQ(left->List().CursorRow(), Row(*left, "b.txt"));
     EXPECT_GT(Row(*left, "b.txt"), 0);
+}
+
+// What a right-button drag from the left lister carries, dropped on the right one; the menu's
+// answer is given before.
+void RightDrop(CursorRow& t, const std::vector<std::string>& paths, int answer)
+{
+    QMimeData data;
+    const std::string list = platform::ToUriList(paths);
+    data.setData(platform::kUriListMime, QByteArray(list.data(), static_cast<qsizetype>(list.size())));
+    data.setData("application/x-moraine-right-drag", "1");
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    const QPoint at(50, 100);
+    QDragEnterEvent enter(at, offered, &data, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(t.right.get(), &enter);
+    QDropEvent drop(QPointF(at), offered, &data, Qt::RightButton, Qt::NoModifier);
+    t.frame.prompts.AnswerPopupMenu(answer);
+    QApplication::sendEvent(t.right.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    // Nothing is done before the menu is answered, after the drag.
+    EXPECT_FALSE(fs::exists(t.dst + platform::LastComponent(paths.front()).data()));
+    t.Settle();
+}
+
+TEST_F(CursorRow, ARightButtonDragEndsWithTheMenuAtTheDrop)
+{
+    tree.Make("src/c.txt", "cc");
+    Open();
+    struct Case {
+        const char* name;
+        int answer;
+        const char* file;
+        bool copied, sourceKept, link;
+    } const cases[] = {
+        { "Copy here", DropMenu::CopyHere, "a.txt", true, true, false },
+        { "Move here", DropMenu::MoveHere, "b.txt", true, false, false },
+        { "Link here", DropMenu::LinkHere, "c.txt", true, true, true },
+        { "Cancel", DropMenu::Cancel, "sub", false, true, false },
+        { "dismissed", 0, "sub", false, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = src + c.file;
+        RightDrop(*this, { source }, c.answer);
+        const std::string target = dst + c.file;
+        EXPECT_EQ(fs::exists(fs::symlink_status(target)), c.copied);
+        EXPECT_EQ(fs::exists(source), c.sourceKept);
+        EXPECT_EQ(fs::is_symlink(target), c.link);
+        if (c.link) {
+            EXPECT_EQ(fs::read_symlink(target), source);
+        }
+        EXPECT_EQ(Row(*right, c.file) >= 0, c.copied);
+    }
+    const auto menus = frame.prompts.MenusShown();
+    ASSERT_EQ(menus.size(), 5u);
+    std::vector<std::string> texts;
+    for (const MenuEntry& entry : menus[0])
+        texts.push_back(entry.separator ? "-" : entry.text + (entry.disabled ? "~" : ""));
+    EXPECT_EQ(texts, (std::vector<std::string> { "Copy here", "Move here", "Link here", "-", "Cancel" }));
 }
 
 } // namespace

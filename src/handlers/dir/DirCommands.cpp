@@ -258,6 +258,29 @@ bool DirHandler::MakeShortcut(const std::string& path, const std::string& name, 
     return true;
 }
 
+bool DirHandler::AcceptsLinks() const
+{
+    return !containerMode && IsFileSystem() && platform::IsAbsolutePath(CurrentPath());
+}
+
+int DirHandler::LinkIn(const std::vector<std::string>& paths)
+{
+    TRACE("LinkIn()");
+    if (!List() || !AcceptsLinks())
+        return 0;
+    const std::string folder = CurrentPath();
+    for (const std::string& path : paths) {
+        const std::string target = platform::WithoutTrailingSlash(path);
+        const std::string name(platform::LastComponent(target));
+        // A link beside its own target would be the target's name: nothing to make.
+        if (!platform::IsPlainName(name) || platform::ParentPath(target) == platform::WithTrailingSlash(folder))
+            continue;
+        MakeShortcut(folder, name, target);
+    }
+    Post(ListerWindow(), UM_RECOUNT);
+    return 1;
+}
+
 void DirHandler::CreateShortcuts()
 {
     const std::string path = CurrentPath();

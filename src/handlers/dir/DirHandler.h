@@ -157,6 +157,10 @@ public:
     // MoveIn does nothing for files dropped from this folder itself. Paths must be absolute.
     int CopyIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes) override;
     int MoveIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes) override;
+    // A link (symbolic link) to each path, named as the entry it leads to; folder mode only. A
+    // name that is taken is asked about as Create shortcut asks.
+    int LinkIn(const std::vector<std::string>& paths) override;
+    bool AcceptsLinks() const override;
     // The full paths of the selected entries (the ".." row left out). Lister's thread.
     int FillDropFiles(std::vector<std::string>& paths) override;
 
