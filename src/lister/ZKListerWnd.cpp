@@ -406,6 +406,17 @@ bool ZKListerWnd::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == m_tree && type == QEvent::KeyPress) {
+        // Enter on a tree item shows it in the list, as a double click does.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            if (QTreeWidgetItem* item = m_tree->currentItem()) {
+                m_treeHandler->TreeSelectionChanged(item);
+                m_treeHandler->TreeOpenItem(item);
+            }
+            return true;
+        }
+    }
     if (watched == m_tree->viewport())
         TreeMouse(event);
     return QWidget::eventFilter(watched, event);

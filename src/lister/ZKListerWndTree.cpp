@@ -44,6 +44,8 @@ void ZKListerWnd::EnterTreeMode()
     m_tree->show();
     m_handlers->MakeCurrent(m_treeHandler);
     m_treeMode = true;
+    // The tree takes the keys while it shows (the list that had them is hidden).
+    m_tree->setFocus();
     if (Claim(m_treeHandler))
         StartRefresh(m_treeHandler, path, 0);
     Q_EMIT TreeModeChanged(true);
@@ -55,8 +57,11 @@ void ZKListerWnd::LeaveTreeMode()
     m_replaced = nullptr;
     // Activating may reset the handler's location, so it is taken first and set again.
     const std::string path = previous ? previous->CurrentPath() : std::string();
+    const bool treeHadKeys = m_tree->hasFocus();
     m_tree->hide();
     m_list->show();
+    if (treeHadKeys)
+        m_list->setFocus();
     m_handlers->MakeCurrent(previous);
     m_treeMode = false;
     if (previous) {

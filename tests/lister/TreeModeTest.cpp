@@ -131,19 +131,28 @@ TEST_F(TreeModeTest, TShowsTheTreeAtTheListsFolderAndTheListComesBackUpToDate)
     EXPECT_FALSE(lister->ListWidget()->isHidden());
 }
 
-TEST_F(TreeModeTest, TheKeyboardExpandsAnItemAndADoubleClickOpensOneInTheList)
+TEST_F(TreeModeTest, TheTreeTakesTheKeysAndEnterOrADoubleClickOpensAnItemInTheList)
 {
+    lister->ListWidget()->setFocus();
     ClickT();
+    EXPECT_EQ(lister->focusWidget(), lister->Tree()) << "the tree takes the keys";
     QTreeWidgetItem* alpha = Item(shown + "alpha/");
     ASSERT_NE(alpha, nullptr);
     EXPECT_EQ(alpha->childCount(), 0);
-    lister->Tree()->setFocus();
     lister->Tree()->setCurrentItem(alpha);
     EXPECT_EQ(Handler().CurrentPath(), shown + "alpha/") << "the selection is the tree's folder";
     QTest::keyClick(lister->Tree(), Qt::Key_Right);
     Settle();
     EXPECT_TRUE(alpha->isExpanded());
     EXPECT_EQ(Texts(alpha), QStringList { "inner" });
+    // Enter shows the item in the list, which takes the keys back.
+    lister->Tree()->setCurrentItem(Item(shown + "alpha/inner/"));
+    QTest::keyClick(lister->Tree(), Qt::Key_Return);
+    Settle();
+    EXPECT_FALSE(lister->ShowsTree());
+    EXPECT_EQ(lister->CurrentPath(), shown + "alpha/inner/");
+    EXPECT_EQ(lister->focusWidget(), lister->ListWidget());
+    ClickT();
 
     QTreeWidgetItem* beta = Item(shown + "beta/");
     ASSERT_NE(beta, nullptr);
