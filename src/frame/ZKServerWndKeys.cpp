@@ -6,9 +6,11 @@
 #include "frame/MainView.h"
 #include "frame/ProgressStrip.h"
 #include "lister/FlatButton.h"
+#include "lister/ZKListerWnd.h"
 #include "platform/VirtualKeys.h"
 #include "settings/Preferences.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -101,9 +103,14 @@ bool ZKServerWnd::FilterKey(QKeyEvent& event)
         OnCommand(command);
         return true;
     }
-    // Tab is the frame's: it swaps the listers before Qt could move the focus with it.
-    if (vk == VK_TAB && !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    // Tab is the frame's: it swaps the listers before Qt could move the focus with it, except in
+    // a path box, which completes folder names with it.
+    if (vk == VK_TAB && !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->property(kCompletesOnTab).toBool())
+            return false;
         return OnKeyDown(VK_TAB);
+    }
     if ((event.modifiers() & Qt::AltModifier) && !(event.modifiers() & Qt::ControlModifier)) {
         if (const char32_t character = CharacterOf(event); character > ' ') {
             OnSysChar(character);

@@ -19,12 +19,16 @@
 #include "lister/LabelWnd.h"
 #include "lister/ListColors.h"
 #include "lister/ListFormat.h"
+#include "lister/PathCompletion.h"
 #include "lister/StatusLine.h"
 #include "lister/ZKListView.h"
 #include "platform/Display.h"
+#include "platform/Files.h"
 #include "settings/ListerSettings.h"
 #include "settings/Preferences.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -153,6 +157,8 @@ void ZKListerWnd::CreatePathBox()
 {
     m_pathBox = new QLineEdit(this);
     m_pathBox->setObjectName(QStringLiteral("PathBox"));
+    // Tab completes a folder name here; the main frame leaves it to the box.
+    m_pathBox->setProperty(kCompletesOnTab, true);
     m_pathBox->setFrame(true);
     connect(m_pathBox, &QLineEdit::returnPressed, this, &ZKListerWnd::OnPathEnter);
 }
@@ -400,11 +406,23 @@ bool ZKListerWnd::eventFilter(QObject* watched, QEvent* event)
         // The box's Enter is taken here: the line edit would pass the key on (it leaves Enter to
         // a dialog's default button), and the window would give it to the list, which opens its
         // cursor row.
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             OnPathEnter();
             return true;
         }
+        if (key == Qt::Key_Tab && !(press->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            CompletePathBox();
+            return true;
+        }
+    }
+    if (watched == m_pathBox && type == QEvent::FocusOut) {
+        // Left without Enter: the box shows where the lister is again (not when the window or a
+        // popup only took the focus for a while).
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_pathBox->setText(QString::fromUtf8(m_pathBoxBytes.data(), static_cast<qsizetype>(m_pathBoxBytes.size())));
     }
     if (watched == m_tree && type == QEvent::KeyPress) {
         // Enter on a tree item shows it in the list, as a double click does.
@@ -520,6 +538,22 @@ void ZKListerWnd::OnPathEnter()
     }
     if (!m_options.multiWindow)
         m_list->setFocus();
+}
+
+void ZKListerWnd::CompletePathBox()
+{
+    const QString shown = m_pathBox->text();
+    const std::string typed
+        = shown == QString::fromUtf8(m_pathBoxBytes.data(), static_cast<qsizetype>(m_pathBoxBytes.size()))
+        ? m_pathBoxBytes
+        : shown.toStdString();
+    const std::optional<std::string> completed = CompleteFolderName(typed, platform::HomeFolder());
+    if (!completed) {
+        QApplication::beep();
+        return;
+    }
+    m_pathBox->setText(QString::fromUtf8(completed->data(), static_cast<qsizetype>(completed->size())));
+    m_pathBox->end(false);
 }
 
 void ZKListerWnd::SetPathText(const std::string& path)

@@ -79,6 +79,9 @@ struct ListerOptions {
 // The status line's notice for a command that met a busy lister, after the command's name.
 inline constexpr const char* kNotRunWhileBusy = "was not run: this lister is still busy with its last command (Escape stops it)";
 
+// A widget with this property set takes Tab itself (the path box completes folder names).
+inline constexpr const char* kCompletesOnTab = "moraineCompletesOnTab";
+
 inline constexpr int kHistoryButtonId = 1001;
 inline constexpr int kDevicesButtonId = 1002;
 inline constexpr int kTreeButtonId = 1003;
@@ -246,6 +249,8 @@ private:
     void SetLabels(const std::string& path, const std::string& free);
     void SetPathText(const std::string& path);
     void OnPathEnter();
+    // Tab in the path box: the folder name typed is completed (a beep when nothing matches).
+    void CompletePathBox();
     void ClearNotice();
     void FocusPath();
     void ProgressBegin(int count, const std::string& title);

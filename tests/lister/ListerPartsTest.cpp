@@ -1,14 +1,16 @@
 // The lister's own bookkeeping: the history of visited paths, the status-line figures, the column
-// widths per view kind, and the layout formula.
+// widths per view kind, the layout formula, and the path box's folder completion.
 #include "core/ItemTable.h"
 #include "lister/ColumnWidths.h"
 #include "lister/ListerHistory.h"
 #include "lister/ListerLayout.h"
+#include "lister/PathCompletion.h"
 #include "lister/StatusLine.h"
 #include "platform/Store.h"
 #include "settings/Appearance.h"
 #include "settings/ListerSettings.h"
 #include "settings/Profile.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +216,34 @@ TEST(ListerLayout, MultiWindowAndTinyClients)
     EXPECT_TRUE(tiny.list.isEmpty());
     EXPECT_TRUE(tiny.pathLabel.isEmpty());
     EXPECT_GE(tiny.pathBox.width(), 0);
+}
+
+TEST(PathCompletion, CompletesFolderNamesAsShellsDo)
+{
+    test::TempTree tree;
+    for (const char* folder : { "music/", "movies/", "pictures/", "pictures2/", ".hidden/", "only/deep/" })
+        tree.Make(folder);
+    tree.Make("print.txt", "a file is not completed");
+    const std::string root = tree.Path("");
+    struct Case {
+        std::string typed;
+        std::optional<std::string> completed;
+    } const cases[] = {
+        { root + "mu", root + "music/" },            // one match: the name and a slash
+        { root + "m", std::nullopt },                // "music" and "movies" agree on "m" only
+        { root + "pic", root + "pictures" },         // several: as far as they agree
+        { root + "pictures", std::nullopt },         // nothing to add
+        { root + "pr", std::nullopt },               // a file only
+        { root + "x", std::nullopt },
+        { root + ".h", root + ".hidden/" },          // dot-names when the typed part has the dot
+        { root + "o", root + "only/" },
+        { root + "only/", root + "only/deep/" },     // the one sub-folder of a folder
+        { "relative/pa", std::nullopt },
+        { root + "gone/x", std::nullopt },
+        { "~/mu", root + "music/" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompleteFolderName(c.typed, root.substr(0, root.size() - 1)), c.completed) << c.typed;
 }
 
 } // namespace

@@ -224,5 +224,27 @@ TEST_F(RealLister, ABadPathTypedIntoTheBoxGetsANoticeAndTheListStays)
     }
 }
 
+TEST_F(RealLister, TabCompletesAFolderInThePathBoxAndLeavingItShowsTheFolderAgain)
+{
+    tree.Make("here/file.txt", "x");
+    tree.Make("here/documents/letters/");
+    Open(Folder("here"));
+    QLineEdit* box = lister->PathBox();
+    Key(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    QTest::keyClicks(box, "do");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(box->text().toStdString(), Folder("here") + "documents/");
+    EXPECT_EQ(QApplication::focusWidget(), box) << "Tab stays in the box";
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(box->text().toStdString(), Folder("here") + "documents/letters/");
+
+    // Leaving without Enter: the box shows the lister's folder again.
+    list().setFocus();
+    Settle();
+    EXPECT_EQ(box->text().toStdString(), Folder("here"));
+    EXPECT_EQ(lister->CurrentPath(), Folder("here"));
+}
+
 } // namespace
 } // namespace moraine
