@@ -497,12 +497,19 @@ bool NeatMenu::ChooseByMnemonic(char32_t character)
     return false;
 }
 
+// The keys pass over separators and over items that cannot be chosen (disabled or grayed).
+bool NeatMenu::Selectable(int index) const
+{
+    const auto& item = m_items[static_cast<std::size_t>(index)];
+    return !item.separator && !item.disabled && !item.grayed;
+}
+
 int NeatMenu::NextItem(int from) const
 {
     const int count = ItemCount();
     for (int step = 1; step <= count; ++step) {
         const int i = ((from < 0 ? -1 : from) + step) % count;
-        if (!m_items[i].separator)
+        if (Selectable(i))
             return i;
     }
     return -1;
@@ -514,7 +521,7 @@ int NeatMenu::PreviousItem(int from) const
     const int start = from <= 0 ? count - 1 : from - 1;
     for (int step = 0; step < count; ++step) {
         const int i = ((start - step) % count + count) % count;
-        if (!m_items[i].separator)
+        if (Selectable(i))
             return i;
     }
     return -1;

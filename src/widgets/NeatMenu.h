@@ -131,6 +131,7 @@ private:
     bool HandleKey(int key, char32_t character);
     bool Choose(int index);
     bool ChooseByMnemonic(char32_t character);
+    bool Selectable(int index) const;
     int NextItem(int from) const;
     int PreviousItem(int from) const;
 

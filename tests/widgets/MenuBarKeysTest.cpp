@@ -198,7 +198,7 @@ TEST_F(MenuBarKeysTest, SubmenuOpensWithRightAndLeftClosesOnlyIt)
     Key(Qt::Key_Right);
     NeatMenu* toolbars = bar->popup.OpenChild();
     ASSERT_NE(toolbars, nullptr);
-    EXPECT_EQ(toolbars->HotItem(), 0);
+    EXPECT_EQ(toolbars->HotItem(), -1); // every item grayed: the keys find none to raise
     Key(Qt::Key_Left);
     EXPECT_EQ(bar->popup.OpenChild(), nullptr);
     EXPECT_EQ(bar->OpenMenu(), items[2].menu.get());

@@ -176,7 +176,7 @@ TEST_F(NeatMenuTest, DirectionsPlaceTheWindowAroundThePoint)
     EXPECT_EQ(OpenTopLevels(), 1);
 }
 
-TEST_F(NeatMenuTest, DownAndUpSkipSeparatorsAndWrap)
+TEST_F(NeatMenuTest, DownAndUpSkipSeparatorsAndItemsThatCannotBeChosenAndWrap)
 {
     Open(true);
     EXPECT_EQ(popup.HotItem(), kOpen); // opened by keyboard: the first item is hot
@@ -185,11 +185,9 @@ TEST_F(NeatMenuTest, DownAndUpSkipSeparatorsAndWrap)
         int hot;
     } steps[] = {
         { Qt::Key_Down, kRecent },
-        { Qt::Key_Down, kGray },
-        { Qt::Key_Down, kClose },
+        { Qt::Key_Down, kClose }, // the grayed item is passed over
         { Qt::Key_Down, kOpen },
         { Qt::Key_Up, kClose },
-        { Qt::Key_Up, kGray },
         { Qt::Key_Up, kRecent },
         { Qt::Key_Up, kOpen },
     };
@@ -215,10 +213,9 @@ TEST_F(NeatMenuTest, ChoicesAndCancelsReachTheOwner)
     };
     const Case cases[] = {
         { "Enter on the hot item", [](NeatMenuTest& t) { t.Key(Qt::Key_Return); }, { 11 } },
-        { "Enter on a grayed item",
+        { "Enter on a grayed item the pointer made hot",
             [](NeatMenuTest& t) {
-                t.Key(Qt::Key_Up);
-                t.Key(Qt::Key_Up);
+                t.MoveTo(Centre(&t.popup, kGray));
                 t.Key(Qt::Key_Enter);
             },
             {} },
