@@ -65,6 +65,16 @@ ButtonBar::ButtonBar(QWidget* parent, int style, int id)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(kInitialWidth, 0);
+    m_hold.setSingleShot(true);
+    m_hold.setInterval(kHoldToOpenMs);
+    connect(&m_hold, &QTimer::timeout, this, [this] {
+        // Still held on the main part: the list opens, as the arrow opens it.
+        if (m_pressed && !m_popupOpen && ValidIndex(m_hot) && ButtonState(m_hot) == kPressed
+            && !m_buttons[static_cast<size_t>(m_hot)].drops.empty()) {
+            SetState(m_hot, kArrowPressed);
+            OpenDropDown(m_hot);
+        }
+    });
 }
 
 ButtonBar::~ButtonBar()
@@ -574,6 +584,8 @@ void ButtonBar::mousePressEvent(QMouseEvent* event)
         OpenDropDown(m_hot);
     } else {
         SetState(m_hot, kPressed);
+        if (!m_buttons[static_cast<size_t>(m_hot)].drops.empty())
+            m_hold.start();
     }
 }
 
@@ -584,6 +596,9 @@ void ButtonBar::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_pressed = false;
+    m_hold.stop();
+    if (m_popupOpen)
+        return; // the press opened the list: the release runs nothing (an entry is chosen there)
     const QPoint pos = event->position().toPoint();
     const int over = ButtonAt(pos);
     if (!ValidIndex(m_hot))

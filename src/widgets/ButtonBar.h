@@ -11,6 +11,7 @@
 
 #include <QFont>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -44,6 +45,8 @@ public:
 
     // The arrow part of a button with a drop-down list: its rightmost pixels.
     static constexpr int kArrowWidth = 16;
+    // A press held this long on the main part of a button with a drop-down list opens the list.
+    static constexpr int kHoldToOpenMs = 400;
 
     // Creates the bar 200 pixels wide and 0 high. Menu mode takes the application's menu font.
     ButtonBar(QWidget* parent, int style, int id);
@@ -112,6 +115,8 @@ public:
     int HotIndex() const { return m_hot; }
     int SelectedIndex() const { return m_selected; }
     bool PopupOpen() const override { return m_popupOpen; }
+    // A press on a button with a drop-down list is being held (its list opens when it lasts).
+    bool HoldPending() const { return m_hold.isActive(); }
     // The popup window of the bar (closed unless PopupOpen()).
     NeatMenu& Popup() { return m_popup; }
 
@@ -207,6 +212,7 @@ private:
     std::vector<int> m_grayedCommands;
     NeatMenu m_popup;
     bool m_popupOpen = false;
+    QTimer m_hold; // a press held on a button with a drop-down list
     MenuBarKeys m_keys { *this };
 };
 

@@ -340,6 +340,35 @@ TEST_F(ButtonBarTest, TheArrowPartOpensTheListBelowTheButtonAndAnEntryRunsItsCom
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
+TEST_F(ButtonBarTest, APressHeldOnTheMainPartOpensTheListAndAQuickClickRunsTheButton)
+{
+    ButtonBar& panel = DefaultPanel();
+    QSignalSpy spy(&panel, &ButtonBar::Command);
+    MoveTo(MainPart(0)); // "Copy", with "Copy As" in its list
+    Press(MainPart(0));
+    EXPECT_FALSE(panel.PopupOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.PopupOpen(); }, 5000)) << "held: the list opens";
+    EXPECT_EQ(panel.Popup().ShownMenu()->Item(0).text, "Copy As");
+    Release(MainPart(0)); // released on the button: the list stays, nothing runs
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel.PopupOpen());
+    EXPECT_TRUE(Commands(spy).empty());
+    const QPoint copyAs = panel.Popup().mapToGlobal(panel.Popup().ItemRect(0).center());
+    QTest::mouseMove(Window(), desk.mapFromGlobal(copyAs));
+    PressGlobal(copyAs);
+    ReleaseGlobal(copyAs);
+    EXPECT_EQ(Commands(spy), std::vector<int> { 104 });
+
+    // A click shorter than the hold runs the button's own function, and no list opens later.
+    spy.clear();
+    MoveTo(MainPart(0));
+    Click(MainPart(0));
+    EXPECT_FALSE(panel.HoldPending());
+    EXPECT_FALSE(panel.PopupOpen());
+    EXPECT_EQ(Commands(spy), std::vector<int> { 103 });
+    QTest::mouseMove(Window(), QPoint(desk.width() - 5, desk.height() - 5)); // the pointer leaves
+}
+
 TEST_F(ButtonBarTest, RefusedIndexesAndMenuModeChangeNothing)
 {
     ButtonBar& panel = Panel(3, 3);
