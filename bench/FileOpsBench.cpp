@@ -1,17 +1,25 @@
 // The file-operation engine against the system's own tools on the same files in one run: one
 // large file against cp, a folder of 10k small files against cp -a, a move of 10k files across
-// two volumes (the temp folder and /dev/shm) against mv, a permanent delete against rm -rf, and a
-// 10k-file folder into the Trash.
+// two volumes (the temp folder and /dev/shm) against mv, a permanent delete against rm -rf, a
+// 10k-file folder into the Trash, and Delete of 10k selected files of a shown folder into the Trash
+// against a plain loop that writes each file's .trashinfo and renames it into the same Trash.
 #include "BenchSupport.h"
+#include "QuietLister.h"
 
+#include "core/CacheRelay.h"
+#include "core/Report.h"
+#include "handlers/dir/DirHandler.h"
 #include "handlers/fileops/FileOps.h"
 #include "handlers/HandlerJob.h"
+#include "platform/Event.h"
+#include "platform/Prompts.h"
 #include "platform/Trash.h"
 
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -152,6 +160,115 @@ void BM_DeleteToTrash(benchmark::State& state)
         [] { Remove(platform::HomeTrashFolder()); });
 }
 
+// --- Delete of a selection into the Trash -------------------------------------------------------------
+
+// Says Yes to Delete's question.
+class YesPrompts : public Prompts {
+public:
+    int ReportMessage(const std::string&, unsigned) override { return IDYES; }
+};
+
+bench::QuietLister<DirHandler>* g_lister = nullptr;
+
+// The main frame of the run: relays the cache's broadcasts to the lister's list, as the window's
+// frame does, and answers the questions asked from the worker.
+class Frame : public Window {
+public:
+    explicit Frame(DirCache& cache) : relay(cache) { SetMainFrame(Handle()); }
+    ~Frame() override { SetMainFrame(0); }
+    LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override
+    {
+        LRESULT answer = 0;
+        if (relay.Forward(message, wparam, lparam, answer))
+            return answer;
+        if (message == UM_REPORT)
+            return AnswerReport(yes, wparam, lparam);
+        if (message == UM_ASK)
+            return AnswerAsk(yes, wparam, lparam);
+        return 0;
+    }
+    CacheRelay relay;
+    YesPrompts yes;
+};
+
+// Runs Delete on a worker thread as the lister does, this thread taking its messages meanwhile.
+void DeleteOnWorker()
+{
+    Event done;
+    std::thread worker([&] {
+        g_lister->handler.Delete();
+        done.Set();
+    });
+    PumpingWait(done);
+    worker.join();
+}
+
+// A flat folder of 10k files, shown with every file selected.
+void ShowSelectedFiles(const std::string& folder)
+{
+    fs::create_directories(folder);
+    bench::AddFiles(folder, kSmallFiles, { ".txt", ".c", ".h" });
+    g_lister->Show(folder);
+    g_lister->list.SelectRange(true, 0, g_lister->list.Table().RowCount() - 1);
+}
+
+// What a script does for each file: the .trashinfo written exclusively, then the one rename.
+void PlainTrashLoop(benchmark::State& state, const std::string& folder)
+{
+    const std::string trash = platform::HomeTrashFolder();
+    fs::create_directories(trash + "files");
+    fs::create_directories(trash + "info");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    for (const std::string& name : names) {
+        const std::string record = "[Trash Info]\nPath=" + platform::EncodeTrashPath(folder + name)
+            + "\nDeletionDate=2027-01-01T00:00:00\n";
+        const int fd = ::open((trash + "info/" + name + ".trashinfo").c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 || ::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size())) {
+            state.SkipWithError("info file not written");
+            return;
+        }
+        ::close(fd);
+        if (::rename((folder + name).c_str(), (trash + "files/" + name).c_str()) != 0) {
+            state.SkipWithError("rename failed");
+            return;
+        }
+    }
+}
+
+void BM_TrashSelectionLoop(benchmark::State& state)
+{
+    const std::string folder = g_root + "selected-loop/";
+    TimeEach(
+        state,
+        [&] {
+            fs::create_directories(folder);
+            bench::AddFiles(folder, kSmallFiles, { ".txt", ".c", ".h" });
+        },
+        [&] { PlainTrashLoop(state, folder); }, [] { Remove(platform::HomeTrashFolder()); });
+}
+
+void BM_TrashSelection(benchmark::State& state)
+{
+    // A folder of its own each time: the cached copy of an emptied folder would show it empty.
+    int round = 0;
+    std::string folder;
+    TimeEach(
+        state,
+        [&] {
+            folder = g_root + "selected-" + std::to_string(++round) + "/";
+            ShowSelectedFiles(folder);
+        },
+        [] { DeleteOnWorker(); },
+        [&] {
+            if (!fs::is_empty(folder))
+                std::abort();  // the command did not delete everything: nothing to compare
+            Remove(platform::HomeTrashFolder());
+        });
+}
+
 }  // namespace
 
 BENCHMARK(BM_CopyLargeCp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -163,6 +280,8 @@ BENCHMARK(BM_MoveAcross)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_DeleteRm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_DeleteForGood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_DeleteToTrash)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_TrashSelectionLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_TrashSelection)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv)
 {
@@ -179,7 +298,17 @@ int main(int argc, char** argv)
 
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    YesPrompts yes;
+    SetFallbackPrompts(&yes);
+    {
+        auto lister = std::make_unique<bench::QuietLister<DirHandler>>();
+        Frame frame(lister->cache);
+        frame.relay.SetListViews({ lister->list.Handle() });
+        g_lister = lister.get();
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        g_lister = nullptr;
+    }
+    SetFallbackPrompts(nullptr);
     auto& t = reporter.times;
     auto ratio = [&](const char* ours, const char* theirs) { return t[theirs] > 0 ? t[ours] / t[theirs] : 0.0; };
     std::printf("copy 1 GiB file / cp: %.2f\n", ratio("BM_CopyLarge", "BM_CopyLargeCp"));
@@ -187,6 +316,8 @@ int main(int argc, char** argv)
     std::printf("move 10k files across volumes / mv: %.2f\n", ratio("BM_MoveAcross", "BM_MoveAcrossMv"));
     std::printf("delete 10k files permanently / rm -rf: %.2f\n", ratio("BM_DeleteForGood", "BM_DeleteRm"));
     std::printf("delete a 10k-file folder to the Trash (ms): %.2f\n", t["BM_DeleteToTrash"]);
+    std::printf("delete 10k selected files to the Trash / plain loop: %.2f\n",
+                ratio("BM_TrashSelection", "BM_TrashSelectionLoop"));
     Remove(g_root);
     Remove(g_other);
     benchmark::Shutdown();

@@ -55,16 +55,6 @@ Folder OpenTrashRoot(const std::string& root, SystemError* error)
     return PrivateChild(holder, std::string(LastComponent(root)), error);
 }
 
-std::string DeletionDate()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
-}
-
 // The name in the trash: the item's own, else "name.2", "name.3"... cut so that the .trashinfo
 // name still fits.
 std::string Candidate(const std::string& name, int attempt)
@@ -76,11 +66,6 @@ std::string Candidate(const std::string& name, int attempt)
         base.resize(room);
     return base + suffix;
 }
-
-struct TrashPlace {
-    Folder root;
-    std::string recordedPath;
-};
 
 // The device of the home trash: of its folder, or of the nearest folder above it that exists.
 std::optional<std::uint64_t> HomeTrashDevice(const std::string& trash)
@@ -95,40 +80,27 @@ std::optional<std::uint64_t> HomeTrashDevice(const std::string& trash)
     return std::nullopt;
 }
 
-// Where the item goes, and the path its .trashinfo records. An item on the home trash's volume
-// goes there or nowhere: its volume's own trash would be the same volume's root.
-TrashPlace ChooseTrash(const EntryInfo& item, const std::string& path, SystemError* error)
+// Claims a name in the trash with the .trashinfo made exclusively (against other programs), then
+// renames the item into "files/" under that name, never replacing anything there.
+SystemError PutInTrash(const Folder& folder, const std::string& name, const Folder& files, const Folder& info,
+                       const std::string& record)
 {
-    const std::string itemPath = WithoutTrailingSlash(path);
-    const std::string home = HomeTrashFolder();
-    TrashPlace place;
-    if (!home.empty() && HomeTrashDevice(home) == item.device) {
-        place.root = OpenTrashRoot(home, error);
-        if (place.root.IsOpen() && place.root.Self().device != item.device) {
-            *error = SystemError::FromErrno(EXDEV);
-            place.root = Folder();
-        }
-        place.recordedPath = EncodeTrashPath(itemPath);
-        return place;
+    for (int attempt = 1; attempt < 10000; ++attempt) {
+        const std::string candidate = Candidate(name, attempt);
+        const std::string infoName = candidate + std::string(kInfoSuffix);
+        SystemError written = info.WriteNewFile(infoName, record);
+        if (written.code == EEXIST)
+            continue;
+        if (written)
+            return written;
+        SystemError moved = folder.Rename(name, files, candidate, Replace::No);
+        if (!moved)
+            return {};
+        info.RemoveFile(infoName);
+        if (moved.code != EEXIST)
+            return moved;
     }
-    std::optional<Volume> volume = VolumeOf(ParentPath(itemPath));
-    if (!volume) {
-        *error = SystemError::FromErrno(EXDEV);
-        return place;
-    }
-    const std::string topdir = WithTrailingSlash(volume->root);
-    place.root = OpenTrashRoot(VolumeTrashFolder(topdir), error);
-    if (!place.root.IsOpen())
-        return place;
-    if (place.root.Self().device != item.device) {
-        *error = SystemError::FromErrno(EXDEV);
-        place.root = Folder();
-        return place;
-    }
-    place.recordedPath = itemPath.compare(0, topdir.size(), topdir) == 0
-        ? EncodeTrashPath(itemPath.substr(topdir.size()))
-        : EncodeTrashPath(itemPath);
-    return place;
+    return SystemError::FromErrno(EEXIST);
 }
 
 }  // namespace
@@ -172,36 +144,103 @@ std::string EncodeTrashPath(std::string_view bytes)
 
 SystemError MoveToTrash(const Folder& folder, const std::string& name, const std::string& path)
 {
+    TrashBin bin;
+    return bin.Move(folder, name, path);
+}
+
+const std::string& TrashBin::DeletionDate()
+{
+    const std::time_t now = std::time(nullptr);
+    if (now != m_dateSecond) {
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+        m_date = text;
+        m_dateSecond = now;
+    }
+    return m_date;
+}
+
+// Where items of the item's volume go. An item on the home trash's volume goes there or nowhere:
+// its volume's own trash would be the same volume's root.
+TrashBin::Place TrashBin::OpenPlace(const EntryInfo& item, const std::string& path)
+{
+    Place place;
+    place.device = item.device;
+    const std::string home = HomeTrashFolder();
+    if (!m_homeKnown) {
+        m_homeDevice = home.empty() ? std::nullopt : HomeTrashDevice(home);
+        m_homeKnown = true;
+    }
+    Folder root;
+    if (m_homeDevice == item.device) {
+        root = OpenTrashRoot(home, &place.error);
+    } else {
+        std::optional<Volume> volume = VolumeOf(ParentPath(WithoutTrailingSlash(path)));
+        if (!volume) {
+            place.error = SystemError::FromErrno(EXDEV);
+            return place;
+        }
+        place.topdir = WithTrailingSlash(volume->root);
+        root = OpenTrashRoot(VolumeTrashFolder(place.topdir), &place.error);
+    }
+    if (root.IsOpen() && root.Self().device != item.device) {
+        place.error = SystemError::FromErrno(EXDEV);
+        return place;
+    }
+    if (!root.IsOpen()) {
+        if (!place.error)
+            place.error = SystemError::FromErrno(EXDEV);
+        return place;
+    }
+    place.files = PrivateChild(root, "files", &place.error);
+    if (place.files.IsOpen())
+        place.info = PrivateChild(root, "info", &place.error);
+    return place;
+}
+
+TrashBin::Place& TrashBin::PlaceFor(const EntryInfo& item, const std::string& path)
+{
+    // One volume may be mounted in several places (bind mounts): the recorded path is relative to
+    // the mount the item was reached through.
+    const std::string itemPath = WithoutTrailingSlash(path);
+    for (Place& place : m_places) {
+        if (place.device == item.device
+            && (place.topdir.empty() || itemPath.compare(0, place.topdir.size(), place.topdir) == 0))
+            return place;
+    }
+    m_places.push_back(OpenPlace(item, path));
+    return m_places.back();
+}
+
+SystemError TrashBin::Move(const Folder& folder, const std::string& name, const std::string& path)
+{
     SystemError error;
     const EntryInfo item = folder.Info(name, &error);
     if (!item.Exists())
         return error;
-    TrashPlace place = ChooseTrash(item, path, &error);
-    if (!place.root.IsOpen())
-        return error ? error : SystemError::FromErrno(EXDEV);
-    Folder files = PrivateChild(place.root, "files", &error);
-    Folder info = files.IsOpen() ? PrivateChild(place.root, "info", &error) : Folder();
-    if (!info.IsOpen())
-        return error;
+    return Move(folder, name, path, item);
+}
 
-    const std::string record = "[Trash Info]\nPath=" + place.recordedPath + "\nDeletionDate=" + DeletionDate() + "\n";
-    for (int attempt = 1; attempt < 10000; ++attempt) {
-        const std::string candidate = Candidate(name, attempt);
-        const std::string infoName = candidate + std::string(kInfoSuffix);
-        // The .trashinfo is made exclusively first: it claims the name against other programs.
-        SystemError written = info.WriteNewFile(infoName, record);
-        if (written.code == EEXIST)
-            continue;
-        if (written)
-            return written;
-        SystemError moved = folder.Rename(name, files, candidate, Replace::No);
-        if (!moved)
-            return {};
-        info.RemoveFile(infoName);
-        if (moved.code != EEXIST)
-            return moved;
+SystemError TrashBin::Move(const Folder& folder, const std::string& name, const std::string& path, const EntryInfo& item)
+{
+    SystemError error;
+    const std::string itemPath = WithoutTrailingSlash(path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Place& place = PlaceFor(item, path);
+        if (!place.info.IsOpen())
+            return place.error ? place.error : SystemError::FromErrno(EXDEV);
+        const bool relative = !place.topdir.empty() && itemPath.compare(0, place.topdir.size(), place.topdir) == 0;
+        const std::string recorded = EncodeTrashPath(relative ? itemPath.substr(place.topdir.size()) : itemPath);
+        const std::string record = "[Trash Info]\nPath=" + recorded + "\nDeletionDate=" + DeletionDate() + "\n";
+        error = PutInTrash(folder, name, place.files, place.info, record);
+        // A trash folder removed while the command runs (emptied by another program) is made anew.
+        if (error.code != ENOENT || !folder.Info(name).Exists())
+            return error;
+        m_places.erase(m_places.begin() + (&place - m_places.data()));
     }
-    return SystemError::FromErrno(EEXIST);
+    return error;
 }
 
 }  // namespace moraine::platform

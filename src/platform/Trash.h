@@ -6,8 +6,11 @@
 #include "platform/Folder.h"
 #include "platform/SystemError.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace moraine::platform {
 
@@ -18,6 +21,35 @@ std::string HomeTrashFolder();
 // volume is not the home trash's: "$topdir/.Trash/$uid/" when the administrator made a sticky
 // ".Trash" there, else "$topdir/.Trash-$uid/".
 std::string VolumeTrashFolder(const std::string& topdir);
+
+// The trash folders one command puts its items into, opened once for the whole command (per
+// volume) rather than for each item: a Delete of thousands of selected files does for each little
+// more than write its .trashinfo and rename it. One thread at a time.
+class TrashBin {
+public:
+    // Moves entry `name` of `folder` (whose full path is `path`) into the Trash, as MoveToTrash;
+    // `item` is what the caller found there just now.
+    SystemError Move(const Folder& folder, const std::string& name, const std::string& path);
+    SystemError Move(const Folder& folder, const std::string& name, const std::string& path, const EntryInfo& item);
+
+private:
+    struct Place {
+        std::uint64_t device = 0;
+        Folder files;
+        Folder info;
+        std::string topdir;  // the recorded paths are relative to it; "" for absolute ones
+        SystemError error;   // why this volume's items cannot go to the Trash
+    };
+    Place& PlaceFor(const EntryInfo& item, const std::string& path);
+    Place OpenPlace(const EntryInfo& item, const std::string& path);
+    const std::string& DeletionDate();
+
+    std::vector<Place> m_places;
+    bool m_homeKnown = false;
+    std::optional<std::uint64_t> m_homeDevice;
+    std::int64_t m_dateSecond = -1;
+    std::string m_date;
+};
 
 // Moves entry `name` of `folder` (whose full path is `path`) into the Trash as one item, a
 // folder with everything in it: into the home trash when it is on the home trash's volume, else

@@ -12,8 +12,17 @@
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
 #include "platform/Paths.h"
+#include "platform/Thread.h"
 #include "platform/Volumes.h"
 #include "platform/Window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 
 namespace moraine {
 
@@ -47,6 +56,174 @@ void SendText(WindowHandle window, unsigned message, WPARAM wparam, const std::s
 // A copy or move that cannot start says why in the status line rather than doing nothing.
 const std::string kNotAFolder = kTargetNotAFolder;
 const std::string kSameFolder = "Source and target are the same folder";
+
+// How often Delete's steps and removed rows are passed to the window thread.
+constexpr auto kToldInterval = std::chrono::milliseconds(50);
+
+// Hands batches of T to `tell` on a thread of its own, in order.
+template <class T>
+class Teller {
+public:
+    explicit Teller(std::function<void(const std::vector<T>&)> tell) : m_tell(std::move(tell))
+    {
+        m_thread.Start([this] { Run(); }, "Delete rows");
+    }
+    ~Teller()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_all();
+        m_thread.Join();
+    }
+    void Pass(std::vector<T> batch)
+    {
+        if (batch.empty())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_batches.push_back(std::move(batch));
+        }
+        m_wake.notify_all();
+    }
+    // Until every batch passed so far has been told.
+    void Drain()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_batches.empty() && !m_telling; });
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_ending || !m_batches.empty(); });
+            if (m_batches.empty())
+                return;
+            std::vector<T> batch = std::move(m_batches.front());
+            m_batches.pop_front();
+            m_telling = true;
+            lock.unlock();
+            m_tell(batch);
+            lock.lock();
+            m_telling = false;
+            m_wake.notify_all();
+        }
+    }
+
+    std::function<void(const std::vector<T>&)> m_tell;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::vector<T>> m_batches;
+    bool m_telling = false;
+    bool m_ending = false;
+    Thread m_thread;  // last: started once the rest is there
+};
+
+// What Delete has yet to tell the window thread of an item: its step (before it is tried), that
+// it is gone, or that its turn is over (the overall figures move on).
+struct Told {
+    std::size_t index;
+    enum Kind { Step, Gone, Over } kind;  // Over: the item's turn is over, done or not
+};
+
+// Delete of a selection into the Trash. Two threads take the items in turn while no question is
+// needed (an item there, not read-only, taken by the Trash): the command's own and one beside it,
+// each with its own engine. An item that needs a question stops both (the other finishes the item
+// it holds); it is then asked about on the command's thread, in order, and the two go on after it.
+// Steps and removed rows reach the window thread in batches, about twenty times a second, from a
+// thread of their own while the deleting goes on; all of them have arrived before any question
+// and at the end. Thousands of selected files would otherwise each wait twice for the window.
+class SelectionDeleter {
+public:
+    SelectionDeleter(const std::vector<std::string>& sources, std::atomic<int>& abort, WindowHandle progressTo,
+                     std::function<void(const std::vector<Told>&)> tell)
+        : m_sources(sources), m_abort(abort), m_ops(JobCode::Delete, abort, progressTo),
+          m_beside(JobCode::Delete, abort, 0), m_teller(std::move(tell))
+    {
+        m_ops.SetBeforeQuestion([this] { TellAll(); });
+    }
+
+    void Run()
+    {
+        while (!m_abort && m_next < m_sources.size()) {
+            m_stop = false;
+            if (m_sources.size() - m_next > 1)
+                m_thread.Start([this] { Quietly(m_beside); }, "Delete beside");
+            Quietly(m_ops);
+            m_thread.Join();
+            std::sort(m_asking.begin(), m_asking.end());
+            for (const std::size_t i : m_asking) {
+                if (m_abort)
+                    break;
+                if (m_ops.Delete(m_sources[i]).sourceGone)
+                    Note({ i, Told::Gone });
+                Note({ i, Told::Over });
+            }
+            m_asking.clear();
+        }
+        TellAll();
+    }
+
+private:
+    void Quietly(FileOps& ops)
+    {
+        while (!m_abort && !m_stop) {
+            const std::size_t i = m_next++;
+            if (i >= m_sources.size())
+                return;
+            Note({ i, Told::Step });
+            bool question = false;
+            const FileOps::Result r = ops.DeleteQuietly(m_sources[i], question);
+            if (question) {
+                std::lock_guard lock(m_mutex);
+                m_asking.push_back(i);
+                m_stop = true;
+                return;
+            }
+            if (r.sourceGone)
+                Note({ i, Told::Gone });
+            Note({ i, Told::Over });
+        }
+    }
+
+    void Note(Told told)
+    {
+        std::lock_guard lock(m_mutex);
+        m_untold.push_back(told);
+        if (std::chrono::steady_clock::now() - m_told >= kToldInterval)
+            PassLocked();
+    }
+    void PassLocked()
+    {
+        m_teller.Pass(std::move(m_untold));
+        m_untold.clear();
+        m_told = std::chrono::steady_clock::now();
+    }
+    void TellAll()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            PassLocked();
+        }
+        m_teller.Drain();
+    }
+
+    const std::vector<std::string>& m_sources;
+    std::atomic<int>& m_abort;
+    FileOps m_ops;     // the command's thread: asks
+    FileOps m_beside;  // the thread beside it: never asks
+    std::atomic<std::size_t> m_next{ 0 };
+    std::atomic<bool> m_stop{ false };
+    std::mutex m_mutex;  // guards what follows
+    std::vector<std::size_t> m_asking;
+    std::vector<Told> m_untold;
+    std::chrono::steady_clock::time_point m_told = std::chrono::steady_clock::now();
+    Teller<Told> m_teller;
+    Thread m_thread;  // last: joined first
+};
 
 void Refuse(const std::string& why)
 {
@@ -377,18 +554,22 @@ void DirHandler::Delete()
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Deleting: ");
     // Each item goes into the Trash whole: one step, no walk.
     OverallProgress overall(ListerWindow());
-    Tally(overall, SourcesOf(picked), [](const std::string&) { return false; }, abort);
-    FileOps ops(JobCode::Delete, abort, ListerWindow());
-    ops.SetOverall(&overall);
-    for (const Picked& entry : picked) {
-        if (abort)
-            break;
-        const ItemTurn turn{ overall, abort };
-        SendText(ListerWindow(), UM_PROGRESS_STEP, 1, entry.source);
-        const FileOps::Result r = ops.Delete(entry.source);
-        if (r.sourceGone)
-            AnnounceGone(entry, entry.folder);
-    }
+    const std::vector<std::string> sources = SourcesOf(picked);
+    Tally(overall, sources, [](const std::string&) { return false; }, abort);
+    SelectionDeleter deleter(sources, abort, ListerWindow(), [&](const std::vector<Told>& batch) {
+        OnListerThread([&] {
+            for (const Told& t : batch) {
+                const Picked& entry = picked[t.index];
+                if (t.kind == Told::Gone)
+                    AnnounceGone(entry, entry.folder);
+                else if (t.kind == Told::Step)
+                    SendText(ListerWindow(), UM_PROGRESS_STEP, 1, entry.source);
+                else if (!abort)
+                    overall.ItemDone();
+            }
+        });
+    });
+    deleter.Run();
     Post(ListerWindow(), UM_RECOUNT);
     Send(ListerWindow(), UM_PROGRESS_END);
     SayIfStopped(abort, overall);

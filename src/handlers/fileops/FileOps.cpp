@@ -59,12 +59,13 @@ void AnnounceThrough(FileOps& ops, ListControl& list)
 
 struct FileOps::Ends {
     Folder fromFolder;
+    const Folder* itemFolder = nullptr;  // instead of fromFolder, for a single item
     Folder toFolder;
     std::string fromName;
     std::string toName;
     std::string fromPath;
     std::string toPath;
-    Place From() const { return { fromFolder, fromName, fromPath }; }
+    Place From() const { return { itemFolder ? *itemFolder : fromFolder, fromName, fromPath }; }
     Place To() const { return { toFolder, toName, toPath }; }
 };
 
@@ -80,6 +81,8 @@ bool FileOps::Retry(const std::string& path, ErrorCause cause, const SystemError
     if (Aborted())
         return false;
     TRACE("File operation failed: " + path + ": " + error.text);
+    if (m_beforeQuestion)
+        m_beforeQuestion();
     return m_answers.Answer(path, m_operation, cause, error, source) == BatchAnswers::Next::Retry && !Aborted();
 }
 
@@ -163,7 +166,9 @@ bool FileOps::OpenEnds(const std::string& source, const std::string& target, End
             e = SystemError::FromErrno(platform::kErrorNotAbsolute);
         else if (!platform::IsPlainName(ends.fromName) || !platform::IsPlainName(ends.toName))
             e = SystemError::FromErrno(platform::kErrorNotPlainName);
-        if (!e)
+        if (!e && !pair)
+            ends.itemFolder = &ItemFolder(platform::ParentPath(ends.fromPath), e);
+        else if (!e)
             ends.fromFolder = Folder::Open(platform::ParentPath(ends.fromPath), &e);
         if (!e && pair)
             ends.toFolder = Folder::Open(platform::ParentPath(ends.toPath), &e);
@@ -182,6 +187,15 @@ bool FileOps::OpenEnds(const std::string& source, const std::string& target, End
         if (!Retry(ends.fromPath, ErrorCause::Other, e))
             return false;
     }
+}
+
+const Folder& FileOps::ItemFolder(const std::string& folderPath, SystemError& error)
+{
+    if (!m_itemFolder.IsOpen() || folderPath != m_itemFolderPath) {
+        m_itemFolder = Folder::Open(folderPath, &error);
+        m_itemFolderPath = m_itemFolder.IsOpen() ? folderPath : std::string();
+    }
+    return m_itemFolder;
 }
 
 FileOps::Result FileOps::OnEnds(const std::string& source, const std::string& target, bool pair,
@@ -555,6 +569,31 @@ FileOps::Result FileOps::Delete(const std::string& path)
     return OnEnds(path, path, false, [this](const Ends& ends) { return DeleteEntry(ends.From(), true); });
 }
 
+FileOps::Result FileOps::DeleteQuietly(const std::string& path, bool& question)
+{
+    TRACE("Delete one item()");
+    question = false;
+    const Result gone{ Outcome::Done, false, true };
+    const std::string item = platform::WithoutTrailingSlash(path);
+    const std::string name(platform::LastComponent(item));
+    SystemError e;
+    if (platform::IsAbsolutePath(item) && platform::IsPlainName(name)) {
+        const Folder& folder = ItemFolder(platform::ParentPath(item), e);
+        if (e.code == ENOENT)
+            return gone;
+        const EntryInfo info = e ? EntryInfo{} : folder.Info(name, &e);
+        if (!info.Exists() && e.code == ENOENT)
+            return gone;
+        if (info.Exists() && (info.kind == EntryType::Link || !info.ReadOnly())) {
+            e = m_trash.Move(folder, name, item, info);
+            if (!e || (e.code == ENOENT && !folder.Info(name).Exists()))
+                return gone;
+        }
+    }
+    question = true;
+    return {};
+}
+
 FileOps::Result FileOps::DeleteForGood(const std::string& path)
 {
     TRACE("Delete for good()");
@@ -580,8 +619,8 @@ FileOps::Result FileOps::DeleteEntry(const Place& item, bool toTrash)
                                     : "It is read-only. Delete it for good anyway?" }))
         return GaveUp();
     if (toTrash) {
-        e = platform::MoveToTrash(item.folder, item.name, item.path);
-        if (!e)
+        e = m_trash.Move(item.folder, item.name, item.path, info);
+        if (!e || (e.code == ENOENT && !item.folder.Info(item.name).Exists()))
             return { Outcome::Done, false, true };
         // Nothing is deleted for good unless the user says so.
         if (!Retry(item.path, ErrorCause::NoTrash, e))

@@ -27,6 +27,7 @@
 #include "handlers/fileops/OverallProgress.h"
 #include "platform/Folder.h"
 #include "platform/MessageQueue.h"
+#include "platform/Trash.h"
 
 #include <atomic>
 #include <chrono>
@@ -71,6 +72,11 @@ public:
     // Moves `path` into the Trash; a read-only item asks first (Delete / Delete All / Delete None),
     // and so does one that cannot go into the Trash before it is deleted for good.
     Result Delete(const std::string& path);
+    // Delete without a question, for a thread deleting beside the command's own: the item goes
+    // into the Trash when that needs no question (it is there, not read-only, and the Trash takes
+    // it); otherwise nothing is done and `question` is set (Delete it then, on the command's thread).
+    // An item that is gone is done. Nothing is sent to the lister.
+    Result DeleteQuietly(const std::string& path, bool& question);
     // Deletes `path` for good (a folder with everything in it), without the Trash.
     Result DeleteForGood(const std::string& path);
 
@@ -87,6 +93,9 @@ public:
     // The whole command's figures (not owned; may be null): each file copied is reported to it,
     // and the bytes of the one being copied.
     void SetOverall(OverallProgress* overall) { m_overall = overall; }
+    // Called before each question to the user (a caller that holds back what it tells the window
+    // thread passes it on first, so the window is up to date while the question shows).
+    void SetBeforeQuestion(std::function<void()> before) { m_beforeQuestion = std::move(before); }
 
     BatchAnswers& Answers() { return m_answers; }
     bool Aborted() const { return m_abort.load() != 0; }
@@ -132,6 +141,9 @@ private:
     // Opens the folders holding `source` and (with `pair`) `target` and checks they can be worked
     // on: absolute paths, a plain last name, not the same object, not a folder into itself.
     struct Ends;
+    // The folder holding the single item `path` (Delete): the one opened for the item before when
+    // it is the same folder, as a selection's items are.
+    const platform::Folder& ItemFolder(const std::string& folderPath, platform::SystemError& error);
     bool OpenEnds(const std::string& source, const std::string& target, Ends& ends, bool pair);
     // Runs `work` on the opened ends; given up on when they cannot be opened.
     Result OnEnds(const std::string& source, const std::string& target, bool pair,
@@ -159,6 +171,7 @@ private:
     std::chrono::steady_clock::time_point m_lastStep{};
     int m_bytesPercent = -1;
     std::function<void(Change, const std::string&, const std::string&)> m_announce;
+    std::function<void()> m_beforeQuestion;
     // The copies this command made of files with several names, by the source's device and inode:
     // the later names become hard links of the first copy, as `cp -a` keeps them.
     struct LinkedCopy {
@@ -168,6 +181,9 @@ private:
     };
     std::map<std::pair<std::uint64_t, std::uint64_t>, LinkedCopy> m_linkedCopies;
     OverallProgress* m_overall = nullptr;
+    platform::TrashBin m_trash;
+    platform::Folder m_itemFolder;
+    std::string m_itemFolderPath;
 };
 
 // What the local handlers share around the engine.

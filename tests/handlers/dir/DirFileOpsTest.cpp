@@ -435,6 +435,43 @@ TEST_F(DirFileOps, DeletingAnItemAlreadyGoneAsksNothingAndItsRowGoes)
     EXPECT_EQ(ReadFile(trash + "files/b.txt"), "b");
 }
 
+// A question in the middle of a selection stops the deleting until it is answered: after Abort the
+// items behind it stay (the one being deleted beside it at that moment may be in the Trash, never
+// lost), with their rows; Delete on a read-only item deletes it and goes on.
+TEST_F(DirFileOps, AQuestionInTheMiddleOfASelectionHoldsTheItemsBehindIt)
+{
+    for (int answer : { kAnswerAbort, kAnswerOk }) {
+        SCOPED_TRACE(answer == kAnswerAbort ? "Abort" : "Delete");
+        TempTree t;
+        for (int i = 1; i <= 8; ++i)
+            t.Make("f" + std::to_string(i), "x");
+        ::chmod(t.Path("f3").c_str(), 0444);
+        left.Show(t.Path(""));
+        left.Select({ "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8" });
+        prompts.AnswerNext(IDYES);
+        prompts.AnswerErrorPrompt(answer);
+        const std::size_t before = prompts.ErrorQuestions().size();
+        left.Run(JobCode::Delete);
+        ProcessMessages();
+        ASSERT_EQ(prompts.ErrorQuestions().size(), before + 1);
+        EXPECT_EQ(prompts.ErrorQuestions()[before].caption, "Error Deleting f3");
+        EXPECT_EQ(prompts.ErrorQuestions()[before].okText, "Delete");
+        for (int i = 1; i <= 8; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            SCOPED_TRACE(name);
+            const bool inTrash = fs::exists(trash + "files/" + name);
+            EXPECT_NE(inTrash, t.Exists(name)) << "in exactly one place";
+            EXPECT_EQ(left.Shows(name), t.Exists(name));
+            if (i <= 2 || answer == kAnswerOk) {
+                EXPECT_TRUE(inTrash);
+            } else if (i == 3 || i >= 5) {
+                EXPECT_FALSE(inTrash);
+            }
+        }
+        fs::remove_all(trash);
+    }
+}
+
 TEST_F(DirFileOps, DroppedFilesAreCopiedOrMovedInAndAFolderNeverIntoItself)
 {
     right.Show(tree.Path("dst"));
