@@ -4,6 +4,7 @@
 #include "core/ItemHeap.h"
 #include "core/Report.h"
 #include "core/Trace.h"
+#include "platform/TemporaryFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,8 @@ bool ZelkorApp::InitInstance()
     // Three-dimensional dialog controls are what Qt draws anyway. The trace log comes first: a crash
     // report must be offered before any other window.
     m_traceLog = std::make_unique<TraceLog>(m_prompts, m_stateFolder);
+    // The copy engine's temporaries are listed from now on; what killed runs left goes.
+    platform::TemporaryFiles::Instance().Open(m_stateFolder);
     m_started = true;
     Run(m_hooks.setStoreRoot);
     // Nothing stands in for OLE and the socket start: Qt's drag and drop and its network classes

@@ -1,6 +1,8 @@
 // Opened folders and their entry operations (openat and friends, never following a link).
 #include "platform/Folder.h"
 
+#include "platform/TemporaryFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -20,6 +22,8 @@
 namespace moraine::platform {
 
 namespace {
+
+constexpr off_t kFlushFirst = 1 << 20;
 
 SystemError Errno()
 {
@@ -272,10 +276,13 @@ SystemError MakeInPlace(int folder, const std::string& target, Replace replace, 
                 continue;
             return Errno();
         }
-        if (::renameat(folder, hidden.c_str(), folder, target.c_str()) == 0)
-            return Ok();
-        SystemError e = Errno();
-        ::unlinkat(folder, hidden.c_str(), 0);
+        TemporaryFiles::Instance().Made(folder, hidden);
+        SystemError e;
+        if (::renameat(folder, hidden.c_str(), folder, target.c_str()) != 0) {
+            e = Errno();
+            ::unlinkat(folder, hidden.c_str(), 0);
+        }
+        TemporaryFiles::Instance().Gone(folder, hidden);
         return e;
     }
     return SystemError::FromErrno(EEXIST);
@@ -289,6 +296,7 @@ public:
 
     SystemError Create()
     {
+        TemporaryFiles::Instance().CleanFolder(m_folder);
         m_fd = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (m_fd >= 0)
             return Ok();
@@ -297,8 +305,10 @@ public:
         for (int attempt = 0; attempt < 100; ++attempt) {
             m_name = HiddenName();
             m_fd = ::openat(m_folder, m_name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (m_fd >= 0)
+            if (m_fd >= 0) {
+                TemporaryFiles::Instance().Made(m_folder, m_name);
                 return Ok();
+            }
             if (errno != EEXIST)
                 break;
         }
@@ -315,6 +325,8 @@ public:
         if (!result) {
             ::close(m_fd);
             m_fd = -1;
+            if (!m_name.empty())
+                TemporaryFiles::Instance().Gone(m_folder, m_name);
             m_name.clear();
         }
         return result;
@@ -324,8 +336,10 @@ public:
     {
         CloseQuietly(m_fd);
         m_fd = -1;
-        if (!m_name.empty())
+        if (!m_name.empty()) {
             ::unlinkat(m_folder, m_name.c_str(), 0);
+            TemporaryFiles::Instance().Gone(m_folder, m_name);
+        }
         m_name.clear();
     }
 
@@ -572,6 +586,12 @@ SystemError Folder::CopyFile(const std::string& name, const Folder& to, const st
             e = Errno();
     }
     ::close(in);
+    // A large file replacing another is on the disk before its name appears: ext4 would write it
+    // out inside the rename over the old file otherwise, keeping a full-size hidden name in the
+    // folder all that time.
+    if (!e && replace == Replace::Yes && !hooks.durable && opened.st_size >= kFlushFirst)
+        ::sync_file_range(temp.Descriptor(), 0, 0,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     if (!e)
         e = temp.Place(replace);
     if (!e && hooks.durable)

@@ -6,7 +6,9 @@
 #include "handlers/fileops/FileOps.h"
 #include "handlers/HandlerJob.h"
 #include "platform/Window.h"
+#include "platform/TemporaryFiles.h"
 #include "support/FaultChild.h"
+#include "support/LoopVolume.h"
 #include "support/PrivateMount.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempTree.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +27,7 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -344,6 +348,95 @@ TEST_F(Faults, KilledInTheMiddleOfAFolderMoveAcrossVolumes)
         fs::remove_all(other + "d", ec);
     }
     fs::remove_all(other);
+}
+
+// The hidden temporaries a killed copy left (on exFAT through FUSE a copy is written under its
+// hidden name the whole time) are removed by the next run: at its start, or, when the folder could
+// not be reached then (the volume mounted elsewhere), by its next copy into that folder. A file of
+// the same kind of name that the program did not make stays.
+TEST_F(Faults, TemporariesOfAKilledCopyAreRemovedByTheNextRun)
+{
+    using platform::TemporaryFiles;
+    const auto Hidden = [](const std::string& folder) {
+        Strings hidden;
+        for (const std::string& name : NamesIn(folder)) {
+            if (TemporaryFiles::IsTemporaryName(name))
+                hidden.push_back(name);
+        }
+        return hidden;
+    };
+    const std::string decoy = ".moraine-00000000000000ff.part";
+    if (FaultChild::InChild()) {
+        const std::string arguments = FaultChild::Root();  // "<root>|<round>" or "<root>|<round>|copy"
+        const std::string root = arguments.substr(0, arguments.find('|'));
+        const std::string volume = root + "volume/";
+        const std::string state = root + "state/";
+        if (arguments.size() > 5 && arguments.compare(arguments.size() - 5, 5, "|copy") == 0) {
+            TemporaryFiles::Instance().Open(state, true);
+            ProgressWindow lister;
+            lister.onBytes = [](int percent) {
+                if (percent >= 25) {
+                    FaultChild::Report("copying");
+                    FaultChild::Hang();
+                }
+            };
+            FileOps ops(JobCode::Copy, abort, lister.Handle());
+            ops.Copy(root + "big", volume + "big");
+            FaultChild::Report("finished");
+            return;
+        }
+        const bool moved = arguments.compare(arguments.size() - 6, 6, "|moved") == 0;
+        std::string why;
+        if (!test::MountFuseImage(root + "exfat.img", volume, "mount.exfat-fuse", &why)) {
+            FaultChild::Report("unavailable: " + why);
+            return;
+        }
+        FaultChild::Report("mounted");
+        Write(volume + decoy, "not ours");
+        {
+            FaultChild copy(arguments + "|copy");
+            ASSERT_EQ(copy.NextLine(), "copying");
+            copy.Kill();
+        }
+        ASSERT_EQ(Hidden(volume).size(), 2u) << "the killed copy's temporary and the decoy";
+        std::string at = volume;
+        if (moved) {
+            at = root + "elsewhere/";
+            ASSERT_EQ(::mount(volume.c_str(), at.c_str(), nullptr, MS_MOVE, nullptr), 0) << std::strerror(errno);
+        }
+        TemporaryFiles::Instance().Open(state, true);  // the next start
+        if (moved) {
+            EXPECT_EQ(Hidden(at).size(), 2u) << "not reached at the start";
+            Write(root + "small", "s");
+            FileOps ops(JobCode::Copy, abort, 0);
+            EXPECT_TRUE(ops.Copy(root + "small", at + "small").Done());
+        }
+        EXPECT_EQ(Hidden(at), Strings{ decoy });
+        EXPECT_EQ(ReadFile(at + decoy), "not ours");
+        EXPECT_FALSE(fs::exists(at + "big"));
+        return;
+    }
+    const std::string missing = test::FuseMissing();
+    if (!missing.empty())
+        GTEST_SKIP() << "no FUSE volume can be mounted here: " << missing;
+    const std::string noLoop = test::LoopDevicesMissing();
+    if (!noLoop.empty())
+        GTEST_SKIP() << "no exFAT image can be attached here: " << noLoop;
+    for (const char* round : { "start", "moved" }) {
+        SCOPED_TRACE(round);
+        TempTree tree;
+        fs::create_directories(tree.Path("volume"));
+        fs::create_directories(tree.Path("elsewhere"));
+        fs::create_directories(tree.Path("state"));
+        Write(tree.Path("big"), Pattern(kLarge, 't'));
+        std::string why;
+        ASSERT_TRUE(test::MakeImage(tree.Path("exfat.img"), 64u << 20, { "mkfs.exfat" }, &why)) << why;
+        FaultChild child(tree.Root() + "|" + round);
+        ASSERT_TRUE(child.Started());
+        EXPECT_EQ(child.NextLine(), "mounted");
+        child.Wait();
+        EXPECT_TRUE(child.ExitedCleanly()) << "the child's checks failed (its output is above)";
+    }
 }
 
 TEST_F(Faults, FullDiskWhileOverwritingKeepsTheOldFile)
