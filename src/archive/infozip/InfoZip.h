@@ -18,8 +18,8 @@ inline constexpr const char* kUnzip = "unzip";
 inline constexpr const char* kZip = "zip";
 
 // The texts of the messages about the programs themselves.
-inline constexpr const char* kErrorStarting = "Error starting unzip.exe";
-inline constexpr const char* kErrorStartingZip = "Error starting zip.exe";
+inline constexpr const char* kErrorStarting = "Error starting unzip";
+inline constexpr const char* kErrorStartingZip = "Error starting zip";
 
 // True for a path whose last name ends in ".zip" in any letter case.
 bool IsZipName(std::string_view path);

@@ -321,7 +321,7 @@ std::string ExtractReport(const ExtractResult& result)
         return result.startFailure;
     const bool onlyPasswords = result.lines.empty() && !result.encrypted.empty();
     if (((result.exitCode >= 1 && !result.aborted) || result.diskFull) && !onlyPasswords)
-        text = ErrorCodeText("Unzip.exe", result.exitCode, joined(result.lines));
+        text = ErrorCodeText(infozip::kUnzip, result.exitCode, joined(result.lines));
     if (!result.encrypted.empty()) {
         if (!text.empty())
             text += "\n";

@@ -147,7 +147,7 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
     if (code >= 2) {
         // unzip's own lines say what is wrong with the archive.
         std::string lines = errors + infozip::ToolLines(child.Output(), archive, path);
-        ReportMessage(ErrorCodeText("Unzip.exe", code, lines), MB_OK | MB_ICONSTOP);
+        ReportMessage(ErrorCodeText(infozip::kUnzip, code, lines), MB_OK | MB_ICONSTOP);
         SetBusy(0);
         Send(ListerWindow(), UM_GOBACK);
         return;
@@ -196,7 +196,7 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
     TRACE("ZipHandler::Refresh() done");
     if (code == 1) {
         // A warning (extra bytes before the archive, say): the members are listed all the same.
-        ReportMessage(ErrorCodeText("Unzip.exe", code, errors), MB_OK | MB_ICONEXCLAMATION);
+        ReportMessage(ErrorCodeText(infozip::kUnzip, code, errors), MB_OK | MB_ICONEXCLAMATION);
     }
 }
 
@@ -451,7 +451,7 @@ int ZipHandler::Add(const std::vector<std::string>& paths, bool move)
         const platform::ExitStatus status = child.Wait();
         if (!status.Success()) {
             const int code = status.Exited() ? status.code : 128 + status.signal;
-            failures += ErrorCodeText("Zip.exe", code, child.Errors() + child.Output());
+            failures += ErrorCodeText(infozip::kZip, code, child.Errors() + child.Output());
         }
     }
     Send(ListerWindow(), UM_PROGRESS_END);

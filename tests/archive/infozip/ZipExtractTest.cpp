@@ -169,7 +169,7 @@ TEST_F(Unarchive, ReportsWhatUnzipCouldNotUnpack)
     EXPECT_EQ(TreeEntries(tree.Path("dest/")), std::set<std::string>{"g.txt"});
     const auto asked = frame.prompts.Questions();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_NE(asked[0].text.find(tree.Path("src/bad.zip") + "\nUnzip.exe returned errorcode 9."), std::string::npos)
+    EXPECT_NE(asked[0].text.find(tree.Path("src/bad.zip") + "\nunzip returned errorcode 9."), std::string::npos)
         << asked[0].text;
 }
 

@@ -92,7 +92,7 @@ TEST_F(ZipHandlerTest, WarningsListErrorsGoBack)
     zip.Refresh(Archive("stub.zip"));
     EXPECT_EQ(zip.Names(), (std::vector<std::string>{"..", "inside.txt"}));
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text.rfind("Unzip.exe returned errorcode 1.\n\n", 0), 0u) << Messages()[0].text;
+    EXPECT_EQ(Messages()[0].text.rfind("unzip returned errorcode 1.\n\n", 0), 0u) << Messages()[0].text;
     EXPECT_NE(Messages()[0].text.find("extra bytes"), std::string::npos);
     EXPECT_NE(Messages()[0].text.find(Archive("stub.zip")), std::string::npos) << "the archive by its own name";
 
@@ -104,7 +104,7 @@ TEST_F(ZipHandlerTest, WarningsListErrorsGoBack)
     const std::size_t before = Messages().size();
     zip.Refresh(Archive("bad.zip"));
     ASSERT_EQ(Messages().size(), before + 1);
-    EXPECT_EQ(LastMessage().rfind("Unzip.exe returned errorcode 9.\n\n", 0), 0u) << LastMessage();
+    EXPECT_EQ(LastMessage().rfind("unzip returned errorcode 9.\n\n", 0), 0u) << LastMessage();
     EXPECT_NE(LastMessage().find("End-of-central-directory signature not found"), std::string::npos);
     EXPECT_EQ(zip.Notes(UM_GOBACK).size(), 1u);
     EXPECT_EQ(zip.Notes(UM_GOBACK)[0].busy, 0);
@@ -118,7 +118,7 @@ TEST_F(ZipHandlerTest, MissingUnzipSaysSo)
         zip.Refresh(Archive());
     }
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text.rfind("Error starting unzip.exe", 0), 0u);
+    EXPECT_EQ(Messages()[0].text.rfind("Error starting unzip\n", 0), 0u);
     EXPECT_NE(Messages()[0].text.find("not found"), std::string::npos);
     EXPECT_EQ(zip.Notes(UM_GOBACK).size(), 1u);
 }
@@ -498,5 +498,5 @@ TEST_F(ZipHandlerTest, FailedMoveKeepsTheSources)
     EXPECT_EQ(ReadFile(tree.Path("src/m.txt")), "m");
     EXPECT_EQ(ArchiveNames(Archive()), std::set<std::string>{"old.txt"});
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text.rfind("Zip.exe returned errorcode ", 0), 0u) << Messages()[0].text;
+    EXPECT_EQ(Messages()[0].text.rfind("zip returned errorcode ", 0), 0u) << Messages()[0].text;
 }
