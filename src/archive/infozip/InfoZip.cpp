@@ -3,6 +3,9 @@
 
 #include "platform/Paths.h"
 
+#include <algorithm>
+#include <set>
+
 namespace moraine::infozip {
 
 namespace {
@@ -52,6 +55,42 @@ bool PassArchive(platform::ChildProcess& child, const std::string& path, std::st
                  platform::SystemError* error)
 {
     return child.PassFile(path, argument, error);
+}
+
+std::vector<std::string> StoredAsShown(const std::string& archive, const std::vector<std::string>& shown)
+{
+    std::vector<std::string> stored;
+    // A few hundred names a run stay far below the argument limit.
+    constexpr std::size_t kPerRun = 200;
+    for (std::size_t first = 0; first < shown.size(); first += kPerRun) {
+        platform::ChildLaunch launch = Launch(kUnzip);
+        platform::ChildProcess child;
+        std::string argument;
+        if (launch.program.empty() || !PassArchive(child, archive, argument, nullptr))
+            break;
+        // -Z1: zipinfo's bare names, one a line, of the members the patterns match.
+        launch.arguments = {"-Z1", argument};
+        const std::size_t last = std::min(shown.size(), first + kPerRun);
+        for (std::size_t i = first; i < last; ++i)
+            launch.arguments.push_back(LiteralMember(shown[i]));
+        if (!child.Start(launch, nullptr))
+            break;
+        child.Wait();
+        std::set<std::string> found;
+        std::string_view out = child.Output();
+        while (!out.empty()) {
+            const std::size_t end = out.find('\n');
+            found.emplace(out.substr(0, end));
+            out.remove_prefix(end == std::string_view::npos ? out.size() : end + 1);
+        }
+        // A member with a control character matches no literal pattern of its shown name; a
+        // match, shown the same, is a name stored as it shows.
+        for (std::size_t i = first; i < last; ++i) {
+            if (found.count(shown[i]))
+                stored.push_back(shown[i]);
+        }
+    }
+    return stored;
 }
 
 std::string StartFailure(const char* tool, const platform::SystemError& error)

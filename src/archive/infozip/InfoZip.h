@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace moraine {
 
@@ -37,6 +38,12 @@ std::string LiteralMember(std::string_view name);
 // pattern: the answer in `argument` names the file opened now and holds no pattern character.
 bool PassArchive(platform::ChildProcess& child, const std::string& path, std::string& argument,
                  platform::SystemError* error);
+
+// unzip shows a control character of a member's name as "^" and a letter, and a "^" that is in the
+// name as it is: a shown name with "^X" in it may be either. Of `shown` (names as unzip listed
+// them), those that are the stored names themselves: unzip finds a member by each of them taken
+// literally. The archive is passed as PassArchive does.
+std::vector<std::string> StoredAsShown(const std::string& archive, const std::vector<std::string>& shown);
 
 // What the start failure of `tool` tells the user: the fixed text, and why.
 std::string StartFailure(const char* tool, const platform::SystemError& error);

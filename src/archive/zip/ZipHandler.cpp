@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <set>
 
 namespace moraine {
 
@@ -68,6 +69,24 @@ IconHandle MemberIconOf(ListControl& list, const std::string& name, bool folder)
     if (!IconCache::IsCacheable(IconCache::ExtensionOf(name)))
         return list.Icons().IconForKind(platform::IconProvider::kFileIndex);
     return list.Icons().IconForFile(list.ImageList(), false, name);
+}
+
+// Names that only look escaped ("report^Final.txt" as it is stored) are members' own names.
+void MarkStoredAsShown(const std::string& archive, ZipListing& listing)
+{
+    std::vector<std::string> shown;
+    for (const ZipEntry& entry : listing.entries) {
+        if (entry.escaped)
+            shown.push_back(entry.name);
+    }
+    if (shown.empty())
+        return;
+    const std::vector<std::string> stored = infozip::StoredAsShown(archive, shown);
+    const std::set<std::string> plain(stored.begin(), stored.end());
+    for (ZipEntry& entry : listing.entries) {
+        if (entry.escaped && plain.count(entry.name))
+            entry.escaped = false;
+    }
 }
 
 }  // namespace
@@ -152,7 +171,8 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
         Send(ListerWindow(), UM_GOBACK);
         return;
     }
-    const ZipListing listing = ParseZipListing(child.Output());
+    ZipListing listing = ParseZipListing(child.Output());
+    MarkStoredAsShown(path, listing);
     for (std::size_t i = 0; i < listing.skipped.size() && i < kTracedSkips; ++i)
         TRACE("Listing line skipped: " + listing.skipped[i]);
 

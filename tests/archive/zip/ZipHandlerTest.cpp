@@ -394,6 +394,28 @@ TEST_F(ZipHandlerTest, EscapedNamesAreRefused)
     EXPECT_TRUE(zip.Opened().empty());
 }
 
+// A name that holds "^" and a capital letter as it is stored is no escape: it is listed unmarked,
+// and it opens and extracts; a control character, which unzip shows the same way, stays refused.
+TEST_F(ZipHandlerTest, CaretsThatAreNoEscapesWork)
+{
+    ASSERT_TRUE(WriteZip(Archive(), {{"report^Final.txt", "report"}, {"hat^^.txt", "hat"}, {"ctl\x06x.txt", "c"},
+                                     {"d^[/x^_y.txt", "deep"}}));
+    ShowDest();
+    zip.Refresh(Archive());
+    const ItemTable& table = zip.list.Table();
+    for (const char* plain : {"report^Final.txt", "hat^^.txt", "d^[/x^_y.txt"})
+        EXPECT_FALSE(table.GetFlags(zip.Row(plain)) & ZipRowFlag::Escaped) << plain;
+    EXPECT_TRUE(table.GetFlags(zip.Row("ctl^Fx.txt")) & ZipRowFlag::Escaped);
+
+    zip.Open("report^Final.txt");
+    ASSERT_EQ(zip.Opened().size(), 1u);
+    EXPECT_EQ(ReadFile(zip.Opened()[0]), "report");
+    zip.Select({"report^Final.txt", "hat^^.txt", "d^[/x^_y.txt"});
+    zip.Copy(dest);
+    EXPECT_TRUE(Messages().empty()) << LastMessage();
+    EXPECT_EQ(TreeEntries(Dest()), (std::set<std::string>{"report^Final.txt", "hat^^.txt", "d^[/", "d^[/x^_y.txt"}));
+}
+
 // Opening extracts into a fresh private folder of the temp folder each time and hands over only a
 // regular file; hostile names are refused without extracting anything.
 TEST_F(ZipHandlerTest, OpeningStaysInsideTheTempFolder)
