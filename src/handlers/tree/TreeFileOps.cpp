@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/Window.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace moraine {
@@ -70,6 +71,12 @@ void TreeHandler::CopyMove(Lister* otherLister, int code)
     TRACE("TreeHandler::copymove()");
     // The tree's folder as the job starts: selecting another item meanwhile changes nothing here.
     const std::string source = platform::WithoutTrailingSlash(CurrentPath());
+    if (IsTopOrVolume(source)) {
+        // Computer, Home and the volumes are the tree's frame: moved, a volume would be emptied.
+        StatusNotice(move ? "A volume or the top of the tree cannot be moved"
+                          : "A volume or the top of the tree cannot be copied");
+        return;
+    }
     const std::string folder = TargetFolder(*this, otherLister);
     if (!platform::IsAbsolutePath(source) || folder.empty())
         return;
@@ -192,10 +199,26 @@ void TreeHandler::ReceiveDropped(const std::vector<std::string>& paths, const st
 int TreeHandler::FillDropFiles(std::vector<std::string>& paths)
 {
     const TreeItemRef item = m_tree ? m_tree->Selected() : nullptr;
+    if (item && !TargetOf(item).changeable) {
+        StatusNotice("A volume or the top of the tree cannot be moved or copied");
+        return 0;
+    }
     if (!IsDropTarget(item))
         return 0;
     paths.push_back(platform::WithoutTrailingSlash(m_tree->Record(item)->path));
     return 1;
+}
+
+bool TreeHandler::IsTopOrVolume(const std::string& path) const
+{
+    if (path.empty())
+        return true;
+    const std::string folder = platform::WithTrailingSlash(path);
+    if (!m_home.empty() && folder == platform::WithTrailingSlash(m_home))
+        return true;
+    const std::vector<platform::Volume> volumes = m_volumes ? m_volumes() : platform::ListVolumes();
+    return std::any_of(volumes.begin(), volumes.end(),
+                       [&](const platform::Volume& volume) { return platform::WithTrailingSlash(volume.root) == folder; });
 }
 
 void TreeHandler::FoldersChanged(const std::vector<std::string>& folders)

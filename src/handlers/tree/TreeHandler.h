@@ -213,6 +213,8 @@ private:
     // Whether `target` may be changed; if not, the status line says why: `function` with nothing
     // selected, else `refusal`.
     bool Changeable(const CommandTarget& target, const char* function, const char* refusal) const;
+    // Whether `path` is empty (Computer), the home folder or a volume's mount root. Any thread.
+    bool IsTopOrVolume(const std::string& path) const;
     void ItemRenamed(const std::string& oldPath, Child& renamed);
     void ItemDeleted(const std::string& path);
     bool SelectionWithin(TreeItemRef item) const;

@@ -569,6 +569,63 @@ TEST_F(TreeHandlerTest, PanelRenameAndDeleteSayWhyTheyRefuseAnItem)
     EXPECT_EQ(items.ChildCount(nullptr), 2);
 }
 
+// Copy and Move of Computer, Home or a volume, from the panel or by dragging the item out, are
+// refused on the status line as Rename and Delete are: nothing is copied or moved. A sub-folder
+// still goes.
+TEST_F(TreeHandlerTest, CopyMoveAndDragRefuseTheTopAndTheVolumes)
+{
+    tree.Make("vol/sub/f.txt", "f");
+    tree.Make("home/inside/");
+    tree.Make("dst/");
+    handler.SetHomeFolder(P("home"));
+    other.Show(P("dst"));
+    side.Show(P("vol/sub"));
+    const TreeItemRef computer = items.Child(nullptr, 0);
+    const TreeItemRef home = items.Child(nullptr, 1);
+    ASSERT_EQ(items.Text(home), TreeHandler::kHomeText);
+    struct Case {
+        const char* name;
+        TreeItemRef item;
+        int code;
+        std::string status;
+    };
+    const std::string noCopy = "A volume or the top of the tree cannot be copied";
+    const std::string noMove = "A volume or the top of the tree cannot be moved";
+    const Case cases[] = {
+        { "Home", home, JobCode::Move, noMove },
+        { "Home", home, JobCode::Copy, noCopy },
+        { "a volume", side.Item(P("vol/")), JobCode::Move, noMove },
+        { "a volume", side.Item(P("vol/")), JobCode::CopyAs, noCopy },
+        { "the root volume", items.Child(computer, 0), JobCode::MoveAs, noMove },
+        { "Computer", computer, JobCode::Copy, noCopy },
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = frame.StatusTexts().size();
+        items.Select(c.item);
+        handler.TreeSelectionChanged(c.item);
+        side.RunWith(c.code, other);
+        const std::vector<std::string> said = frame.StatusTexts();
+        ASSERT_EQ(said.size(), before + 1) << c.name;
+        EXPECT_EQ(said.back(), c.status) << c.name;
+        std::vector<std::string> dragged;
+        EXPECT_EQ(handler.FillDropFiles(dragged), 0) << c.name;
+        EXPECT_TRUE(dragged.empty()) << c.name;
+        ASSERT_EQ(frame.StatusTexts().size(), before + 2) << c.name;
+        EXPECT_EQ(frame.StatusTexts().back(), "A volume or the top of the tree cannot be moved or copied") << c.name;
+    }
+    EXPECT_TRUE(fs::is_empty(P("dst")));
+    EXPECT_TRUE(fs::is_directory(P("home/inside")));
+    EXPECT_EQ(Read(P("vol/sub/f.txt")), "f");
+    EXPECT_TRUE(prompts.NameQuestions().empty());
+
+    const TreeItemRef sub = side.Item(P("vol/sub/"));
+    items.Select(sub);
+    handler.TreeSelectionChanged(sub);
+    std::vector<std::string> dragged;
+    EXPECT_EQ(handler.FillDropFiles(dragged), 1);
+    EXPECT_EQ(dragged, std::vector<std::string> { P("vol/sub") });
+}
+
 // Delete from the menu asks the list's question, moves the folder into the Trash and takes its
 // item away, the selection going to its parent; No keeps everything.
 TEST_F(TreeHandlerTest, DeleteAsksThenMovesTheFolderIntoTheTrash)
