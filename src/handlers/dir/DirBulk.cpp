@@ -117,6 +117,7 @@ public:
     bool Stopped() override { return m_abort.load() != 0; }
     void EnterFolder(const std::string& path) override { Step(path); }
     void LeaveFolder(const std::string& path) override { Step(path); }
+    void FolderUnlisted(const std::string& path) override { unread.push_back(platform::WithTrailingSlash(path)); }
     void Entry(const platform::WalkEntry& entry) override
     {
         if (const std::optional<platform::WalkStat> stat = entry.Stat())
@@ -124,6 +125,7 @@ public:
     }
 
     std::uint64_t total = 0;
+    std::vector<std::string> unread;  // folders below the walked one that could not be read
 
 private:
     void Step(const std::string& path)
@@ -279,6 +281,7 @@ void DirHandler::CalculateSizes()
     ListControl& list = *List();
     const std::vector<Selected> rows = SelectedRows(list.Table(), platform::WithTrailingSlash(CurrentPath()), false);
     ProgressBegin(ListerWindow(), static_cast<int>(rows.size()), "Calculating sizes: ");
+    std::vector<std::string> unread;
     for (const Selected& row : rows) {
         if (abort.load())
             break;
@@ -288,9 +291,15 @@ void DirHandler::CalculateSizes()
             continue;
         }
         SizeWalk walk(abort, ListerWindow());
-        platform::WalkTree(row.path, walk);
+        const platform::SystemError error = platform::WalkTree(row.path, walk);
         if (abort.load())
             break;
+        unread.insert(unread.end(), walk.unread.begin(), walk.unread.end());
+        if (error) {
+            // Nothing of it was counted: no size is shown, and the row stays selected.
+            unread.push_back(platform::WithTrailingSlash(row.path));
+            continue;
+        }
         auto hold = list.Table().Hold();
         const int index = list.Table().DisplayIndexOf(row.name);
         if (index < 0)
@@ -303,6 +312,16 @@ void DirHandler::CalculateSizes()
     list.Table().RecalcTotals();
     Send(ListerWindow(), UM_PROGRESS_END);
     Post(ListerWindow(), UM_RECOUNT);
+    if (!unread.empty()) {
+        // A size without the folders it could not read would pass for the whole: they are named.
+        constexpr std::size_t kNamed = 5;
+        std::string text = "FolderSize: cannot read ";
+        for (std::size_t i = 0; i < unread.size() && i < kNamed; ++i)
+            text += (i ? ", " : "") + unread[i];
+        if (unread.size() > kNamed)
+            text += " and " + std::to_string(unread.size() - kNamed) + " more";
+        StatusLine(text);
+    }
 }
 
 // --- Find -------------------------------------------------------------------------------------------------

@@ -95,22 +95,30 @@ TEST_F(FolderSizes, TotalsAgreeWithDuWithoutFollowingLinks)
     EXPECT_FALSE(lister.Notes(UM_RECOUNT).empty());
 }
 
-TEST_F(FolderSizes, FolderThatCannotBeReadAddsNothing)
+// A folder that cannot be read gets no size (a 0 would be a failure shown as a result) and stays
+// selected; a folder read in part shows what it holds; the status line names every folder that
+// could not be read.
+TEST_F(FolderSizes, FoldersThatCannotBeReadAreNamed)
 {
     MORAINE_AS_UNPRIVILEGED_USER();
     tree.Make("d/x", std::string(10, 'x'));
     tree.Make("d/locked/inside", std::string(1000, 'i'));
     tree.Make("locked/inside", std::string(1000, 'i'));
+    tree.Make("fine/y", std::string(7, 'y'));
     ASSERT_EQ(::chmod(tree.Path("d/locked").c_str(), 0), 0);
     ASSERT_EQ(::chmod(tree.Path("locked").c_str(), 0), 0);
     lister.Refresh(tree.Root());
-    SelectRows(lister, { "d", "locked" });
+    SelectRows(lister, { "d", "locked", "fine" });
 
     Calculate();
 
     EXPECT_EQ(SizeOf(lister, "d"), 10u);
-    EXPECT_EQ(SizeOf(lister, "locked"), 0u);
-    EXPECT_TRUE(SizeShown(lister, "locked"));
+    EXPECT_TRUE(SizeShown(lister, "d"));
+    EXPECT_FALSE(SizeShown(lister, "locked"));
+    EXPECT_EQ(SizeOf(lister, "fine"), 7u);
+    EXPECT_EQ(SelectedKeys(lister), (Names { "locked" }));
+    EXPECT_EQ(frame.StatusTexts(),
+              std::vector<std::string> { "FolderSize: cannot read " + tree.Path("d/locked/") + ", " + tree.Path("locked/") });
     ::chmod(tree.Path("d/locked").c_str(), 0700);
     ::chmod(tree.Path("locked").c_str(), 0700);
 }
