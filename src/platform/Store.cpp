@@ -484,6 +484,18 @@ bool MakePrivateFolders(const std::string& folder, std::string& reason)
     return true;
 }
 
+// A save writes only into a folder and a file of this user's own: a store (or its folder) linked
+// into another user's folder must not replace that user's file, nor leave files there. A path
+// that does not exist (a file not made yet) is no one else's.
+bool OwnedHere(const std::string& path, std::string& reason)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid())
+        return true;
+    reason = path + " belongs to another user: the settings are not saved there and stay in memory";
+    return false;
+}
+
 // Holds an advisory lock on "<store>.lock" while it lives, so two processes never interleave
 // their read-modify-write of the same store.
 class FileLock {
@@ -837,6 +849,8 @@ bool Store::WriteFile(std::string& reason)
     const std::string target = WriteTarget(m_path);
     const std::string folder = ParentFolder(target);
     if (!MakePrivateFolders(folder, reason))
+        return false;
+    if (!OwnedHere(ParentFolder(m_path), reason) || !OwnedHere(folder, reason) || !OwnedHere(target, reason))
         return false;
     FileLock fileLock(m_path);
     RemoveStaleTempFiles(target);

@@ -319,6 +319,47 @@ TEST_F(StoreTest, ALinkedStoreIsWrittenThroughToItsTarget)
     EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "Moraine.conf", "Moraine.conf.lock" }));
 }
 
+// A store whose file, or whose folder, is a link into a folder of another user is never saved
+// there: the other user's file stays as it was, nothing is made in that folder, the failure is
+// said once and the settings stay in memory.
+TEST_F(StoreTest, ALinkIntoAnotherUsersFolderIsNotWrittenThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    constexpr uid_t kOther = 65534;
+    for (const bool folderLink : { false, true }) {
+        SCOPED_TRACE(folderLink ? "the folder is a link" : "the file is a link");
+        std::filesystem::remove_all(m_tree.Path("config"));
+        std::filesystem::remove_all(m_tree.Path("theirs"));
+        m_tree.Make("theirs/Moraine.conf", "; theirs\n");
+        ASSERT_EQ(::chown(m_tree.Path("theirs").c_str(), kOther, kOther), 0);
+        ASSERT_EQ(::chown(m_tree.Path("theirs/Moraine.conf").c_str(), kOther, kOther), 0);
+        std::filesystem::create_directories(m_tree.Path("config"));
+        if (folderLink) {
+            std::filesystem::create_directory_symlink(m_tree.Path("theirs"), m_tree.Path("config/Vorlund"));
+        } else {
+            std::filesystem::create_directories(m_tree.Path("config/Vorlund"));
+            std::filesystem::create_symlink(m_tree.Path("theirs/Moraine.conf"), Path());
+        }
+        Store store(Path());
+        std::vector<std::string> shown;
+        store.SetSaveFailureHandler([&](const std::string& text) { shown.push_back(text); });
+        EXPECT_FALSE(store.WriteInt(kKey, "CacheSize", 2));
+        EXPECT_FALSE(store.WriteInt(kKey, "CacheSize", 3));
+        EXPECT_EQ(store.ReadInt(kKey, "CacheSize", 0), 3);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("belongs to another user"), std::string::npos) << shown[0];
+        EXPECT_EQ(m_tree.Read("theirs/Moraine.conf"), "; theirs\n");
+        std::vector<std::string> inTheirs;
+        for (const auto& entry : std::filesystem::directory_iterator(m_tree.Path("theirs")))
+            inTheirs.push_back(entry.path().filename().string());
+        EXPECT_EQ(inTheirs, std::vector<std::string> { "Moraine.conf" });
+        struct stat st { };
+        ASSERT_EQ(::stat(m_tree.Path("theirs/Moraine.conf").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOther);
+    }
+}
+
 // The folders a save makes are private whatever the umask.
 TEST_F(StoreTest, TheFoldersASaveMakesAreThisUsersOnly)
 {
