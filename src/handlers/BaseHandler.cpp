@@ -89,6 +89,7 @@ void BaseHandler::Rename() {}
 void BaseHandler::Delete() {}
 void BaseHandler::NewFromTemplate(int) {}
 void BaseHandler::CreateShortcut() {}
+void BaseHandler::ListerMenu() {}
 void BaseHandler::SetAttributes() {}
 void BaseHandler::GroupAttributes() {}
 void BaseHandler::TimeStamp() {}

@@ -172,6 +172,9 @@ public:
     // Not a slot of its own [160]: a shortcut to the entry the handler's item menu named (the
     // folder tree's). The base does nothing.
     virtual void CreateShortcut();
+    // Not a slot of its own [162]: the menu of the list's empty area, shown and acted on by a job
+    // (where the handler reads the disk to build it). The base does nothing.
+    virtual void ListerMenu();
 
     // Not a slot of its own: whether internal function `code` (101..126) does something where
     // this handler is now, so that buttons, menu items and keys can be disabled where it would do

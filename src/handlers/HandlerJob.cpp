@@ -84,6 +84,7 @@ void RunOperation(HandlerJob& job)
     case JobCode::UpdateDirFromCache: h.UpdateDirFromCache(job.index); break;
     case JobCode::NewFromTemplate: h.NewFromTemplate(job.index); break;
     case JobCode::CreateShortcut: h.CreateShortcut(); break;
+    case JobCode::ListerMenu: h.ListerMenu(); break;
     default: break;  // the go-to codes, Quit, and the functions without an operation
     }
 }

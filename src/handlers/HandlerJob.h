@@ -67,6 +67,7 @@ inline constexpr int UpdateDirFromCache = 158;
 inline constexpr int NewFromTemplate = 159;  // index: the template
 inline constexpr int CreateShortcut = 160;   // a shortcut to the item the handler's menu named
 inline constexpr int LinkIn = 161;           // dropped paths: a link to each (a drag's "Link here")
+inline constexpr int ListerMenu = 162;       // the list's own menu, where the handler was right-clicked
 }  // namespace JobCode
 
 // UM_GOTOPATH's wparam: bit 0 is the reread flag; kGotoFromJob marks a request a job posted

@@ -377,7 +377,8 @@ void DirHandler::ItemContextmenu(int row, ScreenPoint point)
         ShowInOther(info.path);
         break;
     case kItemShortcut:
-        CreateShortcuts();
+        if (lister)
+            lister->StartJob(JobCode::CreateShortcut);
         break;
     case kItemDelete:
         if (lister)
@@ -430,26 +431,41 @@ void DirHandler::ListerContextmenu(ScreenPoint point)
     TRACE("ListerContextmenu");
     if (!List() || Busy() || containerMode)
         return;
-    const int id = AskPopupMenu(EmptyAreaMenu(), point.x, point.y);
+    // The New menu reads the Templates folder, which may sit on a mount that does not answer:
+    // the menu is built and acted on by a job, never on the window's thread.
     Lister* lister = Owner();
     if (!lister)
         return;
+    {
+        std::lock_guard lock(m_templatesMutex);
+        m_menuPoint = point;
+    }
+    lister->StartJob(JobCode::ListerMenu);
+}
+
+void DirHandler::ListerMenu()
+{
+    ScreenPoint point;
+    {
+        std::lock_guard lock(m_templatesMutex);
+        point = m_menuPoint;
+    }
+    const int id = AskPopupMenu(EmptyAreaMenu(), point.x, point.y);
     const std::string path = CurrentPath();
-    static const std::string kDeviceList;
     switch (id) {
     case 0:
         break;
     case kListDevices:
-        lister->StartJob(JobCode::Refresh, reinterpret_cast<std::intptr_t>(&kDeviceList), 1);
+        Refresh(std::string(), 1);
         break;
     case kListHistory:
-        PostText(ListerWindow(), UM_GOTOPATH, kGotoReread, "cache:");
+        RequestGotoPath(ListerWindow(), "cache:", 1);
         break;
     case kListRefresh:
-        lister->StartJob(JobCode::Refresh, reinterpret_cast<std::intptr_t>(&path), 1);
+        Refresh(path, 1);
         break;
     case kListNewFolder:
-        lister->StartJob(JobCode::NewFolder);
+        NewFolder();
         break;
     case kListNewShortcut:
         NewShortcut();
@@ -459,9 +475,15 @@ void DirHandler::ListerContextmenu(ScreenPoint point)
         break;
     default:
         if (id >= kFirstTemplate)
-            lister->StartJob(JobCode::NewFromTemplate, id - kFirstTemplate);
+            NewFromTemplate(id - kFirstTemplate);
         break;
     }
+}
+
+void DirHandler::CreateShortcut()
+{
+    if (List())
+        CreateShortcuts();
 }
 
 } // namespace moraine

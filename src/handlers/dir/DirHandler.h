@@ -169,10 +169,14 @@ public:
     // lister, Create shortcut, Rename, Delete, Properties. Rename, Delete and Open run as jobs of
     // the lister. Lister's thread.
     void ItemContextmenu(int row, ScreenPoint point) override;
-    // Right-click on the empty part of the list (not in the container): "&Devices", "&History",
-    // "Re&fresh", "Ne&w" (folder, shortcut, one entry per template, read again each time) and
-    // "P&roperties". Lister's thread.
+    // Right-click on the empty part of the list (not in the container): starts ListerMenu as a
+    // job of the lister. Lister's thread.
     void ListerContextmenu(ScreenPoint point) override;
+    // The empty area's menu, on the job worker: "&Devices", "&History", "Re&fresh", "Ne&w" (folder,
+    // shortcut, one entry per template, read again each time) and "P&roperties", and the choice.
+    void ListerMenu() override;
+    // Create shortcut of the item menu, on the job worker: a link to each selected entry.
+    void CreateShortcut() override;
     // In a folder: asks for a name and makes the folder (mode 0777 less the umask).
     void NewFolder() override;
     // In a folder or the container: asks for each selected entry's new name and renames it,
@@ -338,6 +342,7 @@ private:
     std::function<std::string()> m_templatesFolder;
     mutable std::mutex m_templatesMutex;
     std::vector<platform::TemplateFile> m_templates;  // guarded by m_templatesMutex
+    ScreenPoint m_menuPoint {};                        // guarded by m_templatesMutex
 };
 
 } // namespace moraine

@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace moraine;
@@ -383,6 +385,47 @@ TEST_F(DirCommandsTest, TheNewMenuReadsTheTemplatesEachTimeItOpens)
         "&Devices=1 &History=2 - Re&fresh=3 - Ne&w=0[&Folder=8 &Shortcut=9 - " + name + "=10] - P&roperties=4");
     EXPECT_EQ(frame.prompts.NameQuestions().back().text, name + ".txt");
     EXPECT_EQ(tree.Read("work/from-long.txt"), "long");
+}
+
+// What the menus do on the disk (reading the Templates folder for New, making a shortcut) runs on
+// the lister's worker as a job: a mount that hangs never freezes the window.
+TEST_F(DirCommandsTest, TemplatesAndShortcutsAreDoneOnTheListersWorker)
+{
+    tree.Make("work/doc.txt", "d");
+    Show("work");
+    const std::thread::id window = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<std::thread::id> readOn;
+    lister.Handler().SetTemplatesFolder([&] {
+        std::lock_guard lock(mutex);
+        readOn.push_back(std::this_thread::get_id());
+        return tree.Path("templates/");
+    });
+    auto jobs = [&] { return lister.Notes(UM_JOB_START).size(); };
+
+    std::size_t before = jobs();
+    ChooseInListMenu(0);
+    EXPECT_EQ(jobs(), before + 1);
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(readOn.size(), 1u);
+        EXPECT_NE(readOn[0], window);
+    }
+
+    Select("doc.txt");
+    frame.prompts.AnswerInputBox("doc link");
+    before = jobs();
+    ChooseInItemMenu("doc.txt", 17);
+    EXPECT_EQ(jobs(), before + 1);
+    EXPECT_EQ(fs::read_symlink(tree.Path("work/doc link")), tree.Path("work/doc.txt"));
+
+    frame.prompts.AnswerInputBox(tree.Path("outside"));
+    frame.prompts.AnswerInputBox("out");
+    before = jobs();
+    ChooseInListMenu(9);
+    EXPECT_EQ(jobs(), before + 1);
+    EXPECT_EQ(fs::read_symlink(tree.Path("work/out")), tree.Path("outside"));
+    EXPECT_GE(lister.Row("out"), 0);
 }
 
 TEST_F(DirCommandsTest, ShortcutsAreLinks)
