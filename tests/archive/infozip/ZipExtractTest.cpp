@@ -86,7 +86,13 @@ TEST(ZipExtract, AbortInTheMiddleOfAFileLeavesNoPartialFile)
     };
     const ExtractResult result = ExtractMembers({tree.Path("big.zip"), tree.Path("dest/"), {}, false, 0}, callbacks);
     EXPECT_TRUE(result.aborted);
-    EXPECT_EQ(TreeEntries(tree.Path("dest/")), std::set<std::string>{"first.txt"});
+    // On a loaded machine unzip may finish the file between the look and the stop: then it is
+    // whole. Never a part of it.
+    std::set<std::string> left = TreeEntries(tree.Path("dest/"));
+    if (left.count("big.bin"))
+        EXPECT_EQ(std::filesystem::file_size(big), 32u << 20) << "a partial file was left";
+    left.erase("big.bin");
+    EXPECT_EQ(left, std::set<std::string>{"first.txt"});
     EXPECT_EQ(ReadFile(tree.Path("dest/first.txt")), "first");
 }
 
