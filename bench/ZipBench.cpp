@@ -1,6 +1,6 @@
 // The zip handler on an archive of 10k members: showing its listing (unzip -vqq read, parsed and
 // put into the list's table) against running `unzip -vqq` alone, and extracting every member
-// through the extraction conversation against running `unzip` alone, in the same run.
+// through the extraction conversation and the staging folder against running `unzip` alone, in the same run.
 #include "archive/zip/ZipHandler.h"
 #include "archive/infozip/ZipExtract.h"
 #include "platform/ChildProcess.h"
@@ -105,7 +105,8 @@ void BM_ZipExtract(benchmark::State& state)
     callbacks.progress = [&](const std::string&) { ++lines; };
     for (auto _ : state) {
         const std::string folder = FreshFolder(state);
-        const ExtractResult result = ExtractMembers({TheFixture().archive, folder, {}, false, 0}, callbacks);
+        // As Copy and Unzip extract: through a staging folder, each entry then put in place.
+        const ExtractResult result = ExtractAndPlace({TheFixture().archive, folder, {}, false, 0}, callbacks);
         if (result.exitCode != 0)
             state.SkipWithError("extraction failed");
     }

@@ -470,21 +470,6 @@ SystemError Folder::MakeLink(const std::string& name, const std::string& target)
     return ::symlinkat(target.c_str(), m_fd, name.c_str()) == 0 ? Ok() : Errno();
 }
 
-SystemError Folder::ReadLink(const std::string& name, std::string& target) const
-{
-    std::string buffer(256, '\0');
-    while (true) {
-        const ssize_t n = ::readlinkat(m_fd, name.c_str(), buffer.data(), buffer.size());
-        if (n < 0)
-            return Errno();
-        if (static_cast<std::size_t>(n) < buffer.size()) {
-            target.assign(buffer.data(), static_cast<std::size_t>(n));
-            return Ok();
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 SystemError Folder::RemoveFolder(const std::string& name) const
 {
     return ::unlinkat(m_fd, name.c_str(), AT_REMOVEDIR) == 0 ? Ok() : Errno();

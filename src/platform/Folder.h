@@ -87,8 +87,6 @@ public:
     // Makes the symbolic link `name` pointing to `target` (a shortcut). EEXIST when anything of
     // that name exists: a link never replaces an entry.
     SystemError MakeLink(const std::string& name, const std::string& target) const;
-    // The target text of the link `name` (EINVAL when it is no link).
-    SystemError ReadLink(const std::string& name, std::string& target) const;
     // Removes the empty sub-folder `name` / the non-folder entry `name` (a link itself).
     SystemError RemoveFolder(const std::string& name) const;
     SystemError RemoveFile(const std::string& name) const;

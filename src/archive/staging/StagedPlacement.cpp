@@ -9,7 +9,10 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
+#include <utility>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,27 +133,48 @@ public:
             m_overwrite = Overwrite::Never;
     }
 
-    // Removes the links that must not be made, anywhere below `folder` (at `at` below the root).
-    void DropLinks(const Folder& folder, const std::vector<std::string>& at, LinkCheck& check)
+    // Removes the links that must not be made, anywhere below the staging folder `root` (at `at`
+    // below it). The staging folder is this process's own (mode 0700): paths are safe in it, and
+    // the entries' kinds come with the listing.
+    void DropLinks(const std::string& root, const std::vector<std::string>& at, LinkCheck& check)
     {
-        std::vector<std::string> names = folder.Names();
-        std::sort(names.begin(), names.end());
-        for (const std::string& name : names) {
-            const platform::EntryInfo info = folder.Info(name);
+        const std::string folder = root + (at.empty() ? std::string() : Joined(at) + "/");
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir && errno == EACCES) {
+            OpenUp(folder);
+            dir = ::opendir(folder.c_str());
+        }
+        if (!dir)
+            return;
+        std::vector<std::pair<std::string, unsigned char>> entries;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                entries.emplace_back(std::string(name), entry->d_type);
+        }
+        ::closedir(dir);
+        std::sort(entries.begin(), entries.end());
+        for (auto& [name, type] : entries) {
+            const std::string path = folder + name;
+            if (type == DT_UNKNOWN) {
+                struct stat st;
+                type = ::lstat(path.c_str(), &st) != 0 ? DT_UNKNOWN : S_ISDIR(st.st_mode) ? DT_DIR
+                                                                     : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+            }
             std::vector<std::string> here = at;
             here.push_back(name);
-            if (info.kind == EntryType::Folder) {
-                folder.MakeWritable();
-                Folder child = folder.OpenChild(name);
-                if (child.IsOpen())
-                    DropLinks(child, here, check);
-            } else if (info.kind == EntryType::Link) {
-                std::string target;
-                folder.ReadLink(name, target);
+            if (type == DT_DIR) {
+                DropLinks(root, here, check);
+            } else if (type == DT_LNK) {
+                std::string target(PATH_MAX, '\0');
+                const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+                target.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
                 if (!check.StaysInside(at, target)) {
                     m_result.refusedLinks.push_back(Joined(here) + " -> " + target);
-                    folder.MakeWritable();
-                    folder.RemoveFile(name);
+                    if (::unlink(path.c_str()) != 0 && errno == EACCES) {
+                        OpenUp(folder);
+                        ::unlink(path.c_str());
+                    }
                 }
             }
         }
@@ -177,6 +201,16 @@ private:
     bool PlaceEntry(const Folder& from, const Folder& to, const std::string& prefix, const std::string& name)
     {
         const std::string relative = prefix + name;
+        // Most entries are new to the target: one rename puts each in place, never over anything.
+        const SystemError first = from.Rename(name, to, name, platform::Replace::No);
+        if (!first) {
+            Added(name);
+            return true;
+        }
+        if (first.code != EEXIST && first.code != ENOTEMPTY && first.code != EACCES && first.code != EPERM) {
+            Fail(relative, first);
+            return true;
+        }
         const platform::EntryInfo staged = from.Info(name);
         if (!staged.Exists())
             return true;
@@ -234,9 +268,22 @@ private:
             Fail(relative, error);
             return true;
         }
+        Added(name);
+        return true;
+    }
+
+    void Added(const std::string& name)
+    {
         if (m_callbacks.added)
             m_callbacks.added(m_folders.empty() ? m_target : m_folders.back(), name);
-        return true;
+    }
+
+    // Gives this process's own staging folder `path` back the owner's rights an archive took.
+    static void OpenUp(const std::string& path)
+    {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            ::chmod(path.c_str(), (st.st_mode & 07777) | 0700);
     }
 
     SystemError MoveOver(const Folder& from, const Folder& to, const std::string& name,
@@ -362,7 +409,7 @@ PlacementResult PlaceStaged(const std::string& staging, const std::string& targe
     }
     Placer placer(target, callbacks, result);
     LinkCheck check(staging);
-    placer.DropLinks(from, {}, check);
+    placer.DropLinks(Slashed(staging), {}, check);
     placer.Place(from, to, {});
     return result;
 }
