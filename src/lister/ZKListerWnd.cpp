@@ -422,7 +422,7 @@ bool ZKListerWnd::eventFilter(QObject* watched, QEvent* event)
         // popup only took the focus for a while).
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            m_pathBox->setText(QString::fromUtf8(m_pathBoxBytes.data(), static_cast<qsizetype>(m_pathBoxBytes.size())));
+            ShowPathInBox();
     }
     if (watched == m_tree && type == QEvent::KeyPress) {
         // Enter on a tree item shows it in the list, as a double click does.
@@ -521,20 +521,29 @@ void ZKListerWnd::ClearNotice()
     Recount();
 }
 
-void ZKListerWnd::OnPathEnter()
+std::string ZKListerWnd::PathBoxText() const
 {
-    // The box holds display text; unless the user changed it, go to the path's own bytes.
+    // The box holds display text; unless the user changed it, the path's own bytes.
     const QString shown = m_pathBox->text();
-    const std::string path
-        = shown == QString::fromUtf8(m_pathBoxBytes.data(), static_cast<qsizetype>(m_pathBoxBytes.size()))
+    return shown == QString::fromUtf8(m_pathBoxBytes.data(), static_cast<qsizetype>(m_pathBoxBytes.size()))
         ? m_pathBoxBytes
         : shown.toStdString();
+}
+
+void ZKListerWnd::ShowPathInBox()
+{
+    m_pathBox->setText(QString::fromUtf8(m_pathBoxBytes.data(), static_cast<qsizetype>(m_pathBoxBytes.size())));
+}
+
+void ZKListerWnd::OnPathEnter()
+{
+    const std::string path = PathBoxText();
     ClearNotice();
     bool unknown = false;
     if (GotoPath(path, kGotoReread, &unknown) == 0 && unknown) {
         ShowNotice("Cannot go to " + path + ": no such location");
         // The box shows where the lister is, not the place it could not go to.
-        m_pathBox->setText(QString::fromUtf8(m_pathBoxBytes.data(), static_cast<qsizetype>(m_pathBoxBytes.size())));
+        ShowPathInBox();
     }
     if (!m_options.multiWindow)
         m_list->setFocus();
@@ -542,12 +551,7 @@ void ZKListerWnd::OnPathEnter()
 
 void ZKListerWnd::CompletePathBox()
 {
-    const QString shown = m_pathBox->text();
-    const std::string typed
-        = shown == QString::fromUtf8(m_pathBoxBytes.data(), static_cast<qsizetype>(m_pathBoxBytes.size()))
-        ? m_pathBoxBytes
-        : shown.toStdString();
-    const std::optional<std::string> completed = CompleteFolderName(typed, platform::HomeFolder());
+    const std::optional<std::string> completed = CompleteFolderName(PathBoxText(), platform::HomeFolder());
     if (!completed) {
         QApplication::beep();
         return;

@@ -249,6 +249,10 @@ private:
     void SetLabels(const std::string& path, const std::string& free);
     void SetPathText(const std::string& path);
     void OnPathEnter();
+    // What the box holds as a path: the shown location's own bytes while the text is unchanged.
+    std::string PathBoxText() const;
+    // The box shows the lister's location again.
+    void ShowPathInBox();
     // Tab in the path box: the folder name typed is completed (a beep when nothing matches).
     void CompletePathBox();
     void ClearNotice();
