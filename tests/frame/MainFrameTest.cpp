@@ -14,11 +14,13 @@
 #include "frame/TestFrame.h"
 #include "frame/TextView.h"
 #include "lister/LabelWnd.h"
+#include "lister/ZKListerWnd.h"
 #include "platform/VirtualKeys.h"
 #include "settings/BandSettings.h"
 #include "settings/ListerSettings.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -381,6 +383,15 @@ TEST_F(MainFrame, ActivationAndTabSwapSourceAndDestination)
     Deliver();
     ASSERT_EQ(Actions(0).size(), 1u);
     EXPECT_EQ(Actions(0)[0].lparam, t.Lister(1).SelfParam());
+
+    // A path box keeps Tab for its completion (the lister's box completes with it): the roles stay.
+    auto* box = new QLineEdit(&t.Lister(0));
+    box->setProperty(kCompletesOnTab, true);
+    box->show();
+    box->setFocus();
+    Deliver();
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(frame.SourceLister(), &t.Lister(0));
 }
 
 TEST_F(MainFrame, AStoredHotkeyFiresOnlyOnItsCombination)
