@@ -1,6 +1,7 @@
 // The connect dialog: eight fields in a form, OK and Cancel.
 #include "dialogs/ConnectDialog.h"
 
+#include "core/Report.h"
 #include "dialogs/DialogButtons.h"
 
 #include <QCheckBox>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace moraine {
 
@@ -110,6 +113,29 @@ ConnectForm ConnectDialog::Form() const
     form.retries = Bytes(m_retries);
     form.retryDelay = Bytes(m_delay);
     return form;
+}
+
+const char* ConnectDialog::Refusal(const ConnectForm& form)
+{
+    if (!form.port.empty()) {
+        // Five digits would wrap: 99999 is no port.
+        const long port = std::strtol(form.port.c_str(), nullptr, 10);
+        if (port < 1 || port > 65535)
+            return "Port takes a whole number from 1 to 65535; left empty it is 21.";
+    }
+    if (form.useProxy && !form.proxyAvailable)
+        return "Proxy host is empty";
+    return nullptr;
+}
+
+void ConnectDialog::accept()
+{
+    if (const char* refusal = Refusal(Form())) {
+        ReportMessage(refusal, MB_OK | MB_ICONSTOP);
+        m_port->setFocus();
+        return;
+    }
+    QDialog::accept();
 }
 
 bool ShowConnectDialog(QWidget* parent, ConnectForm& form)

@@ -13,12 +13,17 @@ namespace moraine {
 // Modal, main thread only. Opens with a ConnectForm; Form() gives the fields as the user left them.
 // Anonymous fills the user name and password with "anonymous" and the e-mail address and disables
 // them; without a configured proxy the proxy box is cleared and disabled. Port, Retries and Retry
-// delay take digits only.
+// delay take digits only. OK refuses, with a message, a port outside 1-65535 (empty is 21) and the
+// proxy without a proxy host.
 class ConnectDialog : public QDialog {
 public:
     explicit ConnectDialog(const ConnectForm& form, QWidget* parent = nullptr);
 
     ConnectForm Form() const;
+    void accept() override;
+
+    // Why OK cannot take `form`, or null when it can.
+    static const char* Refusal(const ConnectForm& form);
 
 private:
     void AnonymousToggled(bool on);

@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <vector>
 
 namespace moraine {
 
@@ -156,6 +157,9 @@ void FTPStatusPanel::RedrawRow(int index)
 
 void FTPStatusPanel::SetState(int id, FTPRowState state)
 {
+    const auto row = m_rows.find(id);
+    if (row != m_rows.end() && !row->second.ended)
+        row->second.moving = true;
     SetCells(id, { { "Status", StateText(state) } });
 }
 
@@ -178,6 +182,12 @@ bool FTPStatusPanel::EndRow(int id, FTPRowEnd end)
     return --m_running == 0;
 }
 
+bool FTPStatusPanel::Running(int index) const
+{
+    const auto row = m_rows.find(m_list->Table().GetInt(index, "Context"));
+    return row != m_rows.end() && !row->second.ended && !(row->second.abort && row->second.abort->requested);
+}
+
 void FTPStatusPanel::AbortRow(int index)
 {
     const int id = m_list->Table().GetInt(index, "Context");
@@ -197,10 +207,24 @@ void FTPStatusPanel::OnCommand(int command)
     case kAbortAll: {
         TRACE(command == kAbort ? "Abort" : "Abort All");
         const ItemTable& table = m_list->Table();
+        std::vector<int> chosen;
+        bool selected = false;
         for (int i = 0; i < table.RowCount(); ++i) {
-            if (command == kAbortAll || table.IsSelected(i))
-                AbortRow(i);
+            selected = selected || table.IsSelected(i);
+            if (command == kAbortAll || (table.IsSelected(i) && Running(i)))
+                chosen.push_back(i);
         }
+        // Abort with no row selected stops what moves now (or, between files, the next one).
+        if (command == kAbort && !selected) {
+            for (int i = 0; i < table.RowCount(); ++i)
+                if (Running(i) && m_rows[table.GetInt(i, "Context")].moving)
+                    chosen.push_back(i);
+            for (int i = 0; i < table.RowCount() && chosen.empty(); ++i)
+                if (Running(i))
+                    chosen.push_back(i);
+        }
+        for (int i : chosen)
+            AbortRow(i);
         break;
     }
     case kHide:

@@ -44,9 +44,10 @@ public:
     // as last reported. Answers true when that was the last running row.
     bool EndRow(int id, FTPRowEnd end);
 
-    // Abort signals the abort event of every selected running row and marks it "Aborted"; Abort
-    // All does so for every running row; rows that have ended stay as they are. Hide calls the
-    // hide request.
+    // Abort signals the abort event of every selected running row and marks it "Aborted"; with
+    // none selected it stops the rows that are moving now (between files, the next one). Abort All
+    // does so for every running row; rows that have ended stay as they are. Hide calls the hide
+    // request.
     void OnCommand(int command);
     std::function<void()> onHide;
 
@@ -65,7 +66,9 @@ private:
     struct Row {
         std::shared_ptr<FTPRowAbort> abort;
         bool ended = false;
+        bool moving = false;  // "Receiving" or "Sending" was set
     };
+    bool Running(int index) const;  // neither ended nor aborted
     int IndexOf(int id) const; // display index of the row with that id, or -1
     void SetCells(int id, std::initializer_list<Cell> cells);
     void AbortRow(int index);

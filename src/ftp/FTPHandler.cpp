@@ -423,6 +423,12 @@ FTPHandler::Connect FTPHandler::ConnectWithRetries(FTPConnection& connection, co
                                                    bool* refused)
 {
     const std::string where = login.host + ", port " + std::to_string(login.port);
+    if (login.useProxy && m_settings->ProxyHost().empty()) {
+        // A setting from before the preferences refused it: no connection to an empty host.
+        if (report)
+            ReportMessage("Proxy host is empty", MB_OK | MB_ICONSTOP);
+        return Connect::Failed;
+    }
     if (report)
         SetStatusText("Connecting to " + where, {});
     for (int attempt = 0;; ++attempt) {

@@ -288,14 +288,14 @@ void FTPHandler::Download(Lister* otherLister, bool askNames)
     job->kind = TransferJob::Kind::Download;
     job->localFolder = destination;
     job->listerPath = CurrentPath();
-    int foldersLeft = 0;
+    std::vector<std::string> foldersLeft;
     std::atomic<int> abort{0};
     BatchAnswers answers(abort);
     for (const Picked& entry : picked) {
         if (answers.Aborted())
             break;
         if (entry.flags & RowFlag::Folder) {
-            ++foldersLeft;
+            foldersLeft.push_back(entry.name);
             continue;
         }
         std::string local = entry.name;
@@ -327,13 +327,13 @@ void FTPHandler::Download(Lister* otherLister, bool askNames)
                               static_cast<std::int64_t>(entry.size)});
         List()->SetRowSelected(entry.row, false);
     }
-    FoldersLeftOut(function, foldersLeft);
     if (!job->files.empty())
         RunTransfer(job);
     Send(ListerWindow(), UM_PROGRESS_END);
     Post(ListerWindow(), UM_RECOUNT);
     if (target.lister)
         Post(target.lister->Handle(), UM_RECOUNT);
+    FoldersLeftOut(function, foldersLeft);
 }
 
 // --- Upload ---------------------------------------------------------------------------------------------
@@ -361,13 +361,13 @@ int FTPHandler::CopyIn(const std::vector<std::string>& paths, std::span<const st
     job->listerPath = CurrentPath();
     std::string refused;
     std::set<std::string> partials;
-    int foldersLeft = 0;
+    std::vector<std::string> foldersLeft;
     for (std::size_t i = 0; i < paths.size() && !answers.Aborted(); ++i) {
         const std::string& path = paths[i];
         if (!platform::IsReadableFile(path)) {
             // Folders (and anything that is not a file) are not uploaded.
             if (platform::LocalFileKind(path) == platform::LocalKind::Folder)
-                ++foldersLeft;
+                foldersLeft.push_back(std::string(platform::LastComponent(path)));
             continue;
         }
         const std::string name(platform::LastComponent(path));

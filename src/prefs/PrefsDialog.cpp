@@ -169,13 +169,19 @@ void PrefsDialog::accept()
         for (int t = 0; t < kTabCount; ++t) {
             PrefsPage* page = m_pages[static_cast<size_t>(g)][static_cast<size_t>(t)];
             NumberField* bad = page ? page->InvalidField() : nullptr;
-            if (!bad)
+            std::string why;
+            QWidget* refused = page && !bad ? page->RefusedField(why) : nullptr;
+            if (!bad && !refused)
                 continue;
             SelectGroup(g);
             SelectTab(t);
-            m_prompts.ReportMessage(bad->RangeMessage(), MB_OK | MB_ICONSTOP);
-            bad->setFocus();
-            bad->selectAll();
+            m_prompts.ReportMessage(bad ? bad->RangeMessage() : why, MB_OK | MB_ICONSTOP);
+            if (bad) {
+                bad->setFocus();
+                bad->selectAll();
+            } else {
+                refused->setFocus();
+            }
             return;
         }
     for (auto& group : m_pages)

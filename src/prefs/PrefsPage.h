@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 namespace moraine {
 
 class NumberField;
@@ -17,6 +19,8 @@ public:
     virtual void Cancel() { }
     // The first number field holding a value it does not take; null when there is none.
     virtual NumberField* InvalidField() const { return nullptr; }
+    // A field whose value, with the others, cannot be taken, and why; null when there is none.
+    virtual QWidget* RefusedField(std::string& why) const { return nullptr; }
 };
 
 } // namespace moraine

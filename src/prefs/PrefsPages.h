@@ -42,6 +42,8 @@ public:
     FtpPage(FTPSettings& ftp, QWidget* parent);
     void Apply() override;
     NumberField* InvalidField() const override;
+    // "Use proxy" without a proxy host: every site would be asked of an empty host.
+    QWidget* RefusedField(std::string& why) const override;
 
 private:
     FTPSettings& m_ftp;

@@ -117,6 +117,15 @@ NumberField* FtpPage::InvalidField() const
     return FirstInvalid({ m_retries, m_delay, m_proxyPort, m_connectTimeout, m_replyTimeout, m_dataTimeout, m_keepAlive });
 }
 
+QWidget* FtpPage::RefusedField(std::string& why) const
+{
+    if (m_useProxy->isChecked() && m_proxyHost->text().trimmed().isEmpty()) {
+        why = "Proxy host is empty";
+        return m_proxyHost;
+    }
+    return nullptr;
+}
+
 // --- Cache -------------------------------------------------------------------------------------------
 
 CachePage::CachePage(CacheSettings& cache, QWidget* parent)

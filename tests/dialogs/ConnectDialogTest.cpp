@@ -3,6 +3,9 @@
 // and the number fields take digits only.
 #include "dialogs/ConnectDialog.h"
 
+#include "core/Report.h"
+#include "support/ScriptedPrompts.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
@@ -65,6 +68,39 @@ TEST(ConnectDialog, AnonymousProxyAndDigits)
     EXPECT_TRUE(Child<QCheckBox>(anonymousFirst, "UseProxy")->isChecked());
     Child<QCheckBox>(anonymousFirst, "Anonymous")->setChecked(false);
     EXPECT_EQ(Child<QLineEdit>(anonymousFirst, "Username")->text(), "") << "nothing was typed before";
+}
+
+// OK takes ports 1 to 65535 only (five digits used to wrap: 99999 connected to 34463), and never
+// the proxy without a proxy host; each refusal says why and leaves the dialog open.
+TEST(ConnectDialog, OkRefusesAPortOutOfRangeAndAProxyWithoutHost)
+{
+    test::ScriptedPrompts prompts;
+    SetFallbackPrompts(&prompts);
+    struct Case {
+        const char* port;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"99999", false}, Case{"0", false}, Case{"65536", false}, Case{"65535", true},
+                          Case{"1", true}, Case{"", true}}) {
+        SCOPED_TRACE(c.port);
+        ConnectForm form;
+        form.host = "127.0.0.1";
+        ConnectDialog dialog(form);
+        Child<QLineEdit>(dialog, "Port")->setText(QString::fromLatin1(c.port));
+        const std::size_t asked = prompts.Questions().size();
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(prompts.Questions().size(), asked + (c.accepted ? 0 : 1));
+        if (!c.accepted)
+            EXPECT_EQ(prompts.Questions().back().text, "Port takes a whole number from 1 to 65535; left empty it is 21.");
+    }
+    SetFallbackPrompts(nullptr);
+    ConnectForm proxy;
+    proxy.useProxy = 1;
+    proxy.proxyAvailable = false;
+    EXPECT_STREQ(ConnectDialog::Refusal(proxy), "Proxy host is empty");
+    proxy.proxyAvailable = true;
+    EXPECT_EQ(ConnectDialog::Refusal(proxy), nullptr);
 }
 
 }  // namespace

@@ -164,6 +164,29 @@ TEST_F(TransferWindow, AbortSignalsTheSelectedWaitingRowsAndAbortAllTheRest)
     EXPECT_EQ(Window(), nullptr);
 }
 
+// Abort with no row clicked stops the transfer that is moving now, never one that waits or ended;
+// between files it stops the next one.
+TEST_F(TransferWindow, AbortWithNoRowSelectedStopsTheCurrentTransfer)
+{
+    AddRows({ { "done", 10 }, { "moving", 10 }, { "next", 10 } });
+    OnWorker([&] {
+        rows[0]->SetState(FTPRowState::Sending);
+        rows[0]->End(FTPRowEnd::Complete, 10);
+        rows[1]->SetState(FTPRowState::Sending);
+    });
+    Click(FTPStatusPanel::kAbort);
+    EXPECT_TRUE(rows[1]->AbortRequested());
+    EXPECT_EQ(Status(1), "Aborted");
+    EXPECT_FALSE(rows[2]->AbortRequested());
+    EXPECT_EQ(Status(2), "Waiting");
+    EXPECT_EQ(Status(0), "Complete");
+    OnWorker([&] { rows[1]->End(FTPRowEnd::Aborted, 3); });
+    Click(FTPStatusPanel::kAbort);
+    EXPECT_TRUE(rows[2]->AbortRequested()) << "between files: the next one";
+    OnWorker([&] { rows[2]->End(FTPRowEnd::Aborted, 0); });
+    EXPECT_EQ(Window(), nullptr);
+}
+
 TEST_F(TransferWindow, HiddenStaysHiddenWhileTheBatchRunsAndTheMenuShowsIt)
 {
     AddRows({ { "a", 1 } });

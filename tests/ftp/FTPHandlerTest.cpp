@@ -720,7 +720,7 @@ TEST_F(FtpHandlerTest, CommandsThatCannotRunSayWhyOnTheStatusLine)
         {"rename nothing", JobCode::Rename, {}, false, "Rename: nothing is selected"},
         {"delete nothing", JobCode::Delete, {}, false, "Delete: nothing is selected"},
         {"copy to the devices", JobCode::Copy, {"a.txt"}, true, "Target lister must be a directory"},
-        {"copy a folder", JobCode::Copy, {"a.txt", "sub"}, false, "Copy: folders are not transferred, 1 left out"},
+        {"copy a folder", JobCode::Copy, {"a.txt", "sub"}, false, "Copy: folders are not transferred, 1 left out: sub"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -750,12 +750,12 @@ TEST_F(FtpHandlerTest, CommandsThatCannotRunSayWhyOnTheStatusLine)
     ftp.WaitForJobs();
     EXPECT_EQ(ReadFile(tree.Path("site/up.txt")), "up");
     ASSERT_GT(frame.StatusTexts().size(), before);
-    EXPECT_EQ(frame.StatusTexts().back(), "Copy: folders are not transferred, 1 left out");
+    EXPECT_EQ(frame.StatusTexts().back(), "Copy: folders are not transferred, 1 left out: folder");
     before = frame.StatusTexts().size();
     const std::vector<std::string> dropped = {tree.Path("local/folder")};
     ftp.Run(JobCode::CopyIn, reinterpret_cast<std::intptr_t>(&dropped));
     ASSERT_GT(frame.StatusTexts().size(), before);
-    EXPECT_EQ(frame.StatusTexts().back(), "Copy: folders are not transferred, 1 left out");
+    EXPECT_EQ(frame.StatusTexts().back(), "Copy: folders are not transferred, 1 left out: folder");
     EXPECT_FALSE(fs::exists(tree.Path("site/folder")));
 }
 

@@ -168,6 +168,8 @@ TEST_F(Prefs, FieldsReachTheSettingsAtOkOnlyAndEmptyNumbersKeepTheirValue)
             SCOPED_TRACE(std::string(row.name) + " '" + (row.input ? row.input : "click") + (ok ? "' OK" : "' Cancel"));
             prefs = std::make_unique<Preferences>(store);
             prefs->LoadPreferences();
+            if (std::string(row.name) == "UseProxy")
+                prefs->ftp.SetProxyHost("proxy.lan");  // the proxy switch needs a host
             const std::string before = row.setting(*prefs);
             PrefsDialog& d = Open();
             d.SelectGroup(row.group);
@@ -204,6 +206,28 @@ TEST_F(Prefs, ANumberOutsideItsRangeIsNamedAndNothingIsStored)
         EXPECT_EQ(prefs->ftp.Email(), "");
         EXPECT_EQ(prefs->ftp.ProxyPort(), 21);
     }
+}
+
+// "Use proxy" with an empty proxy host would send every site to an empty host: OK refuses it.
+TEST_F(Prefs, UseProxyWithoutAProxyHostIsRefused)
+{
+    PrefsDialog& d = Open();
+    Type(Find<QLineEdit>(0, 0, "Email"), "changed@example.org");
+    Find<QCheckBox>(0, 0, "UseProxy")->setChecked(true);
+    Type(Find<QLineEdit>(0, 0, "ProxyHost"), "   ");
+    d.SelectGroup(2);
+    d.accept();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.ShownPage(), d.Page(0, 0));
+    ASSERT_FALSE(prompts.Questions().empty());
+    EXPECT_EQ(prompts.Questions().back().text, "Proxy host is empty");
+    EXPECT_EQ(prefs->ftp.UseProxy(), 0);
+    EXPECT_EQ(prefs->ftp.Email(), "");
+    Type(Find<QLineEdit>(0, 0, "ProxyHost"), "proxy.example.org");
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(prefs->ftp.UseProxy(), 1);
+    EXPECT_EQ(prefs->ftp.ProxyHost(), "proxy.example.org");
 }
 
 TEST_F(Prefs, StoredValuesOutsideTheFieldsRangesPassOkUntouched)

@@ -428,7 +428,7 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
     AnnounceThrough(ops, *List());
     std::vector<std::string> batchPaths;
     std::vector<std::uint64_t> batchSizes;
-    int foldersLeft = 0;
+    std::vector<std::string> foldersLeft;
     for (const Picked& entry : picked) {
         if (abort)
             break;
@@ -445,7 +445,7 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
                 DeselectKey(entry.key);
         } else if (kind == 2) {
             if (entry.folder) {
-                ++foldersLeft;  // a batch takes files only; the folder stays selected
+                foldersLeft.push_back(entry.name);  // a batch takes files only; the folder stays selected
                 continue;
             }
             batchPaths.push_back(entry.source);
@@ -457,9 +457,9 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
     }
     if (!batchPaths.empty() && !abort)
         target.handler->CopyIn(batchPaths, batchSizes);
-    FoldersLeftOut(function, foldersLeft);
     EndTransfer(ListerWindow(), otherLister);
     SayIfStopped(abort, overall);
+    FoldersLeftOut(function, foldersLeft);
     DriveChanged(here);
     if (local)
         DriveChanged(target.path);
