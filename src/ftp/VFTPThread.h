@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
 
@@ -134,6 +135,8 @@ private:
     void OnDataReadable();
     void OnDataEnded(bool reset);
     void PumpUpload();
+    void UploadChangedSize();
+    void WaitWritable(bool on);
     void TryFinishTransfer();
     void FailTransfer(int result);
     void AbortWith(int result, bool resetData);
@@ -165,6 +168,7 @@ private:
     Kind m_kind = Kind::None;
     QTcpServer* m_listener = nullptr;
     QTcpSocket* m_data = nullptr;
+    QSocketNotifier* m_sendNotifier = nullptr;  // an upload waiting for room on m_data
     bool m_dataReady = false;      // connected (passive) or accepted (active)
     bool m_dataEnded = false;      // the server closed it (or we did, after an upload)
     bool m_dataReset = false;      // it ended with an error

@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -19,7 +20,8 @@ namespace {
 
 constexpr const char* kTraceSource = "VFTPTransfer";
 constexpr qint64 kReadBufferCap = 1024 * 1024;  // a slow disk holds the server back
-constexpr qint64 kWriteQueueCap = 1024 * 1024;  // uploads wait for the socket to send
+constexpr std::size_t kUploadChunk = 1024 * 1024;  // what one send of an upload may take
+constexpr int64_t kUploadTurn = 8 * 1024 * 1024;   // sent before the event loop gets a turn
 constexpr std::size_t kMaxListing = 256u * 1024 * 1024;
 constexpr int64_t kStallFloor = 1024;       // bytes that must move within the data limit
 constexpr int64_t kRateWindowMs = 5000;     // the rate is measured over this much time
@@ -319,14 +321,6 @@ void VFTPThread::UseDataSocket(QTcpSocket* socket)
             return FailTransfer(SocketResult(error));
         OnDataEnded(true);
     });
-    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket](qint64 bytes) {
-        if (socket != m_data || m_kind != Kind::Upload)
-            return;
-        DataMoved(bytes);
-        if (m_eof && socket->bytesToWrite() == 0)
-            return;
-        PumpUpload();
-    });
 }
 
 void VFTPThread::SendTransferCommand()
@@ -399,31 +393,64 @@ void VFTPThread::OnDataEnded(bool reset)
     TryFinishTransfer();
 }
 
+// The upload pump: the file goes from the page cache straight to the data connection, as fast as
+// the socket takes it; after a few MiB the event loop gets a turn (aborts, timers, the control
+// connection), and a full socket waits for its write notification.
 void VFTPThread::PumpUpload()
 {
     if (m_kind != Kind::Upload || !m_data || !m_dataReady || !m_started || m_aborting || m_eof)
         return;
-    while (m_data->bytesToWrite() < kWriteQueueCap) {
-        platform::SystemError error;
-        long n = m_file.Read(m_buffer.data(), m_buffer.size(), error);
-        if (n < 0) {
-            // The server must not take what it has as the whole file: reset, then ABOR.
-            return LocalError(error);
+    const intptr_t socket = m_data->socketDescriptor();
+    for (int64_t turn = 0; turn < kUploadTurn;) {
+        platform::TransferFile::Sent sent = m_file.SendTo(socket, kUploadChunk);
+        if (sent.wouldBlock)
+            return WaitWritable(true);
+        if (sent.bytes > 0) {
+            m_readTotal += sent.bytes;
+            turn += sent.bytes;
+            DataMoved(sent.bytes);
+            if (m_readTotal > m_localSize)
+                return UploadChangedSize();
+            continue;
         }
-        if (n == 0) {
-            if (m_readTotal != m_localSize) {
-                if (m_shared->log)
-                    m_shared->log("The local file changed size while it was sent\r\n");
-                return AbortWith(kFtpShortTransfer, true);
-            }
-            m_eof = true;
-            m_file.Close();
-            m_data->disconnectFromHost();  // after what is queued has gone out
-            return;
+        if (sent.error) {
+            if (!sent.socketFailed)
+                return LocalError(sent.error);  // the server must not take what it has as the whole file
+            // The server's reply ends the request.
+            TRACE("Data send error: " + sent.error.text);
+            return OnDataEnded(true);
         }
-        m_readTotal += n;
-        m_data->write(m_buffer.data(), n);
+        if (m_readTotal != m_localSize)
+            return UploadChangedSize();
+        m_eof = true;
+        WaitWritable(false);
+        m_file.Close();
+        m_data->disconnectFromHost();  // after what the system still holds has gone out
+        return;
     }
+    WaitWritable(true);  // writable still: the notification comes at the loop's next turn
+}
+
+void VFTPThread::UploadChangedSize()
+{
+    if (m_shared->log)
+        m_shared->log("The local file changed size while it was sent\r\n");
+    AbortWith(kFtpShortTransfer, true);
+}
+
+void VFTPThread::WaitWritable(bool on)
+{
+    if (!m_data)
+        return;
+    if (!m_sendNotifier && on) {
+        m_sendNotifier = new QSocketNotifier(m_data->socketDescriptor(), QSocketNotifier::Write, this);
+        connect(m_sendNotifier, &QSocketNotifier::activated, this, [this] {
+            m_sendNotifier->setEnabled(false);
+            PumpUpload();
+        });
+    }
+    if (m_sendNotifier)
+        m_sendNotifier->setEnabled(on);
 }
 
 void VFTPThread::TryFinishTransfer()
@@ -517,6 +544,11 @@ void VFTPThread::FinishAbort()
 
 void VFTPThread::CloseData(bool reset)
 {
+    if (m_sendNotifier) {
+        m_sendNotifier->setEnabled(false);
+        delete m_sendNotifier;  // before its socket goes
+        m_sendNotifier = nullptr;
+    }
     if (m_data) {
         QTcpSocket* data = m_data;
         m_data = nullptr;

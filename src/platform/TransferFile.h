@@ -36,6 +36,18 @@ public:
     bool Write(const char* data, std::size_t size, SystemError& error);
     // Up to `size` bytes; 0 at the end, -1 with the system's error.
     long Read(char* data, std::size_t size, SystemError& error);
+
+    // What SendTo did.
+    struct Sent {
+        long bytes = 0;            // sent now; 0 at the end of the file
+        bool wouldBlock = false;   // the socket takes nothing now (bytes is 0)
+        bool socketFailed = false; // with `error`: the socket failed, not the file
+        SystemError error;         // set when neither bytes, the end nor wouldBlock
+    };
+    // Sends up to `size` bytes from the file's position on the non-blocking socket `socket`,
+    // without copying them through this process where the system can, and moves the position on
+    // by what was sent. The calling thread must not take SIGPIPE (a closed socket fails with EPIPE).
+    Sent SendTo(intptr_t socket, std::size_t size);
     // Closes the file; false with the system's error when the last writes failed (a full disk
     // can show only here).
     bool Close(SystemError* error = nullptr);

@@ -204,25 +204,6 @@ TEST_P(FTPTransfer, UploadsAndRefusesFolders)
     EXPECT_EQ(recorder.Lines().size(), sentBefore + 1) << "only the error text, no command";
 }
 
-// An upload reports its progress while it runs, as a download does, with a rate of its own.
-TEST_P(FTPTransfer, UploadReportsProgressWhileItRuns)
-{
-    std::vector<std::string> slow = GetParam().server == "vsftpd" ? std::vector<std::string>{"anon_max_rate=2000000"}
-                                                                  : std::vector<std::string>{"--rate", "2000000"};
-    if (!Open(slow))
-        GTEST_SKIP();
-    const int64_t size = 12 * 1024 * 1024;
-    tree.Make("local/up.bin", Bytes(static_cast<std::size_t>(size), 5));
-    ASSERT_EQ(connection->Upload(tree.Path("local/up.bin"), Remote("up.bin"), -1), kFtpOk) << recorder.All();
-    // Every report but the last came while the data moved (the last one follows the server's 226).
-    const auto reports = recorder.Reports();
-    ASSERT_GE(reports.size(), 3u) << "reports while the upload ran";
-    EXPECT_LT(reports.front().first, size);
-    for (std::size_t i = 0; i + 1 < reports.size(); ++i)
-        EXPECT_TRUE(reports[i].second > 0 || reports[i].second == -1) << "report " << i;
-    EXPECT_EQ(recorder.Reports().back().first, size);
-}
-
 TEST_P(FTPTransfer, UploadWhoseLocalFileFailsIsNotTakenAsComplete)
 {
     if (!Open())
@@ -272,6 +253,30 @@ TEST_P(FTPTransfer, AbortStopsTheTransferAndTheConnectionGoesOn)
     EXPECT_EQ(connection->ChangeDir("docs"), kFtpOk) << recorder.All();
     auto entries = ListAll(*connection);
     EXPECT_TRUE(entries.count("readme.txt"));
+}
+
+// An upload reports its progress while it runs, as a download does, with a rate of its own (the
+// engine's timers; one throttled server shows it).
+TEST(FTPUpload, ReportsProgressWhileItRuns)
+{
+    TempTree tree;
+    const int64_t size = 12 * 1024 * 1024;
+    tree.Make("site/");
+    tree.Make("up.bin", Bytes(static_cast<std::size_t>(size), 5));
+    std::string why;
+    auto site = StartSite("pyftpdlib", tree.Path("site"), why, {"--rate", "1000000"});
+    MORAINE_REQUIRE_SITE(site, why);
+    FtpRecorder recorder;
+    FTPConnection connection(recorder.Log(), recorder.Progress());
+    ASSERT_EQ(connection.Connect("127.0.0.1", site->Port(), site->user, site->password), kFtpOk);
+    ASSERT_EQ(connection.Upload(tree.Path("up.bin"), "up.bin", -1), kFtpOk) << recorder.All();
+    // Every report but the last came while the data moved (the last one follows the server's 226).
+    const auto reports = recorder.Reports();
+    ASSERT_GE(reports.size(), 3u) << "reports while the upload ran";
+    EXPECT_LT(reports.front().first, size);
+    for (std::size_t i = 0; i + 1 < reports.size(); ++i)
+        EXPECT_TRUE(reports[i].second > 0 || reports[i].second == -1) << "report " << i;
+    EXPECT_EQ(reports.back().first, size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FTPTransfer,
