@@ -274,6 +274,41 @@ TEST(FTPScripted, DataLimitEndsATrickleButNotASteadyTransfer)
     }
 }
 
+// The rate is that of the last few seconds, from the bytes as they came: after a burst of 4 MiB the
+// rate of a steady 10 KiB a second shows within seconds (a rate over the whole transfer would say
+// hundreds of KiB a second, and a time left far too short).
+TEST(FTPScripted, RateFollowsTheLastSeconds)
+{
+    TempTree tree;
+    const std::size_t burst = 4 * 1024 * 1024, drip = 1024;
+    const std::size_t size = burst + 80 * drip;  // then 8 s at 10 KiB/s
+    Step retr = Transfer("RETR", std::string(size, 'r'), false);
+    retr.burst = burst;
+    retr.drip = drip;
+    retr.dripMs = 100;
+    ScriptedFtpServer server({"220 ready\r\n"},
+                             WithTransfer({{"SIZE", {"213 " + std::to_string(size) + "\r\n"}}, Epsv(), retr}));
+    std::mutex mutex;
+    std::vector<std::pair<int64_t, int64_t>> reports;  // bytes past the burst, rate
+    FTPConnection connection(nullptr,
+                             [&](int, int64_t done, int64_t, int64_t rate, const std::string&) {
+                                 std::lock_guard lock(mutex);
+                                 reports.push_back({done - static_cast<int64_t>(burst), rate});
+                             });
+    ASSERT_EQ(connection.Connect("127.0.0.1", server.Port(), "u", "p"), kFtpOk);
+    ASSERT_EQ(connection.Download(tree.Path("file"), "file", -1), kFtpOk);
+    std::lock_guard lock(mutex);
+    int late = 0;
+    for (const auto& [past, rate] : reports) {
+        if (past < 70 * static_cast<int64_t>(drip) || past >= 80 * static_cast<int64_t>(drip))
+            continue;  // the burst still inside the window, or the final report
+        ++late;
+        EXPECT_LT(rate, 64 * 1024) << "at " << past << " bytes past the burst";
+        EXPECT_GT(rate, 0);
+    }
+    EXPECT_GE(late, 1);
+}
+
 // An upload whose local file shrinks while it is sent: the data connection is reset (the server
 // cannot take what came as the whole file) and ABOR goes out.
 TEST(FTPScripted, ShrinkingUploadResetsTheDataConnectionAndAborts)

@@ -345,12 +345,13 @@ void ScriptedFtpServer::Serve(std::vector<std::string> greeting, std::vector<Ste
                 continue;
             }
             if (data >= 0 && step.drip > 0) {
-                for (std::size_t at = 0; at < step.data.size(); at += step.drip) {
+                for (std::size_t at = 0; at < step.data.size();) {
                     if (at > 0)
                         std::this_thread::sleep_for(std::chrono::milliseconds(step.dripMs));
-                    const std::size_t n = std::min(step.drip, step.data.size() - at);
+                    const std::size_t n = std::min(at == 0 && step.burst ? step.burst : step.drip, step.data.size() - at);
                     if (::send(data, step.data.data() + at, n, MSG_NOSIGNAL) < 0)
                         break;  // the client gave up
+                    at += n;
                 }
             } else if (data >= 0) {
                 ::send(data, step.data.data(), step.data.size(), MSG_NOSIGNAL);

@@ -88,6 +88,7 @@ public:
         // when the client has closed the data connection.
         std::size_t drip = 0;
         int dripMs = 0;
+        std::size_t burst = 0;  // of a drip: the first `burst` bytes go at once
         // An upload (STOR): read the data connection to its end instead of sending `data`; what
         // came and how it ended are kept (Uploaded, UploadReset).
         bool receive = false;
