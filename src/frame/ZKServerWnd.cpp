@@ -65,6 +65,12 @@ ZKServerWnd::ZKServerWnd(Prompts& prompts, const ProductInfo& product, Preferenc
     }
     ApplyTitleMode();
     qApp->installEventFilter(this);
+    m_noticeHold.setSingleShot(true);
+    m_noticeHold.setInterval(kNoticeHoldMs);
+    connect(&m_noticeHold, &QTimer::timeout, this, [this] {
+        const std::string line = m_statusLine;
+        StatusText(true, &line);
+    });
     m_changeTimer.setInterval(kChangeCheckMs);
     connect(&m_changeTimer, &QTimer::timeout, this, [this] { ShowChangedFolders(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -149,6 +155,7 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
         StatusText(wparam != 0, reinterpret_cast<const std::string*>(lparam));
         return 1;
     case UM_STATUS_RESTORE: {
+        m_noticeHold.stop();
         const std::string line = m_statusLine;
         StatusText(true, &line);
         return 1;
@@ -234,9 +241,15 @@ void ZKServerWnd::StatusText(bool centred, const std::string* text)
     if (!m_statusBar)
         return;
     // The centred text is the active lister's own (its figures or notice); a left-aligned one is a
-    // job's progress or result, shown over it until a progress ends.
-    if (centred)
+    // job's progress or result, shown over it until a progress ends, and at least a few seconds:
+    // the recount that ends a command must not wipe out what the command said.
+    if (centred) {
         m_statusLine = text ? *text : std::string();
+        if (m_noticeHold.isActive())
+            return;
+    } else {
+        m_noticeHold.start();
+    }
     m_statusBar->SetFormat((centred ? DT_CENTER : DT_LEFT) | DT_VCENTER | DT_SINGLELINE);
     m_statusBar->SetText(text ? *text : std::string());
 }

@@ -161,6 +161,7 @@ public:
     static constexpr int kFrameAllowance = 40;
     static constexpr int kNothingStored = -0x7FFFFFFF;
     static constexpr int kChangeCheckMs = 100;
+    static constexpr int kNoticeHoldMs = 4000; // a job's status text stays at least this long
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -291,6 +292,7 @@ private:
     bool m_f10Hotkey = false; // the F10 that is down ran a hotkey
     int m_logGrowth = 0; // what showing the log added to the window's height
     QTimer m_changeTimer; // runs while folders changed by other programs wait to be shown
+    QTimer m_noticeHold; // runs while a job's text holds the status line against the figures
     FTPStatusWindow* m_ftpWindow = nullptr; // owned; a top-level window kept above the frame
     bool m_transfersClosed = false; // the frame is going: no new transfer window
 };

@@ -660,6 +660,19 @@ TEST_F(MainFrame, MessagesReachEveryListerInOrder)
     EXPECT_EQ(frame.StatusBar()->Format() & DT_CENTER, DT_CENTER);
     Send(&frame, UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(&progress));
     EXPECT_EQ(frame.StatusBar()->Format() & DT_CENTER, 0u);
+    // The recount that ends a command does not wipe out what the command said ("Copy: folders
+    // are not transferred..."): the figures wait a moment, or until a progress ends.
+    const std::string recount = "Files: 0 / 3";
+    Send(&frame, UM_STATUS_TEXT, 1, reinterpret_cast<LPARAM>(&recount));
+    EXPECT_EQ(frame.StatusBar()->Text(), "Copying");
+    Send(&frame, UM_STATUS_RESTORE);
+    EXPECT_EQ(frame.StatusBar()->Text(), "Files: 0 / 3");
+    const std::string notice = "Copy: folders are not transferred, 1 left out: music";
+    Send(&frame, UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(&notice));
+    Send(&frame, UM_STATUS_TEXT, 1, reinterpret_cast<LPARAM>(&status));
+    EXPECT_EQ(frame.StatusBar()->Text(), notice);
+    QTest::qWait(ZKServerWnd::kNoticeHoldMs + 200);
+    EXPECT_EQ(frame.StatusBar()->Text(), "Files: 1 / 3");
 
     frame.OnCommand(ID_SET_STARTUP);
     frame.OnCommand(ID_SAVE_COLUMNS);
