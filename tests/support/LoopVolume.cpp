@@ -174,6 +174,12 @@ std::string FuseMissing()
     return {};
 }
 
+std::string FuseImageMissing()
+{
+    const std::string fuse = FuseMissing();
+    return fuse.empty() ? LoopDevicesMissing() : fuse;
+}
+
 bool MountFuseImage(
     const std::string& image, const std::string& folder, const std::string& program, std::string* error)
 {

@@ -43,6 +43,10 @@ bool MountImage(
 // it cannot be opened.
 std::string FuseMissing();
 
+// Why this process cannot serve an image through FUSE (MountFuseImage), or "" when it can: FUSE
+// or the loop devices are missing (FuseMissing, LoopDevicesMissing).
+std::string FuseImageMissing();
+
 // In the child: attaches `image` to a loop device as MountImage does and serves it on `folder`
 // with the FUSE program `program` (looked up as mkfs is, started as "program -d device folder",
 // which stays in the foreground). The program dies with this process (and the namespace, the

@@ -75,6 +75,22 @@ public:
 
 constexpr std::size_t kLarge = 16u << 20;
 
+// In a child: copies `from` (a large file) to `to`, reports "copying" a quarter of the way and
+// waits there to be killed ("finished" should it end).
+void CopyUntilKilled(std::atomic<int>& abort, const std::string& from, const std::string& to)
+{
+    ProgressWindow lister;
+    lister.onBytes = [](int percent) {
+        if (percent >= 25) {
+            FaultChild::Report("copying");
+            FaultChild::Hang();
+        }
+    };
+    FileOps ops(JobCode::Copy, abort, lister.Handle());
+    ops.Copy(from, to);
+    FaultChild::Report("finished");
+}
+
 class Faults : public ::testing::Test {
 protected:
     void SetUp() override { SetFallbackPrompts(&prompts); }
@@ -217,16 +233,7 @@ TEST_F(Faults, KilledInTheMiddleOfALargeFile)
     if (FaultChild::InChild()) {
         const std::string root = FaultChild::Root();
         prompts.AnswerErrorPrompt(kAnswerOk);
-        ProgressWindow lister;
-        lister.onBytes = [](int percent) {
-            if (percent >= 25) {
-                FaultChild::Report("copying");
-                FaultChild::Hang();
-            }
-        };
-        FileOps ops(JobCode::Copy, abort, lister.Handle());
-        ops.Copy(root + "src/big", root + "dst/big");
-        FaultChild::Report("finished");
+        CopyUntilKilled(abort, root + "src/big", root + "dst/big");
         return;
     }
     for (bool oldTarget : { false, true }) {
@@ -373,16 +380,7 @@ TEST_F(Faults, TemporariesOfAKilledCopyAreRemovedByTheNextRun)
         const std::string state = root + "state/";
         if (arguments.size() > 5 && arguments.compare(arguments.size() - 5, 5, "|copy") == 0) {
             TemporaryFiles::Instance().Open(state, true);
-            ProgressWindow lister;
-            lister.onBytes = [](int percent) {
-                if (percent >= 25) {
-                    FaultChild::Report("copying");
-                    FaultChild::Hang();
-                }
-            };
-            FileOps ops(JobCode::Copy, abort, lister.Handle());
-            ops.Copy(root + "big", volume + "big");
-            FaultChild::Report("finished");
+            CopyUntilKilled(abort, root + "big", volume + "big");
             return;
         }
         const bool moved = arguments.compare(arguments.size() - 6, 6, "|moved") == 0;
@@ -416,12 +414,8 @@ TEST_F(Faults, TemporariesOfAKilledCopyAreRemovedByTheNextRun)
         EXPECT_FALSE(fs::exists(at + "big"));
         return;
     }
-    const std::string missing = test::FuseMissing();
-    if (!missing.empty())
-        GTEST_SKIP() << "no FUSE volume can be mounted here: " << missing;
-    const std::string noLoop = test::LoopDevicesMissing();
-    if (!noLoop.empty())
-        GTEST_SKIP() << "no exFAT image can be attached here: " << noLoop;
+    if (const std::string missing = test::FuseImageMissing(); !missing.empty())
+        GTEST_SKIP() << "no exFAT volume can be mounted through FUSE here: " << missing;
     for (const char* round : { "start", "moved" }) {
         SCOPED_TRACE(round);
         TempTree tree;

@@ -587,12 +587,8 @@ TEST_F(Ops, CopiesAndMovesOnAnExfatVolumeWithoutLinksOrUnnamedFiles)
         EXPECT_EQ(prompts.ErrorQuestions().size(), 2u);  // the two answers above, nothing else
         return;
     }
-    const std::string missing = test::FuseMissing();
-    if (!missing.empty())
-        GTEST_SKIP() << "no FUSE volume can be mounted here: " << missing;
-    const std::string noLoop = test::LoopDevicesMissing();
-    if (!noLoop.empty())
-        GTEST_SKIP() << "no exFAT image can be attached here: " << noLoop;
+    if (const std::string missing = test::FuseImageMissing(); !missing.empty())
+        GTEST_SKIP() << "no exFAT volume can be mounted through FUSE here: " << missing;
     fs::create_directories(P("volume"));
     std::string why;
     ASSERT_TRUE(test::MakeImage(P("exfat.img"), 64u << 20, { "mkfs.exfat" }, &why)) << why;
