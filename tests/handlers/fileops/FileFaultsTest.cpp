@@ -360,7 +360,7 @@ TEST_F(Faults, KilledInTheMiddleOfAFolderMoveAcrossVolumes)
 // The hidden temporaries a killed copy left (on exFAT through FUSE a copy is written under its
 // hidden name the whole time) are removed by the next run: at its start, or, when the folder could
 // not be reached then (the volume mounted elsewhere), by its next copy into that folder. A file of
-// the same kind of name that the program did not make stays.
+// the same kind of name that the program did not make stays, also one under the listed name.
 TEST_F(Faults, TemporariesOfAKilledCopyAreRemovedByTheNextRun)
 {
     using platform::TemporaryFiles;
@@ -383,7 +383,10 @@ TEST_F(Faults, TemporariesOfAKilledCopyAreRemovedByTheNextRun)
             CopyUntilKilled(abort, root + "big", volume + "big");
             return;
         }
-        const bool moved = arguments.compare(arguments.size() - 6, 6, "|moved") == 0;
+        const auto Round = [&](const std::string& round) {
+            return arguments.compare(arguments.size() - round.size() - 1, std::string::npos, "|" + round) == 0;
+        };
+        const bool moved = Round("moved");
         std::string why;
         if (!test::MountFuseImage(root + "exfat.img", volume, "mount.exfat-fuse", &why)) {
             FaultChild::Report("unavailable: " + why);
@@ -397,6 +400,18 @@ TEST_F(Faults, TemporariesOfAKilledCopyAreRemovedByTheNextRun)
             copy.Kill();
         }
         ASSERT_EQ(Hidden(volume).size(), 2u) << "the killed copy's temporary and the decoy";
+        if (Round("replaced")) {
+            // Another file under the listed name is not the one the program made.
+            for (const std::string& name : Hidden(volume)) {
+                if (name != decoy) {
+                    fs::remove(volume + name);
+                    Write(volume + name, "someone else's");
+                }
+            }
+            TemporaryFiles::Instance().Open(state, true);
+            EXPECT_EQ(Hidden(volume).size(), 2u);
+            return;
+        }
         std::string at = volume;
         if (moved) {
             at = root + "elsewhere/";
@@ -416,7 +431,7 @@ TEST_F(Faults, TemporariesOfAKilledCopyAreRemovedByTheNextRun)
     }
     if (const std::string missing = test::FuseImageMissing(); !missing.empty())
         GTEST_SKIP() << "no exFAT volume can be mounted through FUSE here: " << missing;
-    for (const char* round : { "start", "moved" }) {
+    for (const char* round : { "start", "moved", "replaced" }) {
         SCOPED_TRACE(round);
         TempTree tree;
         fs::create_directories(tree.Path("volume"));

@@ -560,6 +560,7 @@ TEST_F(Ops, CopiesAndMovesOnAnExfatVolumeWithoutLinksOrUnnamedFiles)
         Write(root + "local/a.txt", "a");
         Write(root + "local/d/inner", "inner");
         Write(root + "local/m/f", "moved");
+        fs::create_hard_link(root + "local/m/f", root + "local/m/g");  // no hard links there: two files
         FileOps ops(JobCode::Copy, abort, 0);
         EXPECT_TRUE(ops.Copy(root + "local/a.txt", volume + "a.txt").Done());
         EXPECT_EQ(ReadFile(volume + "a.txt"), "a");
@@ -580,10 +581,12 @@ TEST_F(Ops, CopiesAndMovesOnAnExfatVolumeWithoutLinksOrUnnamedFiles)
         EXPECT_TRUE(r.Done());
         EXPECT_TRUE(r.sourceGone);
         EXPECT_EQ(ReadFile(volume + "m/f"), "moved");
+        EXPECT_EQ(ReadFile(volume + "m/g"), "moved");
+        EXPECT_FALSE(Exists(root + "local/m"));
         EXPECT_TRUE(moves.Move(volume + "a.txt", volume + "m/a.txt").Done());  // on the volume: a rename
         EXPECT_EQ(ReadFile(volume + "m/a.txt"), "new");
         EXPECT_EQ(NamesIn(volume), (Strings{ "d", "m" }));
-        EXPECT_EQ(NamesIn(volume + "m"), (Strings{ "a.txt", "f" }));
+        EXPECT_EQ(NamesIn(volume + "m"), (Strings{ "a.txt", "f", "g" }));
         EXPECT_EQ(prompts.ErrorQuestions().size(), 2u);  // the two answers above, nothing else
         return;
     }
