@@ -3,12 +3,16 @@
 
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -63,7 +67,7 @@ std::vector<TemporaryFiles::Entry> Parse(const std::string& text)
         e.inode = std::strtoull(fields[i + 3].c_str(), nullptr, 10);
         e.folder = fields[i + 4];
         e.name = fields[i + 5];
-        if (!e.folder.empty() && TemporaryFiles::IsTemporaryName(e.name))
+        if (!e.folder.empty() && (TemporaryFiles::IsTemporaryName(e.name) || TemporaryFiles::IsStagingName(e.name)))
             entries.push_back(std::move(e));
     }
     return entries;
@@ -79,13 +83,48 @@ std::string ReadAll(int fd)
     return text;
 }
 
-// Removes `name` of the opened folder `folder` when it is still the file listed.
+// Empties the sub-folder `name` of `folder`: links in it are removed, never followed.
+void EmptyFolder(int folder, const char* name)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat self;
+    if (::fstat(fd, &self) == 0 && (self.st_mode & 0700) != 0700)
+        ::fchmod(fd, (self.st_mode & 07777) | 0700);
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::pair<std::string, bool>> entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view n = entry->d_name;
+        if (n == "." || n == "..")
+            continue;
+        struct stat st;
+        const bool sub = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        entries.emplace_back(std::string(n), sub);
+    }
+    for (const auto& [n, sub] : entries) {
+        if (sub)
+            EmptyFolder(fd, n.c_str());
+        ::unlinkat(fd, n.c_str(), sub ? AT_REMOVEDIR : 0);
+    }
+    ::closedir(dir);
+}
+
+// Removes `name` of the opened folder `folder` when it is still the entry listed: a file, or a
+// folder (an unpacking's staging folder) with everything in it.
 void RemoveIn(int folder, const TemporaryFiles::Entry& entry)
 {
     struct stat st;
-    if (::fstatat(folder, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == entry.device
-        && st.st_ino == entry.inode)
-        ::unlinkat(folder, entry.name.c_str(), 0);
+    if (::fstatat(folder, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != entry.device
+        || st.st_ino != entry.inode)
+        return;
+    if (S_ISDIR(st.st_mode))
+        EmptyFolder(folder, entry.name.c_str());
+    ::unlinkat(folder, entry.name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
 }
 
 }  // namespace
@@ -109,6 +148,15 @@ bool TemporaryFiles::IsTemporaryName(const std::string& name)
             return false;
     }
     return true;
+}
+
+bool TemporaryFiles::IsStagingName(const std::string& name)
+{
+    const std::string_view prefix = kStagingFolderPrefix;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 void TemporaryFiles::Open(const std::string& stateFolder, bool wait)

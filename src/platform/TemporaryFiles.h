@@ -1,5 +1,7 @@
-// The hidden temporary files (".moraine-<hex>.part") a copy makes in its target folder, listed
-// while they exist, so that what a killed run left behind is removed later and nothing else is.
+// The hidden temporary files (".moraine-<hex>.part") a copy makes in its target folder, and the
+// staging folders an unpacking makes there, listed while they exist, so that what a killed run
+// left behind is removed later and nothing else is (a listed folder goes with everything in it,
+// links removed, never followed).
 //
 // Each run lists its temporaries in a file of its own in the state folder ("temporaries-<pid>"),
 // held with an advisory lock (flock) for the run's whole life. At the next start the lists that no
@@ -23,6 +25,8 @@
 
 namespace moraine::platform {
 
+inline constexpr const char* kStagingFolderPrefix = ".moraine-unpack-";
+
 class TemporaryFiles {
 public:
     // The process's list.
@@ -43,6 +47,9 @@ public:
 
     // Whether `name` is a name the copy engine gives its temporaries.
     static bool IsTemporaryName(const std::string& name);
+    // Whether `name` is a name an unpacking gives its staging folders: kStagingFolderPrefix and
+    // mkdtemp's six letters and digits.
+    static bool IsStagingName(const std::string& name);
 
     struct Entry {
         std::uint64_t folderDevice = 0;

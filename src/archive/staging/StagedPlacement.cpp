@@ -3,6 +3,7 @@
 
 #include "platform/Folder.h"
 #include "platform/Prompts.h"
+#include "platform/TemporaryFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,13 @@ std::string Unslashed(std::string path)
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
+}
+
+std::string_view LastName(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path.substr(path.rfind('/') + 1);
 }
 
 std::vector<std::string> Components(const std::string& text)
@@ -344,24 +353,35 @@ private:
 
 StagingFolder::~StagingFolder()
 {
-    if (!m_path.empty())
-        RemoveTree(m_path);
+    Remove();
 }
 
-StagingFolder::StagingFolder(StagingFolder&& other) noexcept : m_path(std::move(other.m_path))
+StagingFolder::StagingFolder(StagingFolder&& other) noexcept
+    : m_path(std::exchange(other.m_path, std::string())), m_target(std::exchange(other.m_target, -1))
 {
-    other.m_path.clear();
 }
 
 StagingFolder& StagingFolder::operator=(StagingFolder&& other) noexcept
 {
     if (this != &other) {
-        if (!m_path.empty())
-            RemoveTree(m_path);
-        m_path = std::move(other.m_path);
-        other.m_path.clear();
+        Remove();
+        m_path = std::exchange(other.m_path, std::string());
+        m_target = std::exchange(other.m_target, -1);
     }
     return *this;
+}
+
+void StagingFolder::Remove()
+{
+    if (!m_path.empty()) {
+        RemoveTree(m_path);
+        if (m_target >= 0)
+            platform::TemporaryFiles::Instance().Gone(m_target, std::string(LastName(m_path)));
+        m_path.clear();
+    }
+    if (m_target >= 0)
+        ::close(m_target);
+    m_target = -1;
 }
 
 StagingFolder StagingFolder::Make(const std::string& target, SystemError* error)
@@ -374,6 +394,9 @@ StagingFolder StagingFolder::Make(const std::string& target, SystemError* error)
         return staging;
     }
     staging.m_path = pattern + "/";
+    staging.m_target = ::open(Slashed(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (staging.m_target >= 0)
+        platform::TemporaryFiles::Instance().Made(staging.m_target, std::string(LastName(pattern)));
     return staging;
 }
 

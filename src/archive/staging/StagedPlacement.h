@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/SystemError.h"
+#include "platform/TemporaryFiles.h"
 
 #include <functional>
 #include <string>
@@ -19,7 +20,8 @@ namespace moraine {
 
 // A fresh private folder (mode 0700, a hidden name of its own) inside a target folder, so on the
 // target's volume: entries leave it by rename. The destructor removes it with whatever is left in
-// it (links are removed, never followed).
+// it (links are removed, never followed). While it exists it is listed with the program's
+// temporary files (platform/TemporaryFiles.h): one a killed run left is removed by the next start.
 class StagingFolder {
 public:
     StagingFolder() = default;
@@ -37,11 +39,14 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
+    void Remove();
+
     std::string m_path;
+    int m_target = -1;  // the target folder, opened
 };
 
 // The hidden names staging folders get: kStagingPrefix and six random characters.
-inline constexpr const char* kStagingPrefix = ".moraine-unpack-";
+inline constexpr const char* kStagingPrefix = platform::kStagingFolderPrefix;
 
 // Removes `path` (a folder) with everything in it; links inside are removed, never followed, and a
 // link in the place of `path` itself is left alone. True when it is gone.

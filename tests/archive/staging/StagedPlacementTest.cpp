@@ -3,6 +3,8 @@
 #include "archive/staging/StagedPlacement.h"
 
 #include "platform/Prompts.h"
+#include "platform/TemporaryFiles.h"
+#include "support/FaultChild.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 
 using namespace moraine;
 using namespace moraine::test;
+using moraine::test::FaultChild;
 
 namespace {
 
@@ -198,4 +201,47 @@ TEST_F(Placement, StagingFolderGoesWithWhatIsLeft)
     staging = StagingFolder();
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(tree.Read("outside/keep.txt"), "k");
+}
+
+// A staging folder a killed run left in its target (a link to outside in it) is removed with
+// everything in it by the next start, through the links never followed; a folder of the same kind
+// of name that the program did not make stays.
+TEST(StagingFolder, OneAKilledRunLeftIsRemovedByTheNextStart)
+{
+    if (FaultChild::InChild()) {
+        const std::string arguments = FaultChild::Root();  // "<root>|stage" or "<root>|start"
+        const std::string root = arguments.substr(0, arguments.find('|'));
+        platform::TemporaryFiles::Instance().Open(root + "state/", true);
+        if (arguments.ends_with("|stage")) {
+            StagingFolder staging = StagingFolder::Make(root + "target");
+            std::ofstream(staging.Path() + "unpacked.txt") << "half done";
+            fs::create_directory_symlink(root + "outside", staging.Path() + "out");
+            FaultChild::Report(staging.Path());
+            FaultChild::Hang();
+        }
+        FaultChild::Report("started");
+        return;
+    }
+    TempTree tree;
+    tree.Make("state/");
+    tree.Make("target/");
+    tree.Make("outside/keep.txt", "k");
+    const std::string decoy = std::string(kStagingPrefix) + "notour";
+    tree.Make("target/" + decoy + "/mine.txt", "mine");
+    std::string left;
+    {
+        FaultChild child(tree.Root() + "|stage");
+        left = child.NextLine();
+        ASSERT_FALSE(left.empty());
+        child.Kill();
+    }
+    ASSERT_TRUE(fs::is_directory(left)) << "the killed run left its staging folder";
+    {
+        FaultChild next(tree.Root() + "|start");
+        ASSERT_EQ(next.NextLine(), "started");
+        next.Wait();
+    }
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(tree.Read("outside/keep.txt"), "k");
+    EXPECT_EQ(tree.Read("target/" + decoy + "/mine.txt"), "mine");
 }
