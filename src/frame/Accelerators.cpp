@@ -28,14 +28,17 @@ int FunctionOfHotkeyCommand(int command)
     return 100 + (command - kFirstHotkeyCommand);
 }
 
-void AcceleratorTable::Build(const HotkeySettings& hotkeys)
+void AcceleratorTable::Build(const HotkeySettings& hotkeys, const UserFunctionList& user)
 {
+    m_entries.assign(InternalFunctionCount, Accelerator {});
     for (int i = 0; i < InternalFunctionCount; ++i) {
         Accelerator& entry = m_entries[static_cast<size_t>(i)];
         entry.key = hotkeys.VirtualKey(i);
         entry.flags = FVIRTKEY | AcceleratorFlagsOf(hotkeys.Modifiers(i));
         entry.command = kFirstHotkeyCommand + i + 1;
     }
+    for (const UserFunction& f : user.functions)
+        m_entries.push_back({ static_cast<std::uint8_t>(FVIRTKEY | AcceleratorFlagsOf(f.modifiers)), f.virtualKey, f.id });
 }
 
 int AcceleratorTable::Match(std::uint16_t virtualKey, std::uint16_t hotkeyModifiers) const

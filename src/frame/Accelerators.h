@@ -3,8 +3,9 @@
 #pragma once
 
 #include "settings/HotkeySettings.h"
+#include "settings/UserFunctions.h"
 
-#include <array>
+#include <vector>
 #include <cstdint>
 
 namespace moraine {
@@ -34,17 +35,18 @@ int FunctionOfHotkeyCommand(int command);
 class AcceleratorTable {
 public:
     // Entry i for the function at position i + 1: its key, its Shift, Ctrl and Alt modifiers (the
-    // extended-key flag has no accelerator counterpart), command 1125 + i.
-    void Build(const HotkeySettings& hotkeys);
+    // extended-key flag has no accelerator counterpart), command 1125 + i; then one entry per user
+    // function, whose command is the function's own id.
+    void Build(const HotkeySettings& hotkeys, const UserFunctionList& user = UserFunctionList());
 
     // The command of the first entry whose key is `virtualKey` and whose Shift, Ctrl and Alt are
     // exactly those of `hotkeyModifiers` (HOTKEYF_ flags; HOTKEYF_EXT is ignored); 0 when none.
     int Match(std::uint16_t virtualKey, std::uint16_t hotkeyModifiers) const;
 
-    const std::array<Accelerator, InternalFunctionCount>& Entries() const { return m_entries; }
+    const std::vector<Accelerator>& Entries() const { return m_entries; }
 
 private:
-    std::array<Accelerator, InternalFunctionCount> m_entries {};
+    std::vector<Accelerator> m_entries = std::vector<Accelerator>(InternalFunctionCount);
 };
 
 } // namespace moraine

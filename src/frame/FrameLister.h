@@ -36,6 +36,8 @@ public:
     virtual std::string CurrentPath() const = 0;
     // Whether internal function `code` (101..126) does something where the lister is now.
     virtual bool Offers(int /*code*/) const { return true; }
+    // Whether a user function can run where the lister is now (it shows a folder).
+    virtual bool OffersUserFunctions() const { return false; }
     // Whether the folder tree shows in place of the list.
     virtual bool ShowsTree() const = 0;
     // Switches between the list and the tree (the lister's "T" command).

@@ -63,6 +63,11 @@ bool ListerPane::Offers(int code) const
     return handler && handler->Offers(code);
 }
 
+bool ListerPane::OffersUserFunctions() const
+{
+    return m_lister->OffersUserFunctions();
+}
+
 bool ListerPane::ShowsTree() const
 {
     return m_lister->ShowsTree();

@@ -36,6 +36,7 @@ public:
     std::string CurrentPath() const override;
     bool ShowsTree() const override;
     bool Offers(int code) const override;
+    bool OffersUserFunctions() const override;
     void ToggleTree() override;
     bool IsActive() const override;
     void Activate() override;

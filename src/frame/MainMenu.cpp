@@ -1,6 +1,8 @@
 // Menu 1 and the run-time popups of the menu bar.
 #include "frame/MainMenu.h"
 
+#include <utility>
+
 #include "core/Trace.h"
 #include "platform/VirtualKeys.h"
 #include "settings/InternalFunctions.h"
@@ -129,35 +131,42 @@ std::string WithoutKeyText(const std::string& text)
 
 constexpr int kRename = 107;
 
-std::string FunctionHotkey(int id, const HotkeySettings& keys)
+std::string FunctionHotkey(int id, const HotkeySettings& keys, const UserFunctionList& user)
 {
+    if (IsUserFunctionId(id)) {
+        const UserFunction* f = user.Find(id);
+        return f ? HotkeyText(f->virtualKey, f->modifiers) : std::string();
+    }
     const int index = id - kFirstFunction;
     return HotkeyText(keys.VirtualKey(index), keys.Modifiers(index));
 }
 
 } // namespace
 
-bool F2Renames(const HotkeySettings& keys)
+bool F2Renames(const HotkeySettings& keys, const UserFunctionList& user)
 {
     constexpr std::uint16_t kChord = kHotkeyShift | kHotkeyControl | kHotkeyAlt;
     for (int i = 0; i < InternalFunctionCount; ++i)
         if (keys.VirtualKey(i) == platform::VK_F2 && (keys.Modifiers(i) & kChord) == 0)
             return false;
+    for (const UserFunction& f : user.functions)
+        if (f.virtualKey == platform::VK_F2 && (f.modifiers & kChord) == 0)
+            return false;
     return true;
 }
 
-void ShowHotkeys(Menu& menu, const HotkeySettings& keys)
+void ShowHotkeys(Menu& menu, const HotkeySettings& keys, const UserFunctionList& user)
 {
     for (std::size_t i = 0; i < menu.Count(); ++i) {
         MenuItem& item = menu.Item(i);
         if (item.submenu) {
-            ShowHotkeys(*item.submenu, keys);
+            ShowHotkeys(*item.submenu, keys, user);
             continue;
         }
         std::string key;
-        if (item.id >= kFirstFunction && item.id <= kLastFunction) {
-            key = FunctionHotkey(item.id, keys);
-            if (key.empty() && item.id == kRename && F2Renames(keys))
+        if ((item.id >= kFirstFunction && item.id <= kLastFunction) || IsUserFunctionId(item.id)) {
+            key = FunctionHotkey(item.id, keys, user);
+            if (key.empty() && item.id == kRename && F2Renames(keys, user))
                 key = "F2";
         } else if (item.id == ID_REFRESH && keys.F5Refresh)
             key = "F5";
@@ -167,21 +176,21 @@ void ShowHotkeys(Menu& menu, const HotkeySettings& keys)
     }
 }
 
-std::string FunctionToolTip(int commandId, const HotkeySettings& keys)
+std::string FunctionToolTip(int commandId, const HotkeySettings& keys, const UserFunctionList& user)
 {
-    std::string text(InternalFunctionName(commandId));
+    std::string text = FunctionLabel(commandId, user);
     if (text.empty())
         return text;
     std::vector<std::string> shortcuts;
-    if (commandId >= kFirstFunction && commandId <= kLastFunction) {
-        if (std::string key = FunctionHotkey(commandId, keys); !key.empty())
+    if ((commandId >= kFirstFunction && commandId <= kLastFunction) || IsUserFunctionId(commandId)) {
+        if (std::string key = FunctionHotkey(commandId, keys, user); !key.empty())
             shortcuts.push_back(std::move(key));
     }
     if (commandId == 111 && keys.InsMakedir)
         shortcuts.push_back("Ins");
     if (commandId == 112 && keys.DelDelete)
         shortcuts.push_back("Del");
-    if (commandId == kRename && F2Renames(keys))
+    if (commandId == kRename && F2Renames(keys, user))
         shortcuts.push_back("F2");
     for (std::size_t i = 0; i < shortcuts.size(); ++i)
         text += (i == 0 ? " (" : ", ") + shortcuts[i] + (i + 1 == shortcuts.size() ? ")" : "");
@@ -195,17 +204,29 @@ std::shared_ptr<Menu> PopupAt(const Menu& menu, int position)
     return menu.Item(static_cast<std::size_t>(position)).submenu;
 }
 
-void UpdateToolsMenu(Menu& tools, const ToolsMenuList& list)
+void UpdateToolsMenu(Menu& tools, const ToolsMenuList& list, const UserFunctionList& user)
 {
     TRACE("UpdateToolsMenu()");
     tools.RemoveFrom(0);
     const std::size_t count = std::min<std::size_t>(list.Count, list.commands.size());
+    const auto listed = [&](int id) {
+        return std::find(list.commands.begin(), list.commands.begin() + static_cast<std::ptrdiff_t>(count), id)
+            != list.commands.begin() + static_cast<std::ptrdiff_t>(count);
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const int id = list.commands[i];
         if (id == 0)
             tools.AppendSeparator();
         else
-            tools.AppendItem(std::string(InternalFunctionName(id)), id);
+            tools.AppendItem(FunctionLabel(id, user), id);
+    }
+    bool first = true;
+    for (const UserFunction& f : user.functions) {
+        if (listed(f.id))
+            continue;
+        if (std::exchange(first, false) && tools.Count() > 0)
+            tools.AppendSeparator();
+        tools.AppendItem(f.name, f.id);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "settings/BookmarkNode.h"
 #include "settings/HotkeySettings.h"
 #include "settings/ToolsMenuList.h"
+#include "settings/UserFunctions.h"
 
 #include <memory>
 
@@ -68,8 +69,9 @@ std::shared_ptr<Menu> BuildMainMenu();
 // The popup at a position of the menu bar; null when the item there has none.
 std::shared_ptr<Menu> PopupAt(const Menu& menu, int position);
 
-// Empties `tools` and fills it from `list`: a function's name per non-zero id, a separator for 0.
-void UpdateToolsMenu(Menu& tools, const ToolsMenuList& list);
+// Empties `tools` and fills it from `list`: a function's name per non-zero id, a separator for 0;
+// then, below a separator, every user function the list does not name already.
+void UpdateToolsMenu(Menu& tools, const ToolsMenuList& list, const UserFunctionList& user = UserFunctionList());
 
 // Removes every item below the fixed three (with the popups nested in them) and appends the
 // root's children: folders as popups filled the same way, other nodes as items with their ids.
@@ -78,16 +80,17 @@ void UpdateBookmarksMenu(Menu& bookmarks, const BookmarkNode& root);
 // How menus and tooltips write a hotkey ("Ctrl+K", "F5"); "" for key 0.
 std::string HotkeyText(std::uint16_t virtualKey, std::uint16_t modifiers);
 
-// Every function item of `menu` (ids 101 to 126, in any popup) shows its hotkey after a tab (Rename
-// without one shows F2 while that key renames), and "Refresh" shows F5 while that key refreshes; an item whose key was taken away loses its text.
-void ShowHotkeys(Menu& menu, const HotkeySettings& keys);
+// Every function item of `menu` (ids 101 to 126 and the user functions', in any popup) shows its
+// hotkey after a tab (Rename without one shows F2 while that key renames), and "Refresh" shows F5
+// while that key refreshes; an item whose key was taken away loses its text.
+void ShowHotkeys(Menu& menu, const HotkeySettings& keys, const UserFunctionList& user = UserFunctionList());
 
-// Whether F2 alone renames: no function has F2 without modifiers as its hotkey (a hotkey is
-// offered every key first).
-bool F2Renames(const HotkeySettings& keys);
+// Whether F2 alone renames: no function (nor user function) has F2 without modifiers as its hotkey
+// (a hotkey is offered every key first).
+bool F2Renames(const HotkeySettings& keys, const UserFunctionList& user = UserFunctionList());
 
 // A panel button's tooltip: the function's name and, in parentheses, the keys that run it (its
 // hotkey, Ins or Del where those keys make folders and delete, and F2 for Rename while F2 is free).
-std::string FunctionToolTip(int commandId, const HotkeySettings& keys);
+std::string FunctionToolTip(int commandId, const HotkeySettings& keys, const UserFunctionList& user = UserFunctionList());
 
 } // namespace moraine

@@ -176,7 +176,7 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
         m_busyCount += wparam ? 1 : -1;
         return m_busyCount;
     case UM_RELOAD_HOTKEYS:
-        m_accelerators.Build(m_prefs.hotkeys);
+        m_accelerators.Build(m_prefs.hotkeys, m_prefs.userFunctions);
         ShowKeys();
         return 1;
     case UM_REPORT:

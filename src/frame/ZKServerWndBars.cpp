@@ -133,10 +133,10 @@ void ZKServerWnd::SetupButtons()
 void ZKServerWnd::ShowKeys()
 {
     if (m_menu)
-        ShowHotkeys(*m_menu, m_prefs.hotkeys);
+        ShowHotkeys(*m_menu, m_prefs.hotkeys, m_prefs.userFunctions);
     if (m_panel) {
         for (int i = 0; i < m_panel->Count(); ++i)
-            m_panel->SetToolTip(i, FunctionToolTip(m_panel->ButtonId(i), m_prefs.hotkeys));
+            m_panel->SetToolTip(i, FunctionToolTip(m_panel->ButtonId(i), m_prefs.hotkeys, m_prefs.userFunctions));
     }
 }
 

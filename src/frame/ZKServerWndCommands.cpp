@@ -67,6 +67,16 @@ void ZKServerWnd::OnCommand(int id)
 
 bool ZKServerWnd::OnFunctionCommand(int id)
 {
+    if (IsUserFunctionId(id)) {
+        const UserFunction* function = m_prefs.userFunctions.Find(id);
+        if (!function || !m_source || !m_destination || !SourceOffers(id))
+            return true;
+        // Its output goes there: the log shows while it runs.
+        if (function->output == RunOutput::Log && m_view && !m_view->LogShown())
+            OnShowLog();
+        Post(m_source->Handle(), UM_ACTION, static_cast<WPARAM>(id), m_destination->SelfParam());
+        return true;
+    }
     if (IsActionCommand(id)) {
         // A key of a function shown disabled does what its button does: nothing.
         if (m_source && m_destination && SourceOffers(id))
@@ -177,6 +187,8 @@ bool ZKServerWnd::SourceOffers(int function) const
 {
     if (!m_source)
         return false;
+    if (IsUserFunctionId(function))
+        return m_prefs.userFunctions.Find(function) && m_source->OffersUserFunctions();
     if (function > 100 && function <= 100 + InternalFunctionCount && !FunctionHasOperation(function))
         return false;
     if (IsTreeSensitive(function) && m_source->ShowsTree())
@@ -189,8 +201,13 @@ void ZKServerWnd::UpdateTreeState()
     if (!m_source)
         return;
     const bool tree = m_source->ShowsTree();
-    std::vector<int> unavailable;
+    std::vector<int> commands;
     for (int id = 101; id <= 100 + InternalFunctionCount; ++id)
+        commands.push_back(id);
+    for (const UserFunction& f : m_prefs.userFunctions.functions)
+        commands.push_back(f.id);
+    std::vector<int> unavailable;
+    for (const int id : commands)
         if (!SourceOffers(id))
             unavailable.push_back(id);
     const auto offered = [&unavailable](int id) {
@@ -199,7 +216,7 @@ void ZKServerWnd::UpdateTreeState()
     if (m_menu) {
         m_menu->SetChecked(ID_TREE_VIEW, tree);
         m_menu->SetChecked(ID_DETAILS, !tree);
-        for (int id = 101; id <= 100 + InternalFunctionCount; ++id)
+        for (const int id : commands)
             m_menu->SetGrayed(id, !offered(id));
     }
     if (!m_panel)
@@ -277,7 +294,7 @@ void ZKServerWnd::ShowAboutBox()
 void ZKServerWnd::UpdateToolsMenu()
 {
     if (std::shared_ptr<Menu> tools = PopupAt(*m_menu, kToolsPopup))
-        moraine::UpdateToolsMenu(*tools, m_prefs.toolsMenu);
+        moraine::UpdateToolsMenu(*tools, m_prefs.toolsMenu, m_prefs.userFunctions);
     ShowKeys();
     UpdateTreeState(); // the new items gray as the source's location asks
 }

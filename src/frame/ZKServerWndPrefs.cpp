@@ -81,6 +81,7 @@ void ZKServerWnd::ApplyPreferences()
     m_view->Arrange();
     SendToListers(UM_APPLYLAYOUT, 0, 0);
     ApplyTitleMode();
+    UpdateToolsMenu(); // the user functions' entries, named and grayed as they are now
     setUpdatesEnabled(true);
     update();
     TRACE("Update done");

@@ -6,6 +6,7 @@
 #include "handlers/BaseHandler.h"
 #include "handlers/JobWorkers.h"
 #include "handlers/Lister.h"
+#include "handlers/UserRun.h"
 #include "platform/Window.h"
 
 namespace moraine {
@@ -85,7 +86,11 @@ void RunOperation(HandlerJob& job)
     case JobCode::NewFromTemplate: h.NewFromTemplate(job.index); break;
     case JobCode::CreateShortcut: h.CreateShortcut(); break;
     case JobCode::ListerMenu: h.ListerMenu(); break;
-    default: break;  // the go-to codes, Quit, and the functions without an operation
+    default:
+        // The go-to codes, Quit, and the functions without an operation run nothing.
+        if (job.userRun)
+            RunUserFunction(h, *job.userRun);
+        break;
     }
 }
 
@@ -202,6 +207,9 @@ HandlerJob MakeJob(Lister& lister, int code, std::intptr_t argument, std::intptr
             job.site = *site;
         break;
     default:
+        if (IsUserFunctionId(code))
+            if (const auto* run = Pointed<UserRun>(argument))
+                job.userRun = std::make_shared<const UserRun>(*run);
         break;
     }
     return job;

@@ -27,6 +27,7 @@ class BaseHandler;
 class JobWorkers;
 class Lister;
 struct JobDestination;
+struct UserRun;
 
 // The job codes: 100 + an internal function's position (101..126), and the internal ones.
 namespace JobCode {
@@ -100,6 +101,7 @@ struct HandlerJob {
     int index = 0;                   // 154: the row; 157, 158: the cache slot; 159: the template
     std::vector<std::string> paths;  // 151, 152: the dropped paths
     SiteRecord site;                 // 156: the site to open
+    std::shared_ptr<const UserRun> userRun;  // a user function's id: what it runs on
 };
 
 // The path a "go to" code shows instead of running an operation: "" for 109 (the device list),
@@ -110,7 +112,8 @@ const std::string* JobGotoPath(int code);
 // The job of `code` for `lister`'s current handler from the untyped arguments of Lister::StartJob:
 // `argument` is the destination Lister* (103..106, 117, 119, 122, 153), a const std::string* path
 // (116, with `extra` the reread flag), the row, slot or template index (154, 157, 158, 159), a
-// const std::vector<std::string>* of paths (151, 152) or a const SiteRecord* (156). Whatever is
+// const std::vector<std::string>* of paths (151, 152), a const SiteRecord* (156) or, for a user
+// function's id (settings/UserFunctions.h), a const UserRun* (handlers/UserRun.h). Whatever is
 // pointed to is copied: the job owns its own.
 HandlerJob MakeJob(Lister& lister, int code, std::intptr_t argument, std::intptr_t extra);
 

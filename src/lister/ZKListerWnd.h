@@ -163,6 +163,11 @@ public:
     bool IsBusy() const { return m_busyMark || m_destinationMarks > 0; }
     // Asks the current handler's running operation to stop.
     void AbortJob();
+    // The full paths of the selected entries, or of the cursor row when none is selected (not
+    // ".."); empty outside a folder or while the tree shows.
+    std::vector<std::string> SelectedPaths() const;
+    // Whether a user function can run here: the list shows a folder.
+    bool OffersUserFunctions() const;
     // As AbortJob, and every handler's work that goes on after its jobs (FTP transfers).
     void AbortAllJobs();
     JobWorkers* BackgroundJobs() override { return &m_background; }
@@ -224,6 +229,8 @@ private:
     // tells whether no handler takes the path.
     LRESULT GotoPath(const std::string& path, std::uintptr_t flags, bool* unknown = nullptr);
     LRESULT Action(int code, Lister* destination);
+    // UM_ACTION with a user function's id (ZKListerWndUser.cpp).
+    LRESULT RunUserFunction(int id, Lister* destination);
     LRESULT OpenSite(const SiteRecord& site);
     // Claims `handler` for a new job: false when it is busy. A job of this lister that has
     // already cleared its handler (an operation that handed back a follow-up request) is waited

@@ -268,6 +268,8 @@ LRESULT ZKListerWnd::Action(int code, Lister* destination)
     default:
         break;
     }
+    if (IsUserFunctionId(code))
+        return RunUserFunction(code, destination);
     if (code == JobCode::GoParent)
         CursorOnThisFolder();
     if (const std::string* path = JobGotoPath(code)) {

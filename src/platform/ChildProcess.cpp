@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -160,6 +161,11 @@ std::string FindProgram(std::string_view name)
             return {};
         dirs.remove_prefix(colon + 1);
     }
+}
+
+bool IsExecutable(const std::string& path)
+{
+    return IsExecutableFile(path);
 }
 
 std::size_t ArgumentSpace()
@@ -498,6 +504,72 @@ ChildResult RunChild(const ChildLaunch& launch, std::string_view input)
     result.output = std::move(child.Output());
     result.errors = std::move(child.Errors());
     return result;
+}
+
+bool StartDetached(const ChildLaunch& launch, SystemError* error)
+{
+    auto fail = [&](int code) {
+        if (error)
+            *error = SystemError::FromErrno(code);
+        return false;
+    };
+    if (launch.program.empty() || launch.program.front() != '/')
+        return fail(ENOENT);
+    int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull >= 0 && devNull < kHighDescriptor) {
+        const int high = DupHigh(devNull);
+        CloseFd(devNull);
+        devNull = high;
+    }
+    if (devNull < 0)
+        return fail(errno);
+    SpawnActions actions;
+    SpawnAttributes attributes;
+    if (!actions.Ok() || !attributes.Ok()) {
+        CloseFd(devNull);
+        return fail(ENOMEM);
+    }
+    for (int target = 0; target <= 2; ++target)
+        posix_spawn_file_actions_adddup2(actions.Get(), devNull, target);
+    posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
+    if (!launch.workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(actions.Get(), launch.workingFolder.c_str());
+    sigset_t empty, all;
+    sigemptyset(&empty);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(attributes.Get(), &empty);
+    posix_spawnattr_setsigdefault(attributes.Get(), &all);
+    posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> argvStrings;
+    argvStrings.push_back(launch.program);
+    argvStrings.insert(argvStrings.end(), launch.arguments.begin(), launch.arguments.end());
+    std::vector<std::string> envStrings = ChildEnvironment(launch);
+    std::vector<char*> argv = Pointers(argvStrings);
+    std::vector<char*> envp = Pointers(envStrings);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, launch.program.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
+    CloseFd(devNull);
+    if (spawned != 0)
+        return fail(spawned);
+    // Nobody else waits for this child: without this it would stay a zombie until we end.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    }).detach();
+    return true;
+}
+
+std::string SignalText(int signal)
+{
+    const char* text = ::strsignal(signal);
+    return text ? text : "signal " + std::to_string(signal);
+}
+
+std::string EnvironmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
 
 }  // namespace moraine::platform

@@ -29,6 +29,9 @@ namespace moraine::platform {
 // holding "/" is never looked up.
 std::string FindProgram(std::string_view name);
 
+// Whether `path` is a regular file we may execute.
+bool IsExecutable(const std::string& path);
+
 // Bytes of arguments a child can be given safely: about half of what the system allows for
 // arguments and environment together, less our environment, and never below 32 KiB.
 std::size_t ArgumentSpace();
@@ -129,5 +132,17 @@ struct ChildResult {
     std::string errors;
 };
 ChildResult RunChild(const ChildLaunch& launch, std::string_view input = {});
+
+// Starts `launch` and leaves it to run on its own (a program with windows of its own, a
+// terminal): standard input, output and error are /dev/null, it has a session of its own, and it
+// is reaped when it ends by a thread that waits only for it. False (with the system's error) when
+// it could not be started.
+bool StartDetached(const ChildLaunch& launch, SystemError* error = nullptr);
+
+// The system's name of a signal ("Killed", "Segmentation fault").
+std::string SignalText(int signal);
+
+// An environment variable's value; empty when it is not set.
+std::string EnvironmentValue(const char* name);
 
 }  // namespace moraine::platform

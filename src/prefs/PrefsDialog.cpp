@@ -91,8 +91,10 @@ void PrefsDialog::BuildPages(Preferences& prefs, Prompts& prompts, const PrefsPi
         new BookmarksPage(*prefs.bookmarks, prompts, pickers, m_stack), new LaterPage(m_stack) };
     m_pages[1] = { new ColorFontPage(prefs.appearance, pickers, m_stack), new StatusPage(prefs.StatusNumberAsKB, m_stack),
         new DirPage(prefs.listLayout, m_stack), nullptr };
-    m_pages[2] = { new PanelGeneralPage(prefs.buttonPanel, m_stack), new PanelLayoutPage(prefs.buttonPanel, m_stack),
-        new FunctionsPage(prefs.hotkeys, m_stack), new LaterPage(m_stack) };
+    m_pages[2] = { new PanelGeneralPage(prefs.buttonPanel, m_stack),
+        new PanelLayoutPage(prefs.buttonPanel, prefs.userFunctions, m_stack),
+        new FunctionsPage(prefs.hotkeys, prefs.userFunctions, m_stack),
+        new UserFunctionsPage(prefs.userFunctions, prefs.buttonPanel, prefs.toolsMenu, m_stack) };
     for (int g = 0; g < kGroupCount; ++g)
         for (int t = 0; t < kTabCount; ++t)
             if (PrefsPage* page = m_pages[g][t]) {

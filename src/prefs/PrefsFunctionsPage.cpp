@@ -3,6 +3,9 @@
 #include "prefs/HotKeyEdit.h"
 #include "prefs/PrefsPages.h"
 #include "settings/HotkeySettings.h"
+#include "settings/UserFunctions.h"
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -12,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace moraine {
@@ -30,16 +34,14 @@ QCheckBox* Box(const char* text, const char* name, int value, QWidget* parent)
 
 } // namespace
 
-FunctionsPage::FunctionsPage(HotkeySettings& hotkeys, QWidget* parent)
+FunctionsPage::FunctionsPage(HotkeySettings& hotkeys, UserFunctionList& user, QWidget* parent)
     : PrefsPage(parent)
     , m_hotkeys(hotkeys)
+    , m_user(user)
 {
     m_functions = new QListWidget(this);
     m_functions->setObjectName(QStringLiteral("Functions"));
-    for (int id = kFirstFunctionId; id <= kLastFunctionId; ++id) {
-        const std::string_view name = InternalFunctionName(id);
-        m_functions->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    }
+    FillFunctions();
     m_label = new QLineEdit(this);
     m_label->setObjectName(QStringLiteral("Label"));
     m_label->setMaxLength(static_cast<int>(kHotkeyLabelLength));
@@ -89,8 +91,44 @@ FunctionsPage::FunctionsPage(HotkeySettings& hotkeys, QWidget* parent)
     m_functions->setCurrentRow(0);
 }
 
+void FunctionsPage::FillFunctions()
+{
+    const QSignalBlocker quiet(m_functions);
+    m_functions->clear();
+    for (int id = kFirstFunctionId; id <= kLastFunctionId; ++id) {
+        const std::string_view name = InternalFunctionName(id);
+        m_functions->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    }
+    for (const UserFunction& f : m_user.functions)
+        m_functions->addItem(QString::fromStdString(FunctionLabel(f.id, m_user)));
+}
+
+void FunctionsPage::showEvent(QShowEvent* event)
+{
+    // The User Functions page may have added, removed or renamed some meanwhile.
+    StoreShown();
+    if (m_shown == kDeleteIndex)
+        StoreConfirmations(); // shown again from the settings below
+    int row = m_shown < InternalFunctionCount ? m_shown : 0;
+    for (std::size_t i = 0; m_shownUser != 0 && i < m_user.functions.size(); ++i)
+        if (m_user.functions[i].id == m_shownUser)
+            row = InternalFunctionCount + static_cast<int>(i);
+    FillFunctions();
+    m_shown = -1;
+    m_shownUser = 0;
+    ShowFunction(std::max(row, 0));
+    PrefsPage::showEvent(event);
+}
+
 void FunctionsPage::StoreShown()
 {
+    if (m_shownUser != 0) {
+        if (UserFunction* f = m_user.Find(m_shownUser)) {
+            f->virtualKey = m_hotKey->VirtualKey();
+            f->modifiers = m_hotKey->Modifiers();
+        }
+        return;
+    }
     if (m_shown < 0)
         return;
     m_hotkeys.SetKey(m_shown, m_hotKey->VirtualKey(), m_hotKey->Modifiers());
@@ -107,10 +145,13 @@ void FunctionsPage::StoreConfirmations()
 
 void FunctionsPage::ShowFunction(int index)
 {
+    const int userIndex = index - InternalFunctionCount;
+    const bool user = userIndex >= 0 && userIndex < static_cast<int>(m_user.functions.size());
     const HotkeyEntry* entry = m_hotkeys.Entry(index);
-    if (!entry || index == m_shown)
+    if ((!entry && !user) || index == m_shown)
         return;
     StoreShown();
+    m_shownUser = 0;
     if (m_shown == kDeleteIndex) {
         StoreConfirmations();
         for (QCheckBox* box : m_confirm) {
@@ -121,6 +162,18 @@ void FunctionsPage::ShowFunction(int index)
     m_shown = index;
     if (m_functions->currentRow() != index)
         m_functions->setCurrentRow(index);
+    if (user) {
+        // A user function's name is its own page's; its hotkey is set here like any other.
+        const UserFunction& f = m_user.functions[static_cast<std::size_t>(userIndex)];
+        m_shownUser = f.id;
+        m_hotKey->SetHotKey(f.virtualKey, f.modifiers);
+        m_label->setText(QString::fromStdString(f.name));
+        m_label->setEnabled(false);
+        m_label->setToolTip(QStringLiteral("Named on the User Functions page"));
+        return;
+    }
+    m_label->setEnabled(true);
+    m_label->setToolTip(QString());
     m_hotKey->SetHotKey(entry->virtualKey, entry->modifiers);
     m_label->setText(QString::fromStdString(entry->label));
     if (index == kDeleteIndex) {

@@ -7,6 +7,8 @@
 #include "prefs/PrefsPickers.h"
 #include "settings/Appearance.h"
 #include "settings/ButtonPanelLayout.h"
+#include "settings/ToolsMenuList.h"
+#include "settings/UserFunctions.h"
 
 #include <array>
 #include <memory>
@@ -208,10 +210,10 @@ private:
 };
 
 // "Panel layout": each button's function and drop-down list, edited live; Cancel restores the
-// layout as it was when the dialog opened.
+// layout as it was when the dialog opened. The user functions are offered after the internal ones.
 class PanelLayoutPage : public PrefsPage {
 public:
-    PanelLayoutPage(ButtonPanelLayout& layout, QWidget* parent);
+    PanelLayoutPage(ButtonPanelLayout& layout, const UserFunctionList& user, QWidget* parent);
     void Apply() override;
     void Cancel() override;
 
@@ -224,15 +226,18 @@ public:
     void RemoveEntry();
     void MoveEntry(int delta);
     QListWidget* Entries() const { return m_entries; }
+    QListWidget* FunctionList() const { return m_functions; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void FillPreview();
+    void FillFunctions();
     void Store();
 
     ButtonPanelLayout& m_layout;
+    const UserFunctionList& m_user;
     ButtonPanelLayout m_backup;
     int m_shown = 0;
     ButtonBar* m_preview;
@@ -241,21 +246,30 @@ private:
 };
 
 // "Functions": each internal function's label and hotkey (edited live, kept at Cancel), the four
-// key switches and the delete confirmations.
+// key switches and the delete confirmations; below the internal functions the user functions, whose
+// hotkeys are set here too (their names on their own page).
 class FunctionsPage : public PrefsPage {
 public:
-    FunctionsPage(HotkeySettings& hotkeys, QWidget* parent);
+    FunctionsPage(HotkeySettings& hotkeys, UserFunctionList& user, QWidget* parent);
     void Apply() override;
 
+    // Row `index` of the list: an internal function's position - 1, or 26 and on a user function.
     void ShowFunction(int index);
     HotKeyEdit* HotKey() const { return m_hotKey; }
+    QListWidget* FunctionList() const { return m_functions; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void FillFunctions();
     void StoreShown();
     void StoreConfirmations();
 
     HotkeySettings& m_hotkeys;
+    UserFunctionList& m_user;
     int m_shown = -1;
+    int m_shownUser = 0; // the id of the user function shown, 0 for an internal one
     QListWidget* m_functions;
     QLineEdit* m_label;
     HotKeyEdit* m_hotKey;
@@ -264,6 +278,45 @@ private:
     QCheckBox* m_f5;
     QCheckBox* m_slash;
     std::array<QCheckBox*, 4> m_confirm {};
+};
+
+// "User Functions": the user's own functions, edited live; Cancel restores the list as it was when
+// the dialog opened, OK takes the buttons and Tools entries of removed functions away and gives the
+// others their new names.
+class UserFunctionsPage : public PrefsPage {
+public:
+    UserFunctionsPage(UserFunctionList& user, ButtonPanelLayout& layout, ToolsMenuList& tools, QWidget* parent);
+    void Apply() override;
+    void Cancel() override;
+
+    // "New": a function named "New function" at the end of the list, shown; "Remove" the shown one.
+    void AddFunction();
+    void RemoveFunction();
+    void MoveFunction(int delta);
+    void ShowFunction(int row);
+    QListWidget* List() const { return m_list; }
+
+private:
+    void StoreShown();
+    void EnableFields();
+
+    UserFunctionList& m_user;
+    ButtonPanelLayout& m_layout;
+    ToolsMenuList& m_tools;
+    UserFunctionList m_backup;
+    int m_shown = -1;
+    bool m_filling = false;
+    QListWidget* m_list;
+    QLineEdit* m_name;
+    QLineEdit* m_program;
+    QLineEdit* m_arguments;
+    QButtonGroup* m_folder;
+    QButtonGroup* m_output;
+    QCheckBox* m_ask;
+    QCheckBox* m_reread;
+    QLineEdit* m_terminal;
+    QPushButton* m_remove;
+    QWidget* m_fields;
 };
 
 } // namespace moraine

@@ -129,9 +129,10 @@ void PanelGeneralPage::Resize()
 
 // --- Panel layout ------------------------------------------------------------------------------------
 
-PanelLayoutPage::PanelLayoutPage(ButtonPanelLayout& layout, QWidget* parent)
+PanelLayoutPage::PanelLayoutPage(ButtonPanelLayout& layout, const UserFunctionList& user, QWidget* parent)
     : PrefsPage(parent)
     , m_layout(layout)
+    , m_user(user)
     , m_backup(layout)
 {
     m_preview = new ButtonBar(
@@ -139,9 +140,7 @@ PanelLayoutPage::PanelLayoutPage(ButtonPanelLayout& layout, QWidget* parent)
     m_preview->setObjectName(QStringLiteral("Preview"));
     m_functions = new QListWidget(this);
     m_functions->setObjectName(QStringLiteral("Functions"));
-    for (int id = kFirstFunctionId; id <= kLastFunctionId; ++id)
-        m_functions->addItem(QString::fromUtf8(InternalFunctionName(id).data(),
-            static_cast<qsizetype>(InternalFunctionName(id).size())));
+    FillFunctions();
     m_functions->setCurrentRow(0);
     m_entries = new QListWidget(this);
     m_entries->setObjectName(QStringLiteral("Entries"));
@@ -174,8 +173,26 @@ PanelLayoutPage::PanelLayoutPage(ButtonPanelLayout& layout, QWidget* parent)
     ShowButton(0);
 }
 
+void PanelLayoutPage::FillFunctions()
+{
+    const int row = std::max(0, m_functions->currentRow());
+    m_functions->clear();
+    const auto add = [this](int id) {
+        auto* item = new QListWidgetItem(QString::fromStdString(FunctionLabel(id, m_user)));
+        item->setData(kIdRole, id);
+        m_functions->addItem(item);
+    };
+    for (int id = kFirstFunctionId; id <= kLastFunctionId; ++id)
+        add(id);
+    for (const UserFunction& f : m_user.functions)
+        add(f.id);
+    m_functions->setCurrentRow(std::min(row, m_functions->count() - 1));
+}
+
 void PanelLayoutPage::showEvent(QShowEvent* event)
 {
+    // The User Functions page may have changed the list meanwhile.
+    FillFunctions();
     // The "General" page may have changed the count and the columns meanwhile.
     FillPreview();
     ShowButton(std::min(m_shown, m_layout.Count() - 1));
@@ -199,8 +216,7 @@ void PanelLayoutPage::ShowButton(int index)
     m_entries->clear();
     const ButtonRecord& button = *m_layout.Button(index);
     auto append = [this](int id) {
-        const std::string_view name = InternalFunctionName(id);
-        auto* item = new QListWidgetItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        auto* item = new QListWidgetItem(QString::fromStdString(FunctionLabel(id, m_user)));
         item->setData(kIdRole, id);
         m_entries->addItem(item);
     };
@@ -212,11 +228,11 @@ void PanelLayoutPage::ShowButton(int index)
 
 void PanelLayoutPage::AddFunction(int row)
 {
-    if (row < 0 || row >= InternalFunctionCount)
+    const QListWidgetItem* function = m_functions->item(row);
+    if (!function)
         return;
-    const int id = kFirstFunctionId + row;
-    const std::string_view name = InternalFunctionName(id);
-    auto* item = new QListWidgetItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    const int id = function->data(kIdRole).toInt();
+    auto* item = new QListWidgetItem(function->text());
     item->setData(kIdRole, id);
     m_entries->addItem(item);
     Store();
@@ -249,11 +265,11 @@ void PanelLayoutPage::Store()
         m_layout.SetDropList(m_shown, {});
     } else {
         const int action = m_entries->item(0)->data(kIdRole).toInt();
-        m_layout.SetButton(m_shown, InternalFunctionName(action), action);
+        m_layout.SetButton(m_shown, FunctionLabel(action, m_user), action);
         std::vector<DropEntry> drops;
         for (int i = 1; i < m_entries->count(); ++i) {
             const int id = m_entries->item(i)->data(kIdRole).toInt();
-            drops.push_back({ std::string(InternalFunctionName(id)), id });
+            drops.push_back({ FunctionLabel(id, m_user), id });
         }
         m_layout.SetDropList(m_shown, std::move(drops));
     }

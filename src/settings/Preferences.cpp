@@ -81,9 +81,9 @@ int Bounded(int value, int low, int high, int fallback)
 }
 
 // A command id the program knows, or 0 (an empty button or a separator).
-int KnownFunction(int id)
+int KnownFunction(int id, const UserFunctionList& user)
 {
-    return InternalFunctionName(id).empty() ? 0 : id;
+    return KnownCommand(id, user) ? id : 0;
 }
 
 constexpr int kMinFontSize = 10; // tenths of a point
@@ -148,6 +148,7 @@ void Preferences::LoadPreferences()
     LoadGradients();
     LoadColors();
     LoadFonts();
+    userFunctions.Load(m_profile);
     if (MultiWindowMode == 0)
         LoadButtonPanel();
     LoadBookmarks();
@@ -277,8 +278,8 @@ void Preferences::LoadButtonPanel()
         int fallback = i < static_cast<int>(defaultButtonActions.size())
             ? defaultButtonActions[static_cast<size_t>(i)]
             : 0;
-        int action = KnownFunction(m_profile.ReadInt(s, Numbered("%02d_Action", i), fallback));
-        buttonPanel.SetButton(i, InternalFunctionName(action), action);
+        int action = KnownFunction(m_profile.ReadInt(s, Numbered("%02d_Action", i), fallback), userFunctions);
+        buttonPanel.SetButton(i, FunctionLabel(action, userFunctions), action);
         int dropCount = m_profile.ReadInt(s, Numbered("%02d_DropCount", i), -1);
         std::vector<DropEntry> drops;
         if (dropCount > 0) {
@@ -286,7 +287,7 @@ void Preferences::LoadButtonPanel()
             int n = std::min(dropCount, static_cast<int>(kMaxDropEntries));
             for (int j = 0; j < n; ++j) {
                 int id = m_profile.ReadInt(s, Numbered("%02d_Drop_%02d_Id", i, j), 1);
-                drops.push_back({ std::string(InternalFunctionName(id)), id });
+                drops.push_back({ FunctionLabel(id, userFunctions), id });
             }
         } else if (dropCount == -1) {
             drops = BuiltInDropList(i);
@@ -317,7 +318,8 @@ void Preferences::LoadToolsMenu()
     toolsMenu.commands.clear();
     for (int i = 0; i < toolsMenu.Count; ++i)
         toolsMenu.commands.push_back(
-            KnownFunction(m_profile.ReadInt("ToolsMenu", Numbered("%02d_Command", i), i < 8 ? defaults[i] : 0)));
+            KnownFunction(m_profile.ReadInt("ToolsMenu", Numbered("%02d_Command", i), i < 8 ? defaults[i] : 0),
+                userFunctions));
 }
 
 void Preferences::FillConnectDefaults()
@@ -340,6 +342,7 @@ void Preferences::SavePreferences()
     {
         platform::Store::Batch batch(m_profile.Store());
         SaveFunctions();
+        userFunctions.Save(m_profile);
         SaveFtp();
         SaveCache();
         SaveMiscHotkeys();

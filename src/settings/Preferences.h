@@ -17,6 +17,7 @@
 #include "settings/ListLayoutSettings.h"
 #include "settings/Profile.h"
 #include "settings/ToolsMenuList.h"
+#include "settings/UserFunctions.h"
 
 #include <array>
 #include <chrono>
@@ -54,6 +55,7 @@ public:
     ButtonPanelLayout buttonPanel;
     FTPSettings ftp;
     HotkeySettings hotkeys;
+    UserFunctionList userFunctions; // "UserFunctions": read before the panel and the tools that name them
     std::unique_ptr<BookmarkNode> bookmarks; // the root, a folder named "Bookmarks" at first
     int StatusNumberAsKB = 1; // "Status Layout" "NumberAsKB"
     Appearance appearance;

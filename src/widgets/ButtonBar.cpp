@@ -3,7 +3,7 @@
 #include "widgets/ButtonBar.h"
 
 #include "widgets/FunctionIcons.h"
-#include "settings/InternalFunctions.h"
+#include "settings/UserFunctions.h"
 #include "lister/Edges.h"
 
 #include <QApplication>
@@ -636,7 +636,7 @@ void ButtonBar::OpenDropDown(int index)
     const Button& button = m_buttons[static_cast<size_t>(index)];
     auto menu = std::make_shared<Menu>();
     for (const DropEntry& entry : button.drops) {
-        const bool grayed = !FunctionHasOperation(entry.id)
+        const bool grayed = !CommandRuns(entry.id)
             || std::find(m_grayedCommands.begin(), m_grayedCommands.end(), entry.id) != m_grayedCommands.end();
         menu->AppendItem(entry.label, entry.id).grayed = grayed;
     }

@@ -4,7 +4,7 @@
 #include "core/Trace.h"
 #include "widgets/ButtonBar.h"
 #include "widgets/FunctionIcons.h"
-#include "settings/InternalFunctions.h"
+#include "settings/UserFunctions.h"
 
 namespace moraine {
 
@@ -22,7 +22,7 @@ void SetupButtons(ButtonBar& panel, const ButtonPanelLayout& layout)
         const QPixmap grey = LoadIconResource(GreyIconId(record->action));
         const QPixmap colour = LoadIconResource(ColourIconId(record->action));
         panel.SetButton(i, record->label, record->action, 0, grey, colour);
-        if (record->action != 0 && !FunctionHasOperation(record->action))
+        if (record->action != 0 && !CommandRuns(record->action))
             panel.SetEnabled(i, false);
         if (!record->drops.empty())
             panel.SetDropList(i, record->drops);

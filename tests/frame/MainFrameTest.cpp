@@ -131,10 +131,13 @@ TEST_F(MainFrame, AFirstStartShowsTheStandardLayout)
     EXPECT_FALSE(menu.Find(ID_MODULAR)->checked);
     EXPECT_FALSE(menu.Find(ID_SAVE_DIVIDER)->disabled);
     const Menu& tools = *PopupAt(menu, kToolsPopup);
-    ASSERT_EQ(tools.Count(), 8u);
+    // The stored eight, then a separator and the user functions a first start offers.
+    ASSERT_EQ(tools.Count(), 8u + 1u + 3u);
     EXPECT_EQ(tools.Item(0).text, "FolderSize");
     EXPECT_TRUE(tools.Item(3).separator);
     EXPECT_EQ(tools.Item(7).text, "Container");
+    EXPECT_TRUE(tools.Item(8).separator);
+    EXPECT_EQ(tools.Item(9).text, "Terminal here");
 }
 
 TEST_F(MainFrame, TheModularLayoutFromAnEmptyStoreAndBackIsStoredAtTheEnd)

@@ -50,6 +50,7 @@ public:
     }
     std::string CurrentPath() const override { return m_path; }
     bool ShowsTree() const override { return m_tree; }
+    bool OffersUserFunctions() const override { return offersUserFunctions; }
     void ToggleTree() override { m_tree = !m_tree; }
     bool IsActive() const override { return m_active; }
     void Activate() override
@@ -95,6 +96,7 @@ public:
     std::u32string typed;
     int rows = 10;
     int aborts = 0;
+    bool offersUserFunctions = true;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override

@@ -106,7 +106,7 @@ TEST_F(Prefs, EachGroupShowsItsTabsAndItsFirstPage)
     const Row rows[] = {
         { 0, { "FTP", "Cache", "Bookmarks", "Bookmarks Bar" }, 3 },
         { 1, { "Color/Font", "Statusline", "Dirwindows" }, -1 },
-        { 2, { "General", "Panel layout", "Functions", "User Functions" }, 3 },
+        { 2, { "General", "Panel layout", "Functions", "User Functions" }, -1 },
     };
     PrefsDialog& d = Open();
     EXPECT_EQ(d.windowTitle(), "Settings for Moraine 98");
@@ -435,7 +435,8 @@ TEST_F(Prefs, FunctionsPageStoresHotkeysAndLabelsAtOnceAndDeleteConfirmationsWhi
     d.SelectTab(2);
     auto* page = static_cast<FunctionsPage*>(d.Page(2, 2));
     QListWidget* list = Find<QListWidget>(2, 2, "Functions");
-    ASSERT_EQ(list->count(), 26);
+    // The internal functions, then the user functions (a first start's examples).
+    ASSERT_EQ(list->count(), 26 + static_cast<int>(prefs->userFunctions.functions.size()));
     QTest::keyClick(page->HotKey(), Qt::Key_K);
     Type(Find<QLineEdit>(2, 2, "Label"), "Everything at once, please");
     std::array<QCheckBox*, 4> confirm = { Find<QCheckBox>(2, 2, "SingleFile"), Find<QCheckBox>(2, 2, "SingleFolder"),
@@ -555,3 +556,81 @@ TEST_F(Prefs, CustomColorsWriteOnlyWhatChangedAndWhiteDeletes)
     second.done(QDialog::Rejected);
     EXPECT_EQ(profile.ReadInt("Custom Colors", "6", -1), -1);
 }
+
+namespace {
+
+// A function made on the User Functions page is offered at once by the Panel layout and Functions
+// pages; OK keeps it with its button and hotkey and takes a removed function's button away.
+TEST_F(Prefs, AUserFunctionMadeOnItsPageGoesOnAButtonAndAHotkey)
+{
+    PrefsDialog& d = Open();
+    d.SelectGroup(2);
+    d.SelectTab(3);
+    auto* page = static_cast<UserFunctionsPage*>(d.Page(2, 3));
+    const int examples = page->List()->count();
+    ASSERT_EQ(examples, 3);
+    QTest::mouseClick(Find<QPushButton>(2, 3, "New"), Qt::LeftButton);
+    ASSERT_EQ(page->List()->count(), examples + 1);
+    Type(Find<QLineEdit>(2, 3, "Name"), "Checksum");
+    Type(Find<QLineEdit>(2, 3, "Program"), "md5sum");
+    Type(Find<QLineEdit>(2, 3, "Arguments"), "-- %n");
+    Click(Find<QRadioButton>(2, 3, "InDestination"));
+    Click(Find<QCheckBox>(2, 3, "Reread"));
+    EXPECT_EQ(page->List()->item(examples)->text(), "Checksum");
+    const UserFunction made = prefs->userFunctions.functions.back();
+    EXPECT_EQ(made.program, "md5sum");
+    EXPECT_EQ(made.arguments, "-- %n");
+    EXPECT_EQ(made.folder, RunFolder::Destination);
+    EXPECT_TRUE(made.rereadListers);
+    // Terminal output has no end to re-read at.
+    Click(Find<QRadioButton>(2, 3, "InTerminal"));
+    EXPECT_FALSE(Find<QCheckBox>(2, 3, "Reread")->isEnabled());
+    Click(Find<QRadioButton>(2, 3, "IntoLog"));
+
+    // On button 5 of the panel, beside the internal functions.
+    d.SelectTab(1);
+    auto* layout = static_cast<PanelLayoutPage*>(d.Page(2, 1));
+    layout->ShowButton(5);
+    ASSERT_EQ(layout->FunctionList()->count(), 26 + examples + 1);
+    EXPECT_EQ(layout->FunctionList()->item(26 + examples)->text(), "Checksum");
+    layout->AddFunction(26 + examples);
+    // And a hotkey on the Functions page.
+    d.SelectTab(2);
+    auto* functions = static_cast<FunctionsPage*>(d.Page(2, 2));
+    functions->ShowFunction(26 + examples);
+    EXPECT_FALSE(Find<QLineEdit>(2, 2, "Label")->isEnabled());
+    QTest::keyClick(functions->HotKey(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    // The first example is removed; it sat in button 5's list too.
+    const int removed = prefs->userFunctions.functions.front().id;
+    layout->AddFunction(26);
+    d.SelectTab(3);
+    page->ShowFunction(0);
+    QTest::mouseClick(Find<QPushButton>(2, 3, "Remove"), Qt::LeftButton);
+    d.accept();
+
+    const UserFunction* kept = prefs->userFunctions.Find(made.id);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->virtualKey, 'M');
+    EXPECT_EQ(kept->modifiers, platform::HOTKEYF_CONTROL | platform::HOTKEYF_SHIFT);
+    EXPECT_EQ(prefs->userFunctions.Find(removed), nullptr);
+    const ButtonRecord& button = *prefs->buttonPanel.Button(5);
+    EXPECT_EQ(button.action, made.id);
+    EXPECT_EQ(button.label, "Checksum");
+    EXPECT_TRUE(button.drops.empty()); // the removed function's entry went
+}
+
+TEST_F(Prefs, CancelPutsTheUserFunctionsBack)
+{
+    const UserFunctionList before = prefs->userFunctions;
+    PrefsDialog& d = Open();
+    d.SelectGroup(2);
+    d.SelectTab(3);
+    QTest::mouseClick(Find<QPushButton>(2, 3, "New"), Qt::LeftButton);
+    Type(Find<QLineEdit>(2, 3, "Name"), "Gone again");
+    static_cast<UserFunctionsPage*>(d.Page(2, 3))->ShowFunction(0);
+    QTest::mouseClick(Find<QPushButton>(2, 3, "Remove"), Qt::LeftButton);
+    d.reject();
+    EXPECT_EQ(prefs->userFunctions, before);
+}
+
+} // namespace
