@@ -21,8 +21,8 @@ namespace moraine {
 namespace {
 
 constexpr const char* kPlaceholderHelp
-    = "%s the selected entries (full paths, one argument each; the cursor row when none is selected),\n"
-      "%n their names, %S the destination's selected entries, %d the source folder,\n"
+    = "%s the selected entries (full paths, one argument each; the cursor row when none is selected), "
+      "%n their names, %S the destination's selected entries, %d the source folder, "
       "%D the destination folder, %a the arguments asked for, %% a %. Quotes group blanks; no shell runs.";
 
 QString Text(const std::string& text)
