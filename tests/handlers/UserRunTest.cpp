@@ -253,8 +253,9 @@ TEST_F(UserRunJob, EscapeEndsTheWholeProcessGroup)
     // Gone, or a zombie waiting for whoever adopted it: no longer running either way.
     std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
     std::string pid, comm, state;
-    if (stat >> pid >> comm >> state)
+    if (stat >> pid >> comm >> state) {
         EXPECT_EQ(state, "Z");
+    }
 }
 
 TEST_F(UserRunJob, RereadsBothListersWhenItEnds)
