@@ -552,10 +552,12 @@ void DirHandler::Delete()
     // The list stays as it is (not in its loading state) while Delete runs: a question about an
     // item is asked with the item in sight, and each deleted row leaves it as it goes.
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Deleting: ");
-    // Each item goes into the Trash whole: one step, no walk.
+    // Each item goes into the Trash whole: one step, no walk; the list knows the files' sizes.
     OverallProgress overall(ListerWindow());
+    for (const Picked& entry : picked)
+        overall.Add(entry.folder ? 0 : entry.size);
+    overall.Start();
     const std::vector<std::string> sources = SourcesOf(picked);
-    Tally(overall, sources, [](const std::string&) { return false; }, abort);
     SelectionDeleter deleter(sources, abort, ListerWindow(), [&](const std::vector<Told>& batch) {
         OnListerThread([&] {
             for (const Told& t : batch) {

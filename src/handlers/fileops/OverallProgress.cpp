@@ -95,6 +95,13 @@ void OverallProgress::Add(const std::string& path, bool deep, const std::atomic<
     m_total.bytes += share.bytes;
 }
 
+void OverallProgress::Add(std::uint64_t bytes)
+{
+    m_items.push_back({ 1, bytes });
+    m_total.files += 1;
+    m_total.bytes += bytes;
+}
+
 void OverallProgress::Start()
 {
     m_start = Clock::now();

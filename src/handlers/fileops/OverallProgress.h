@@ -49,6 +49,8 @@ public:
     // bytes (at least one file per item, so an empty folder counts); otherwise one file of the
     // item's own size. Stops early once `abort` is set.
     void Add(const std::string& path, bool deep, const std::atomic<int>& abort);
+    // Tallies one item of one file whose size the caller knows already (a listed row).
+    void Add(std::uint64_t bytes);
     // Starts the clock and shows the first figures.
     void Start();
 
