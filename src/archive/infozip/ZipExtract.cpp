@@ -382,7 +382,8 @@ ExtractResult ExtractAndPlace(const ExtractRequest& request, const ExtractCallba
         placing.askReplace = callbacks.askReplace;
     placing.aborted = callbacks.aborted;
     placing.added = callbacks.added;
-    result.placement = PlaceStaged(staging.Path(), request.destination, placing);
+    result.placement = PlaceStaged(platform::WithTrailingSlash(staging.Path()) + request.within, request.destination,
+                                   placing);
     result.aborted = result.placement.aborted;
     TRACE("ExtractAndPlace() done");
     return result;

@@ -18,6 +18,9 @@ struct ExtractRequest {
     std::vector<std::string> members;   // names as the listing shows them; empty: every member
     bool neverOverwrite = false;        // existing files are kept without asking, and named as kept
     std::size_t argumentLimit = 0;      // bytes of member arguments per run; 0: the system's
+    // ExtractAndPlace: the folder inside the archive ("docs/sub/") the members are taken from; its
+    // entries are put into the destination by their names in it, without the folder's path.
+    std::string within;
 };
 
 struct ExtractCallbacks {

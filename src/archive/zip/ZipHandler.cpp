@@ -3,10 +3,12 @@
 
 #include "archive/infozip/ZipExtract.h"
 #include "archive/zip/ZipListing.h"
+#include "archive/zip/ZipTree.h"
 #include "core/IconCache.h"
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "handlers/fileops/ErrorPrompt.h"
+#include "handlers/fileops/FileOps.h"
 #include "handlers/HandlerJob.h"
 #include "archive/infozip/InfoZip.h"
 #include "handlers/ListControl.h"
@@ -46,22 +48,19 @@ std::string Joined(const std::vector<std::string>& lines)
     return out;
 }
 
-// Absolute names and names that climb out with ".." are never extracted for opening.
-bool StaysInside(const std::string& name)
+bool IsArchiveFile(const std::string& path)
 {
-    if (name.empty() || name.front() == '/')
-        return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find('/', start), name.size());
-        if (end - start == 2 && name.compare(start, 2, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return infozip::IsZipName(path) && platform::IsReadableFile(path);
 }
 
 // A member's icon by its name alone, once per extension: members are not files to ask about.
+// The stored name of the row `name` of `folder` ("" the top): the folder's path and the name, a
+// sub-folder's with "/". The names that the tree cannot place are at the top, whole.
+std::string MemberOf(const std::string& folder, const std::string& name, bool isFolder)
+{
+    return folder + name + (isFolder ? "/" : "");
+}
+
 IconHandle MemberIconOf(ListControl& list, const std::string& name, bool folder)
 {
     if (folder)
@@ -121,7 +120,18 @@ bool ZipHandler::Offers(int code) const
 
 int ZipHandler::CanHandle(const std::string& path)
 {
-    return infozip::IsZipName(path) && platform::IsReadableFile(path);
+    return SplitZipLocation(path, IsArchiveFile) ? 1 : 0;
+}
+
+ZipLocation ZipHandler::Location() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_location;
+}
+
+std::string ZipHandler::ArchivePath() const
+{
+    return Location().archive;
 }
 
 // --- Listing -----------------------------------------------------------------------------------------
@@ -134,7 +144,13 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
         if (std::optional<std::string> real = platform::RealPath(path))
             path = *real;
     }
+    ZipLocation location = SplitZipLocation(path, IsArchiveFile).value_or(ZipLocation{path, {}});
+    path = ZipLocationPath(location);
     StorePath(path);
+    {
+        std::lock_guard lock(m_mutex);
+        m_location = location;
+    }
     if (!List())
         return;
 
@@ -145,8 +161,8 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
     std::string failure;
     if (launch.program.empty()) {
         failure = infozip::StartFailure(infozip::kUnzip, error);
-    } else if (!infozip::PassArchive(child, path, archive, &error)) {
-        failure = std::string(infozip::kErrorStarting) + "\n\n" + path + ": " + error.text;
+    } else if (!infozip::PassArchive(child, location.archive, archive, &error)) {
+        failure = std::string(infozip::kErrorStarting) + "\n\n" + location.archive + ": " + error.text;
     } else {
         launch.arguments = {"-vqq", archive};
         if (!child.Start(launch, &error))
@@ -161,20 +177,34 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
     }
     SetStatusText("Reading archive", {});
     const platform::ExitStatus status = child.Wait();
-    const std::string errors = infozip::ToolLines(child.Errors(), archive, path);
+    const std::string errors = infozip::ToolLines(child.Errors(), archive, location.archive);
     const int code = status.Exited() ? status.code : 128 + status.signal;
     if (code >= 2) {
         // unzip's own lines say what is wrong with the archive.
-        std::string lines = errors + infozip::ToolLines(child.Output(), archive, path);
+        std::string lines = errors + infozip::ToolLines(child.Output(), archive, location.archive);
         ReportMessage(ErrorCodeText(infozip::kUnzip, code, lines), MB_OK | MB_ICONSTOP);
         SetBusy(0);
         Send(ListerWindow(), UM_GOBACK);
         return;
     }
     ZipListing listing = ParseZipListing(child.Output());
-    MarkStoredAsShown(path, listing);
+    MarkStoredAsShown(location.archive, listing);
     for (std::size_t i = 0; i < listing.skipped.size() && i < kTracedSkips; ++i)
         TRACE("Listing line skipped: " + listing.skipped[i]);
+    const std::vector<ZipTreeRow> rows = ZipFolderRows(listing.entries, location.folder);
+    if (!location.folder.empty() && rows.empty()
+        && std::none_of(listing.entries.begin(), listing.entries.end(),
+                        [&](const ZipEntry& e) { return e.name == location.folder; })) {
+        ReportMessage("The archive " + location.archive + " has no folder " + location.folder + ".",
+                      MB_OK | MB_ICONSTOP);
+        SetBusy(0);
+        Send(ListerWindow(), UM_GOBACK);
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries = std::move(listing.entries);
+    }
 
     if (reread)
         Send(List(), UM_SAVEVIEW);
@@ -192,15 +222,18 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
         const std::uint64_t zero = 0;
         table.AddRow(RowFlag::ParentRow, -1, {{"Name", ".."}, {"Size", &zero}, {"CSize", &zero}, {"Ratio", ""}});
         table.BeginBulkFill();
-        for (const ZipEntry& entry : listing.entries) {
-            const bool folder = entry.IsFolder();
-            const IconHandle icon = MemberIcon(entry.name, folder);
-            std::uint16_t flags = folder ? 0 : RowFlag::HasSize;
-            if (entry.escaped)
+        for (const ZipTreeRow& row : rows) {
+            const IconHandle icon = MemberIcon(row.name, row.folder);
+            std::uint16_t flags = row.folder ? RowFlag::Folder : RowFlag::HasSize;
+            if (row.escaped)
                 flags |= ZipRowFlag::Escaped;
-            table.AddRow(flags, -1,
-                         {{"Icon", CellValue::Handle(icon)}, {"Name", entry.name}, {"Size", &entry.size},
-                          {"CSize", &entry.compressed}, {"Ratio", entry.ratio}});
+            if (row.folder) {
+                table.AddRow(flags, -1, {{"Icon", CellValue::Handle(icon)}, {"Name", row.name}, {"Ratio", ""}});
+            } else {
+                table.AddRow(flags, -1,
+                             {{"Icon", CellValue::Handle(icon)}, {"Name", row.name}, {"Size", &row.size},
+                              {"CSize", &row.compressed}, {"Ratio", row.ratio}});
+            }
         }
         table.EndBulkFill();
     }
@@ -212,7 +245,7 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
         Send(List(), UM_RESTOREVIEW);
     Post(ListerWindow(), UM_RECOUNT);
     SetPath(path);
-    SetStatusText(std::string(platform::LastComponent(path)), {});
+    SetStatusText(std::string(platform::LastComponent(location.archive)), {});
     TRACE("ZipHandler::Refresh() done");
     if (code == 1) {
         // A warning (extra bytes before the archive, say): the members are listed all the same.
@@ -222,15 +255,10 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
 
 std::vector<std::string> ZipHandler::MemberNames() const
 {
+    std::lock_guard lock(m_mutex);
     std::vector<std::string> names;
-    if (!List())
-        return names;
-    const ItemTable& table = List()->Table();
-    auto hold = table.Hold();
-    for (int i = 0; i < table.RowCount(); ++i) {
-        if (!(table.GetFlags(i) & RowFlag::Parent))
-            names.emplace_back(table.GetText(i, "Name"));
-    }
+    for (const ZipEntry& entry : m_entries)
+        names.push_back(entry.name);
     return names;
 }
 
@@ -243,10 +271,15 @@ void ZipHandler::OpenItem(int row)
     std::uint16_t flags = 0;
     if (!NameAndFlags(row, name, flags))
         return;
+    const std::string member = MemberOf(Location().folder, name, (flags & RowFlag::Folder) != 0);
     if (flags & RowFlag::Parent)
         LeaveArchive();
+    else if (flags & RowFlag::Folder)
+        // The folder inside the archive, as a location of its own (the lister takes the request up
+        // once this job has ended).
+        RequestGotoPath(ListerWindow(), ZipLocationPath({ArchivePath(), member}), 0);
     else
-        OpenMember(name, flags);
+        OpenMember(member, flags);
 }
 
 void ZipHandler::GoParent()
@@ -258,8 +291,13 @@ void ZipHandler::GoParent()
 
 void ZipHandler::LeaveArchive()
 {
-    // The lister takes the request up once this job has ended.
-    RequestGotoPath(ListerWindow(), platform::ParentPath(CurrentPath()), 0);
+    // One folder up inside the archive; from its top, the archive's own folder. The lister takes
+    // the request up once this job has ended.
+    const ZipLocation location = Location();
+    if (const std::optional<ZipLocation> parent = ZipParent(location))
+        RequestGotoPath(ListerWindow(), ZipLocationPath(*parent), 0);
+    else
+        RequestGotoPath(ListerWindow(), platform::ParentPath(location.archive), 0);
 }
 
 void ZipHandler::OpenMember(const std::string& name, std::uint16_t flags)
@@ -284,7 +322,7 @@ void ZipHandler::OpenMember(const std::string& name, std::uint16_t flags)
         return;
     }
     ExtractRequest request;
-    request.archive = CurrentPath();
+    request.archive = ArchivePath();
     request.destination = folder;
     request.members = {name};
     request.neverOverwrite = true;
@@ -316,25 +354,37 @@ void ZipHandler::OpenMember(const std::string& name, std::uint16_t flags)
 ZipHandler::Selection ZipHandler::SelectedMembers() const
 {
     Selection selection;
+    const ZipLocation location = Location();
+    std::vector<ZipEntry> entries;
+    {
+        std::lock_guard lock(m_mutex);
+        entries = m_entries;
+    }
     const ItemTable& table = List()->Table();
     auto hold = table.Hold();
-    int members = 0;
+    int rows = 0;
     for (int i = 0; i < table.RowCount(); ++i) {
         const std::uint16_t flags = table.GetFlags(i);
         if (flags & RowFlag::Parent)
             continue;
-        ++members;
+        ++rows;
         if (!table.IsSelected(i))
             continue;
-        const std::string name = table.GetText(i, "Name");
+        ZipTreeRow row;
+        row.name = table.GetText(i, "Name");
+        row.folder = (flags & RowFlag::Folder) != 0;
+        row.member = MemberOf(location.folder, row.name, row.folder);
         if (flags & ZipRowFlag::Escaped) {
-            selection.refused.push_back(name);
-        } else {
-            selection.members.push_back(name);
-            selection.rows.push_back(i);
+            selection.refused.push_back(row.member);
+            continue;
         }
+        // A folder goes whole: its own entry and every member below it.
+        for (std::string& member : MembersOf(entries, row))
+            selection.members.push_back(std::move(member));
+        selection.rows.push_back(i);
+        selection.names.push_back(row.name);
     }
-    selection.everything = members > 0 && static_cast<int>(selection.members.size()) == members;
+    selection.everything = location.folder.empty() && rows > 0 && static_cast<int>(selection.rows.size()) == rows;
     return selection;
 }
 
@@ -352,6 +402,7 @@ void ZipHandler::Copy(Lister* otherLister)
     otherLister = target.lister;
     const std::string destination = platform::WithTrailingSlash(target.path);
     AbortEvent().TryConsume();
+    const ZipLocation location = Location();
     Selection selection = SelectedMembers();
     const int count = static_cast<int>(selection.members.size() + selection.refused.size());
     static const std::string title;
@@ -365,8 +416,10 @@ void ZipHandler::Copy(Lister* otherLister)
     ExtractResult result;
     if (!selection.members.empty()) {
         ExtractRequest request;
-        request.archive = CurrentPath();
+        request.archive = ArchivePath();
         request.destination = destination;
+        // From a folder inside the archive, its entries land by the names shown there.
+        request.within = location.folder;
         if (!selection.everything)
             request.members = selection.members;
         bool aborted = false;
@@ -420,7 +473,7 @@ int ZipHandler::MoveIn(const std::vector<std::string>& paths, std::span<const st
 int ZipHandler::Add(const std::vector<std::string>& paths, bool move)
 {
     TRACE(move ? "ZipHandler::MoveIn()" : "ZipHandler::CopyIn()");
-    const std::string archive = CurrentPath();
+    const std::string archive = ArchivePath();
     static const std::string title = "Adding: ";
     Send(ListerWindow(), UM_PROGRESS_BEGIN, static_cast<WPARAM>(paths.size()), TextArg(title));
 
@@ -483,7 +536,7 @@ int ZipHandler::Add(const std::vector<std::string>& paths, bool move)
     // The archive has grown: listers showing its folder show its new size.
     if (List())
         List()->BroadcastAdd(std::string(platform::LastComponent(archive)), platform::ParentPath(archive));
-    Refresh(archive, 1);
+    Refresh(CurrentPath(), 1);
     return 1;
 }
 

@@ -9,7 +9,12 @@
 // Questions go to the user through core/Report.h.
 #pragma once
 
+#include "archive/infozip/ZipExtract.h"
+#include "archive/zip/ZipListing.h"
+#include "archive/zip/ZipTree.h"
 #include "handlers/BaseHandler.h"
+
+#include <mutex>
 
 #include <cstdint>
 #include <string>
@@ -58,7 +63,8 @@ private:
     struct Selection {
         std::vector<std::string> members;   // to extract
         std::vector<std::string> refused;   // escaped names, never given to unzip
-        std::vector<int> rows;              // the rows of `members`
+        std::vector<int> rows;              // the selected rows given to unzip
+        std::vector<std::string> names;     // their names in the folder shown
         bool everything = false;            // every member is selected: no names are passed
     };
     Selection SelectedMembers() const;
@@ -66,7 +72,14 @@ private:
     void LeaveArchive();
     int Add(const std::vector<std::string>& paths, bool move);
 
+    // Where the lister is: the archive and the folder inside it; and what the last listing held.
+    ZipLocation Location() const;
+    std::string ArchivePath() const;
+
     std::string m_tempFolder;
+    mutable std::mutex m_mutex;  // guards the two below
+    ZipLocation m_location;
+    std::vector<ZipEntry> m_entries;
 };
 
 }  // namespace moraine

@@ -70,6 +70,11 @@ TEST_F(ZipHandlerTest, ListingShowsEveryMemberByItsStoredName)
     EXPECT_EQ(zip.list.Table().GetFlags(0), 0x45);
     std::set<std::string> expected(plain.begin(), plain.end());
     expected.insert({"ln", "ctl^A.txt", "big.bin"});
+    // "dir/" and "dir/sub.txt" are the folder "dir"; names that leave the archive's folder stay
+    // whole at the top.
+    expected.erase("dir/");
+    expected.erase("dir/sub.txt");
+    expected.insert("dir");
     EXPECT_EQ(std::set<std::string>(names.begin() + 1, names.end()), expected);
     EXPECT_EQ(names.size(), expected.size() + 1);
 
@@ -168,7 +173,7 @@ TEST_F(ZipHandlerTest, CopyExtractsTheLiteralMembersOnly)
     ASSERT_TRUE(WriteZip(Archive(), members));
     ShowDest();
     zip.Refresh(Archive());
-    zip.Select({"a[1].txt", "a?.txt", "a*.txt", "-x", "x\\y.txt", "dir/in.txt"});
+    zip.Select({"a[1].txt", "a?.txt", "a*.txt", "-x", "x\\y.txt", "dir"});
 
     zip.Copy(dest);
 
@@ -444,7 +449,7 @@ TEST_F(ZipHandlerTest, OpeningStaysInsideTheTempFolder)
     EXPECT_EQ(ReadFile(first), "edited");
     EXPECT_EQ(ReadFile(zip.Opened()[1]), "doc");
 
-    for (const char* hostile : {"../up.txt", "/abs.txt", "a/../../b.txt", "ln", "dir/"}) {
+    for (const char* hostile : {"../up.txt", "/abs.txt", "a/../../b.txt", "ln"}) {
         const std::size_t before = Messages().size();
         zip.Open(hostile);
         EXPECT_EQ(Messages().size(), before + 1) << hostile;
@@ -458,6 +463,90 @@ TEST_F(ZipHandlerTest, OpeningStaysInsideTheTempFolder)
 
     // The temp folder's cleanup takes the opened copies with their folders.
     EXPECT_TRUE(platform::EraseFilesAndFolder(tree.Path("temp/")));
+}
+
+// The listing is a tree of the members' paths: a folder shows what is right below it, whether or
+// not the archive stores an entry of the folder itself; a folder opens as a location of its own
+// ("<archive>/<folder>/"), ".." goes one folder up and from the top leaves the archive; a folder
+// that is not in the archive is said so and the lister goes back.
+TEST_F(ZipHandlerTest, FoldersInsideAnArchiveOpenAsFolders)
+{
+    ASSERT_TRUE(WriteZip(Archive(), {{"top.txt", "t"},
+                                     {"docs/", ""},
+                                     {"docs/a.txt", "a"},
+                                     {"docs/sub/b.txt", "b"},
+                                     {"implied/c.txt", "c"}}));
+    auto names = [&] {
+        const std::vector<std::string> shown = zip.Names();
+        return std::set<std::string>(shown.begin(), shown.end());
+    };
+    zip.Refresh(Archive());
+    EXPECT_EQ(names(), (std::set<std::string>{"..", "docs", "implied", "top.txt"}));
+    EXPECT_TRUE(zip.list.Table().GetFlags(zip.Row("implied")) & RowFlag::Folder);
+    EXPECT_FALSE(zip.list.Table().GetFlags(zip.Row("top.txt")) & RowFlag::Folder);
+
+    zip.Open("docs");
+    ASSERT_FALSE(GoneTo().empty());
+    EXPECT_EQ(GoneTo().back(), Archive() + "/docs/");
+    EXPECT_TRUE(zip.Opened().empty()) << "a folder is gone into, not extracted";
+    EXPECT_EQ(zip.Handler().CanHandle(Archive() + "/docs/sub/"), 1);
+    EXPECT_EQ(zip.Handler().CanHandle(Archive() + "/docs/../x/"), 0);
+
+    zip.Refresh(Archive() + "/docs/");
+    EXPECT_EQ(zip.Handler().CurrentPath(), Archive() + "/docs/");
+    EXPECT_EQ(names(), (std::set<std::string>{"..", "a.txt", "sub"}));
+    zip.Open("..");
+    EXPECT_EQ(GoneTo().back(), Archive());
+    zip.Refresh(Archive() + "/docs//sub");
+    EXPECT_EQ(zip.Handler().CurrentPath(), Archive() + "/docs/sub/");
+    EXPECT_EQ(names(), (std::set<std::string>{"..", "b.txt"}));
+    zip.Open("..");
+    EXPECT_EQ(GoneTo().back(), Archive() + "/docs/");
+    zip.Open("b.txt");
+    ASSERT_EQ(zip.Opened().size(), 1u);
+    EXPECT_EQ(ReadFile(zip.Opened()[0]), "b");
+    EXPECT_TRUE(Messages().empty()) << LastMessage();
+
+    zip.Refresh(Archive() + "/nothere/");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(LastMessage().find("nothere/"), std::string::npos) << LastMessage();
+    EXPECT_EQ(zip.Notes(UM_GOBACK).size(), 1u);
+}
+
+// Copy of a folder member extracts it whole; from inside a folder of the archive the entries land
+// by their names in that folder, not under its path, and an existing one is asked about.
+TEST_F(ZipHandlerTest, CopyOfAFolderMemberExtractsItWhole)
+{
+    ASSERT_TRUE(WriteZip(Archive(), {{"implied/c.txt", "c"},
+                                     {"implied/deeper/d.txt", "d"},
+                                     {"docs/a.txt", "new a"},
+                                     {"docs/sub/b.txt", "b"},
+                                     {"other.txt", "o"}}));
+    ShowDest();
+    zip.Refresh(Archive());
+    zip.Select({"implied"});
+    zip.Copy(dest);
+    EXPECT_EQ(TreeEntries(Dest()), (std::set<std::string>{"implied/", "implied/c.txt", "implied/deeper/",
+                                                           "implied/deeper/d.txt"}));
+    EXPECT_GE(dest.Row("implied"), 0);
+
+    tree.Make("dest/a.txt", "old a");
+    zip.Refresh(Archive() + "/docs/");
+    zip.Select({"sub", "a.txt"});
+    frame.prompts.AnswerErrorPrompt(kAnswerOk);
+    zip.Copy(dest);
+    EXPECT_TRUE(Messages().empty()) << LastMessage();
+    ASSERT_EQ(frame.prompts.ErrorQuestions().size(), 1u);
+    EXPECT_EQ(frame.prompts.ErrorQuestions()[0].caption, "Error Copying a.txt");
+    EXPECT_EQ(ReadFile(Dest() + "a.txt"), "new a");
+    EXPECT_EQ(ReadFile(Dest() + "sub/b.txt"), "b");
+    EXPECT_FALSE(tree.Exists("dest/docs"));
+    dest.Refresh(Dest());
+    EXPECT_GE(dest.Row("sub"), 0);
+    EXPECT_EQ(TreeEntries(Dest()), (std::set<std::string>{"implied/", "implied/c.txt", "implied/deeper/",
+                                                           "implied/deeper/d.txt", "a.txt", "sub/", "sub/b.txt"}))
+        << "nothing else of the archive, and no staging folder left";
+    EXPECT_EQ(zip.list.SelectedCounts().rows, 0);
 }
 
 // Files and folders from two folders go into the archive under their own names, one zip per
@@ -490,7 +579,7 @@ TEST_F(ZipHandlerTest, CopyInAddsFromEveryFolder)
     EXPECT_GT(std::filesystem::file_size(archive), sizeBefore);
     EXPECT_TRUE(tree.Exists("one/a.txt"));
     const std::vector<std::string> names = zip.Names();
-    EXPECT_NE(std::find(names.begin(), names.end(), "sub/deep.txt"), names.end()) << "shown after adding";
+    EXPECT_NE(std::find(names.begin(), names.end(), "sub"), names.end()) << "shown after adding";
 }
 
 // A move lets zip remove each source once it has stored it.
