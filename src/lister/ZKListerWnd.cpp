@@ -24,6 +24,7 @@
 #include "lister/ZKListView.h"
 #include "platform/Display.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "settings/ListerSettings.h"
 #include "settings/Preferences.h"
 
@@ -204,8 +205,11 @@ std::string ZKListerWnd::StartPath() const
     if (m_options.startFolder)
         return *m_options.startFolder;
     const Profile& profile = m_prefs.profile();
-    return m_prefs.cache.RememberFolders ? ExitFolder(profile, m_options.number)
-                                         : StartupDir(profile, m_options.number);
+    // Nothing stored (a first start): the left lister shows the home folder, the right one the
+    // device list.
+    const std::string missing = m_options.number == 0 ? platform::WithTrailingSlash(platform::HomeFolder()) : std::string();
+    return m_prefs.cache.RememberFolders ? ExitFolder(profile, m_options.number, missing)
+                                         : StartupDir(profile, m_options.number, missing);
 }
 
 void ZKListerWnd::OpenStartFolder()

@@ -23,9 +23,9 @@ int BoundedPercentage(int percent)
 }
 } // namespace
 
-std::string ExitFolder(const Profile& profile, int lister)
+std::string ExitFolder(const Profile& profile, int lister, const std::string& missing)
 {
-    return BoundedPath(profile.ReadString("Cache", Indexed("ExitFolder", lister), ""));
+    return BoundedPath(profile.ReadString("Cache", Indexed("ExitFolder", lister), missing));
 }
 
 void SetExitFolder(Profile& profile, int lister, std::string_view path)
@@ -33,9 +33,9 @@ void SetExitFolder(Profile& profile, int lister, std::string_view path)
     profile.WriteString("Cache", Indexed("ExitFolder", lister), path);
 }
 
-std::string StartupDir(const Profile& profile, int lister)
+std::string StartupDir(const Profile& profile, int lister, const std::string& missing)
 {
-    return BoundedPath(profile.ReadString("Listview Layout", Indexed("StartupDir", lister), ""));
+    return BoundedPath(profile.ReadString("Listview Layout", Indexed("StartupDir", lister), missing));
 }
 
 void SetStartupDir(Profile& profile, int lister, std::string_view path)

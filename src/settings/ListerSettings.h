@@ -17,12 +17,14 @@ inline constexpr int kMaxColumnWidth = 10000;
 inline constexpr int kMinListerPercentage = 5;
 inline constexpr int kMaxListerPercentage = 95;
 
-// "Cache" "ExitFolder%d"; empty (the device list) when missing or longer than kMaxLocationPath.
-std::string ExitFolder(const Profile& profile, int lister);
+// "Cache" "ExitFolder%d"; `missing` when there is none, empty (the device list) when longer than
+// kMaxLocationPath.
+std::string ExitFolder(const Profile& profile, int lister, const std::string& missing = {});
 void SetExitFolder(Profile& profile, int lister, std::string_view path);
 
-// "Listview Layout" "StartupDir%d"; empty when missing.
-std::string StartupDir(const Profile& profile, int lister);
+// "Listview Layout" "StartupDir%d"; `missing` when there is none (a stored empty value is the
+// device list).
+std::string StartupDir(const Profile& profile, int lister, const std::string& missing = {});
 void SetStartupDir(Profile& profile, int lister, std::string_view path);
 
 // "Listview Columns" "Width%d_%d_%d" (lister, view kind, column); -1 = keep the built-in width

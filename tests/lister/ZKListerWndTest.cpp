@@ -9,7 +9,9 @@
 #include "lister/FolderTree.h"
 #include "lister/LabelWnd.h"
 #include "lister/ZKListView.h"
+#include "platform/Files.h"
 #include "platform/IconProvider.h"
+#include "platform/Paths.h"
 #include "platform/UriList.h"
 #include "settings/ListerSettings.h"
 #include "settings/Preferences.h"
@@ -179,6 +181,7 @@ protected:
 
 TEST_F(ListerTest, CreationTracesInOrderAndStartsOnTheDeviceList)
 {
+    SetStartupDir(prefs.profile(), 0, "");
     TraceCapture trace;
     auto lister = MakeLister();
     Settle(*lister);
@@ -193,6 +196,26 @@ TEST_F(ListerTest, CreationTracesInOrderAndStartsOnTheDeviceList)
         EXPECT_FALSE(lister->Button(id)->toolTip().isEmpty()) << "a one-letter button says what it does: " << id;
     }
     EXPECT_EQ(lister->Button(kTreeButtonId)->geometry(), QRect(400 - 54, 0, 18, 18));
+}
+
+// With no start folder stored, the left lister shows the home folder and the right one the device
+// list; a stored empty start folder is the device list, also for the left one.
+TEST_F(ListerTest, AFirstStartShowsTheHomeFolderOnTheLeft)
+{
+    RecordingDirHandler* left = nullptr;
+    RecordingDirHandler* right = nullptr;
+    {
+        auto first = MakeRecordingLister(left, 0);
+        auto second = MakeRecordingLister(right, 1);
+        Settle(*first);
+        Settle(*second);
+        EXPECT_EQ(left->Refreshed(), std::vector<std::string>{ platform::WithTrailingSlash(platform::HomeFolder()) });
+        EXPECT_EQ(right->Refreshed(), std::vector<std::string>{ "" });
+    }
+    SetStartupDir(prefs.profile(), 0, "");
+    auto again = MakeRecordingLister(left, 0);
+    Settle(*again);
+    EXPECT_EQ(left->Refreshed(), std::vector<std::string>{ "" });
 }
 
 TEST_F(ListerTest, ASecondGotoDuringARefreshIsDropped)
@@ -583,6 +606,7 @@ TEST_F(ListerTest, TheActiveListerPostsItsStatusLine)
 {
     RecordingFrame frame;
     RecordingDirHandler* recorder = nullptr;
+    SetStartupDir(prefs.profile(), 0, ""); // both on the device list
     auto lister = MakeRecordingLister(recorder);
     auto other = MakeLister();
     Settle(*lister);
@@ -687,6 +711,7 @@ TEST_F(ListerTest, ARightClickOpensTheRowsOrTheListsMenuUnlessBusy)
 TEST_F(ListerTest, EnterInThePathBoxGoesToItsPathAsBytes)
 {
     RecordingDirHandler* recorder = nullptr;
+    SetStartupDir(prefs.profile(), 0, ""); // the device list first
     auto lister = MakeRecordingLister(recorder);
     Settle(*lister);
     QTest::keyClicks(lister->PathBox(), "/srv/typed/");

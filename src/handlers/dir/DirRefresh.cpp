@@ -9,6 +9,7 @@
 #include "handlers/dir/DirValues.h"
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
+#include "platform/Files.h"
 #include "platform/IconProvider.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
@@ -124,6 +125,13 @@ void DirHandler::LoadDeviceList(const std::string& path, int reread)
     List()->RebuildHeader();
 
     ItemTable& table = List()->Table();
+    // Home first, as the folder tree has it.
+    if (const std::string home = platform::HomeFolder(); platform::IsAbsolutePath(home)) {
+        std::optional<std::uint64_t> free;
+        QueryVolume(home, &free, nullptr, nullptr);
+        AddHomeRow(table, platform::WithTrailingSlash(home), FreeMegabytesText(free),
+            KindIcon(platform::IconProvider::kFolderIndex));
+    }
     for (const platform::Volume& volume : platform::ListVolumes()) {
         // Removable media are never woken up for a figure.
         std::optional<std::uint64_t> free;

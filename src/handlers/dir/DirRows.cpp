@@ -138,6 +138,19 @@ int AddVolumeRow(ItemTable& table, const platform::Volume& volume, const std::st
         });
 }
 
+int AddHomeRow(ItemTable& table, const std::string& home, const std::string& freeText, ItemSlot icon)
+{
+    // The parent flag keeps it first and out of the selection; without NoOp it opens as a folder.
+    return table.AddRow(RowFlag::Folder | RowFlag::Parent, -1,
+        {
+            { "Icon", IconCell(icon, false) },
+            { "Name", home },
+            { "Label", "Home" },
+            { "Free MB", freeText },
+            { "ItemId", 0 },
+        });
+}
+
 int AddNetworkEntryRow(ItemTable& table, const std::string& networkName, ItemSlot icon)
 {
     return table.AddRow(RowFlag::Folder | RowFlag::Append, -1,

@@ -44,6 +44,9 @@ int AddParentRow(ItemTable& table, DirView view);
 int AddVolumeRow(
     ItemTable& table, const platform::Volume& volume, const std::string& freeText, ItemSlot icon);
 int AddNetworkEntryRow(ItemTable& table, const std::string& networkName, ItemSlot icon);
+// The device list's first row: the home folder `home` (ending with "/"), labelled "Home". It stays
+// at the top whatever the order of the volumes below it, opens like a volume and is never selected.
+int AddHomeRow(ItemTable& table, const std::string& home, const std::string& freeText, ItemSlot icon);
 int AddSeparatorRow(ItemTable& table);
 
 // The network: one server. A server's shares: one mounted share (Name = the folder it is

@@ -7,6 +7,7 @@
 #include "core/Trace.h"
 #include "core/WatchList.h"
 #include "handlers/dir/DirValues.h"
+#include "platform/Files.h"
 #include "platform/MountTable.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
@@ -348,8 +349,13 @@ TEST_F(DirReadTest, DeviceListRows)
     std::vector<platform::Volume> volumes = platform::ListVolumes();
     std::sort(volumes.begin(), volumes.end(), [](const auto& a, const auto& b) { return a.root < b.root; });
     const ItemTable& table = lister.list.Table();
-    ASSERT_EQ(table.RowCount(), static_cast<int>(volumes.size()) + 5);
-    int row = 0;
+    ASSERT_EQ(table.RowCount(), static_cast<int>(volumes.size()) + 6);
+    // Home first, opened like a volume, never selected.
+    EXPECT_EQ(lister.Text(0, "Name"), platform::WithTrailingSlash(platform::HomeFolder()));
+    EXPECT_EQ(lister.Text(0, "Label"), "Home");
+    EXPECT_EQ(lister.Flags(0), RowFlag::Folder | RowFlag::Parent);
+    EXPECT_NE(lister.Text(0, "Free MB").find('.'), std::string::npos);
+    int row = 1;
     for (const platform::Volume& v : volumes) {
         SCOPED_TRACE(v.root);
         // Sorted as the table sorts names; here every root is plain enough for byte order.
@@ -373,6 +379,9 @@ TEST_F(DirReadTest, DeviceListRows)
         EXPECT_EQ(lister.Text(row, "Name"), "");
         EXPECT_EQ(lister.Flags(row), flags);
     }
+    // The Home row opens the home folder.
+    lister.Run(JobCode::OpenItem, 0);
+    EXPECT_EQ(handler.CurrentPath(), platform::WithTrailingSlash(platform::HomeFolder()));
 }
 
 TEST_F(DirReadTest, NetworkAndShares)
