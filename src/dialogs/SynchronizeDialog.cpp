@@ -41,6 +41,7 @@ SynchronizeDialog::SynchronizeDialog(QWidget* parent)
     : QDialog(parent)
     , m_matchTimes(new QCheckBox(QStringLiteral("Match times"), this))
     , m_matchSizes(new QCheckBox(QStringLiteral("Match sizes"), this))
+    , m_unmatched(new QCheckBox(QStringLiteral("Entries without a counterpart"), this))
 {
     setWindowTitle(QStringLiteral("Synchronize folders"));
     const QString timeTexts[3] = { QStringLiteral("Select files with newer time"),
@@ -67,6 +68,9 @@ SynchronizeDialog::SynchronizeDialog(QWidget* parent)
     };
     addGroup(m_matchTimes, timeTexts, m_time, 0);
     addGroup(m_matchSizes, sizeTexts, m_size, 1);
+    m_unmatched->setToolTip(QStringLiteral("Also select what exists only on this side"));
+    layout->addWidget(m_unmatched);
+    connect(m_unmatched, &QCheckBox::toggled, this, [this] { UpdateStates(); });
 
     QHBoxLayout* buttons = OkCancelRow(*this);
     layout->addLayout(buttons);
@@ -81,18 +85,18 @@ void SynchronizeDialog::UpdateStates()
     for (QRadioButton* choice : m_size)
         choice->setEnabled(m_matchSizes->isChecked());
     if (m_ok)
-        m_ok->setEnabled(m_matchTimes->isChecked() || m_matchSizes->isChecked());
+        m_ok->setEnabled(m_matchTimes->isChecked() || m_matchSizes->isChecked() || m_unmatched->isChecked());
 }
 
 void SynchronizeDialog::accept()
 {
-    if (m_matchTimes->isChecked() || m_matchSizes->isChecked())
+    if (m_matchTimes->isChecked() || m_matchSizes->isChecked() || m_unmatched->isChecked())
         QDialog::accept();
 }
 
 SynchronizeModes SynchronizeDialog::Modes() const
 {
-    return { ChosenMode(m_matchTimes, m_time), ChosenMode(m_matchSizes, m_size) };
+    return { ChosenMode(m_matchTimes, m_time), ChosenMode(m_matchSizes, m_size), m_unmatched->isChecked() };
 }
 
 bool ShowSynchronizeDialog(QWidget* parent, SynchronizeModes& modes)

@@ -19,7 +19,7 @@ public:
     explicit SynchronizeDialog(QWidget* parent = nullptr);
 
     // The time mode (0 when "Match times" is off, else 1 newer, 2 older, 3 same) and the size mode
-    // (0, else 1 smaller, 2 larger, 3 equal).
+    // (0, else 1 smaller, 2 larger, 3 equal), and whether "Entries without a counterpart" is on.
     SynchronizeModes Modes() const;
 
     // Closes with OK only while a box is ticked (OK is disabled otherwise).
@@ -30,6 +30,7 @@ private:
 
     QCheckBox* m_matchTimes;
     QCheckBox* m_matchSizes;
+    QCheckBox* m_unmatched;
     QRadioButton* m_time[3];
     QRadioButton* m_size[3];
     QPushButton* m_ok = nullptr;

@@ -31,6 +31,9 @@ struct FindForm {
 struct SynchronizeModes {
     std::uint8_t timeMode = 0;
     std::uint8_t sizeMode = 0;
+    // "Entries without a counterpart": also select what exists only on this side, so that a Copy
+    // afterwards brings the other folder up to date.
+    bool unmatched = false;
 };
 
 }  // namespace moraine

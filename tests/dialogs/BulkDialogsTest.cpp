@@ -72,6 +72,25 @@ TEST(SynchronizeDialog, OkWaitsForABoxAndTheChoicesFollowTheirBox)
     EXPECT_TRUE(checked);
     EXPECT_EQ(modes.timeMode, 3);
     EXPECT_EQ(modes.sizeMode, 3);
+    EXPECT_FALSE(modes.unmatched);
+}
+
+// "Entries without a counterpart" alone is enough for OK, and goes with the two boxes' modes.
+TEST(SynchronizeDialog, EntriesWithoutACounterpartIsAChoiceOfItsOwn)
+{
+    QtPrompts prompts;
+    SynchronizeModes modes;
+    WhenDialogShows([&](QDialog& d) {
+        EXPECT_FALSE(box(d, "Entries without a counterpart")->isChecked());
+        box(d, "Entries without a counterpart")->click();
+        EXPECT_TRUE(button(d, "OK")->isEnabled());
+        box(d, "Match times")->click();
+        button(d, "OK")->click();
+    });
+    ASSERT_TRUE(prompts.SynchronizeDialog(modes));
+    EXPECT_EQ(modes.timeMode, 1);
+    EXPECT_EQ(modes.sizeMode, 0);
+    EXPECT_TRUE(modes.unmatched);
 }
 
 TEST(SynchronizeDialog, OneBoxGivesItsModeAndZeroForTheOther)

@@ -147,7 +147,8 @@ int SynchronizeRows(const ItemTable& source, const ItemTable& other, Synchronize
     const int nameColumn = source.FindColumn("Name");
     const int sizeColumn = source.FindColumn("Size");
     const int timeColumn = source.FindColumn("Modified");
-    if (nameColumn < 0 || index.Empty())
+    const bool compared = modes.timeMode != 0 || modes.sizeMode != 0;
+    if (nameColumn < 0 || (index.Empty() && !modes.unmatched))
         return picked;
     for (int i = 0; i < source.RowCount(); ++i) {
         if (stopped && stopped())
@@ -156,7 +157,14 @@ int SynchronizeRows(const ItemTable& source, const ItemTable& other, Synchronize
         if (!row || row->Has(RowFlag::Parent))
             continue;
         const OtherRow* found = index.Find(SlotText(row->Value(nameColumn)));
-        if (!found)
+        if (!found) {
+            if (modes.unmatched) {
+                pick(i);
+                ++picked;
+            }
+            continue;
+        }
+        if (!compared)
             continue;
         SyncValues mine;
         if (sizeColumn >= 0) {

@@ -26,7 +26,9 @@ struct SyncValues {
 bool SynchronizePicks(SynchronizeModes modes, const SyncValues& source, const SyncValues& other);
 
 // Calls `pick` with the display index of each row of `source` (the ".." row never) whose "Name"
-// is also a "Name" of `other`, compared exactly, and which SynchronizePicks; answers how many.
+// is also a "Name" of `other`, compared exactly, and which SynchronizePicks (while a time or size
+// mode is chosen), and with `modes.unmatched` of each row whose "Name" `other` has not; answers
+// how many.
 // `other` is read once, under its own lock, into a hash index and let go; only then is `source`
 // held, for the whole walk and every `pick` (so the indexes stay valid there). The two locks are
 // never held together. `stopped` is asked between rows; once it answers true the walk ends. Any

@@ -75,6 +75,9 @@ const SyncCase kCases[] = {
     { "equal_size", { 0, 3 }, { "newer.txt", "older.txt", "same-second.txt", "same.txt" } },
     { "same_time_and_equal_size", { 3, 3 }, { "same-second.txt", "same.txt" } },
     { "newer_and_larger", { 1, 2 }, {} },
+    // What exists only here ("README": names are compared exactly), alone or with a condition.
+    { "without_counterpart", { 0, 0, true }, { "only-here.txt", "README" } },
+    { "newer_or_without_counterpart", { 1, 0, true }, { "newer.txt", "only-here.txt", "README" } },
 };
 
 class SynchronizeConditions : public SynchronizeTest, public testing::WithParamInterface<SyncCase> {};
@@ -135,6 +138,21 @@ TEST_F(SynchronizeTest, AStopEndsTheComparisonWithThePicksMadeBefore)
     EXPECT_EQ(asked, all[1] + 2) << "asked before each row up to the one after the second pick";
 
     EXPECT_EQ(SynchronizeRows(mine, theirs, sameTime, [] { return true; }, [](int) { ADD_FAILURE(); }), 0);
+}
+
+// Synchronize then Copy brings the other folder up to date: the newer files and those it lacks.
+TEST_F(SynchronizeTest, SynchronizeThenCopyBringsTheOtherFolderUpToDate)
+{
+    frame.prompts.AnswerSynchronize(SynchronizeModes { 1, 0, true });
+    Synchronize();
+    frame.prompts.AnswerErrorPrompt(kAnswerOk);  // newer.txt is there: Overwrite
+    source.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&destination)));
+    EXPECT_EQ(ReadFile(there.Path("only-here.txt")), "0123456789");
+    EXPECT_EQ(ReadFile(there.Path("README")), "0123456789");
+    EXPECT_EQ(ReadFile(there.Path("newer.txt")), std::string(10, 's'));
+    EXPECT_EQ(ReadFile(there.Path("older.txt")), std::string(10, 'o'));
+    ASSERT_EQ(frame.prompts.ErrorQuestions().size(), 1u);
+    EXPECT_EQ(frame.prompts.ErrorQuestions()[0].caption, "Error Copying newer.txt");
 }
 
 TEST(SynchronizePicks, MissingTimesNeverPickATimeCondition)
