@@ -1,6 +1,8 @@
 // Menu 1 and the run-time popups of the menu bar.
 #include "frame/MainMenu.h"
 
+#include "frame/UserGuide.h"
+
 #include <utility>
 
 #include "core/Trace.h"
@@ -76,7 +78,8 @@ void BuildOptions(Menu& options)
 
 void BuildHelp(Menu& help)
 {
-    AddGrayed(help, "Help topics", ID_HELP_TOPICS);
+    // The user's guide, where it is installed (or this build's own).
+    help.AppendItem("Help topics", ID_HELP_TOPICS).grayed = UserGuidePath().empty();
     AddGrayed(help, "Tutorial", ID_TUTORIAL);
     AddGrayed(help, "Keyboard shortcuts", ID_SHORTCUTS);
     AddGrayed(help, "Moraine on the web", ID_HOMEPAGE);

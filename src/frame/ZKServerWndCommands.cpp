@@ -2,6 +2,8 @@
 // commands, the bookmarks, the hotkeys.
 #include "frame/ZKServerWnd.h"
 
+#include "frame/UserGuide.h"
+
 #include "core/Trace.h"
 #include "dialogs/AboutDialog.h"
 #include "widgets/ButtonBar.h"
@@ -164,6 +166,9 @@ bool ZKServerWnd::OnMenuCommand(int id)
         return true;
     case ID_ABOUT:
         ShowAboutBox();
+        return true;
+    case ID_HELP_TOPICS:
+        ShowUserGuide(this);
         return true;
     default:
         // Grayed items, "Refresh" (116) and anything unknown: no entry.

@@ -51,7 +51,7 @@ TEST(MainMenu, ResourceItemsAndGrayedOnes)
     for (const MenuItem& title : menu->Items())
         EXPECT_TRUE(mnemonics.insert(MnemonicOf(title.text)).second) << title.text;
     for (int id : { ID_NEW_SINGLE, ID_NEW_DOUBLE, ID_COMMAND_PROMPT, ID_TOOLBAR_STATUS, ID_TOOLBAR_NAVIGATION,
-             ID_TOOLBAR_LABELS, ID_MULTIWINDOW, ID_EDIT_BOOKMARKS, ID_SINGLE_CLICK, ID_HELP_TOPICS,
+             ID_TOOLBAR_LABELS, ID_MULTIWINDOW, ID_EDIT_BOOKMARKS, ID_SINGLE_CLICK,
              ID_TUTORIAL, ID_SHORTCUTS, ID_HOMEPAGE }) {
         ASSERT_NE(menu->Find(id), nullptr) << id;
         EXPECT_TRUE(menu->Find(id)->grayed) << id;
@@ -59,7 +59,7 @@ TEST(MainMenu, ResourceItemsAndGrayedOnes)
     }
     for (int id : { ID_CLOSE, ID_TREE_VIEW, ID_DETAILS, ID_NORMAL, ID_EXPLORER, ID_REFRESH, ID_GRIPPERS,
              ID_MODULAR, ID_ADD_BOOKMARK, ID_PREFERENCES, ID_SAVE_PLACEMENT, ID_SAVE_DIVIDER, ID_SET_STARTUP,
-             ID_SAVE_COLUMNS, ID_FTP_PROGRESS, ID_ABOUT }) {
+             ID_SAVE_COLUMNS, ID_FTP_PROGRESS, ID_ABOUT, ID_HELP_TOPICS }) {
         ASSERT_NE(menu->Find(id), nullptr) << id;
         EXPECT_TRUE(menu->Find(id)->Choosable()) << id;
     }
