@@ -10,6 +10,7 @@
 #include "lister/SettleLister.h"
 #include "lister/ZKListView.h"
 #include "lister/ZKListerWnd.h"
+#include "settings/ListerSettings.h"
 #include "platform/IconProvider.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
@@ -33,6 +34,7 @@ class FolderBrowsingTest : public testing::Test {
 protected:
     FolderBrowsingTest()
     {
+        SetStartupDir(prefs.profile(), 0, ""); // the device list, not a first start's home folder
         lister = std::make_unique<ZKListerWnd>(nullptr, prefs, cache, icons, ListerOptions {});
         lister->resize(500, 400);
         lister->show();
