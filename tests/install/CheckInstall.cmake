@@ -1,5 +1,5 @@
-# Installs the build into a fresh prefix and checks that exactly the program, its desktop entry
-# and its hicolor icons arrive there, that the uninstall list is printed, and that the installed
+# Installs the build into a fresh prefix and checks that exactly the program, its desktop entry,
+# its hicolor icons and the user's guide (Help > Help topics) arrive there, that the uninstall list is printed, and that the installed
 # entry validates. cmake -DBUILD=<build folder> -DVALIDATE=<desktop-file-validate> -P CheckInstall.cmake
 set(prefix "${BUILD}/install-check")
 file(REMOVE_RECURSE "${prefix}")
@@ -11,7 +11,8 @@ endif()
 
 file(GLOB_RECURSE installed RELATIVE "${prefix}" "${prefix}/*")
 list(SORT installed)
-set(expected bin/moraine share/applications/moraine.desktop)
+set(expected bin/moraine share/applications/moraine.desktop share/doc/moraine/README.md
+  share/doc/moraine/docs/screenshot.png)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected "share/icons/hicolor/${size}x${size}/apps/moraine.png")
 endforeach()
