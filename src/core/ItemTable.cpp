@@ -73,6 +73,8 @@ void ItemTable::DefineColumns(std::span<const ColumnDef> columns)
             column.width *= m_charWidth;
         if ((column.kind & ColumnKind::Time) && !(column.kind & ColumnKind::Hidden))
             column.width = std::max(column.width, m_minimumTimeWidth);
+        if ((column.kind & ColumnKind::Int64) && !(column.kind & ColumnKind::Hidden))
+            column.width = std::max(column.width, m_minimumSizeWidth);
     }
     RecalcWidth();
     UpdateSizeColumn();
@@ -212,6 +214,36 @@ void ItemTable::SetMinimumTimeWidth(int pixels)
 {
     std::lock_guard lock(m_mutex);
     m_minimumTimeWidth = pixels;
+}
+
+int ItemTable::MinimumSizeWidth() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_minimumSizeWidth;
+}
+
+void ItemTable::SetMinimumSizeWidth(int pixels)
+{
+    std::lock_guard lock(m_mutex);
+    m_minimumSizeWidth = pixels;
+}
+
+void ItemTable::ScaleWidths(int from, int to)
+{
+    std::lock_guard lock(m_mutex);
+    if (from <= 0 || to <= 0)
+        return;
+    for (ColumnDef& column : m_columns) {
+        if (column.kind & (ColumnKind::Icon | ColumnKind::Hidden))
+            continue;
+        if (from != to)
+            column.width = static_cast<int>(static_cast<long long>(column.width) * to / from);
+        if (column.kind & ColumnKind::Time)
+            column.width = std::max(column.width, m_minimumTimeWidth);
+        if (column.kind & ColumnKind::Int64)
+            column.width = std::max(column.width, m_minimumSizeWidth);
+    }
+    RecalcWidth();
 }
 
 bool ItemTable::CopySelection() const

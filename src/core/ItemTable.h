@@ -70,7 +70,7 @@ public:
 
     // --- Schema -----------------------------------------------------------------------------------
     // Replaces the schema. Widths are multiplied by CharWidth except for Icon and Hidden columns
-    // (pixels); a Time column is made at least MinimumTimeWidth wide. Rows already in the table cannot be
+    // (pixels); a Time column is made at least MinimumTimeWidth wide, an Int64 one MinimumSizeWidth. Rows already in the table cannot be
     // read under another schema, so they are cleared first. The key stays the same column name when the new
     // schema has it as a Text column, else it becomes the first Text column.
     void DefineColumns(std::span<const ColumnDef> columns);
@@ -98,6 +98,12 @@ public:
     // off); set by the view, used by the next DefineColumns.
     int MinimumTimeWidth() const;
     void SetMinimumTimeWidth(int pixels);
+    // Likewise the pixels an Int64 (size) column needs for a size of some hundred gigabytes.
+    int MinimumSizeWidth() const;
+    void SetMinimumSizeWidth(int pixels);
+    // A new list font: every column but the icon and hidden ones takes its width times
+    // `to` / `from` (the old and new CharWidth), and at least the minimum of its kind.
+    void ScaleWidths(int from, int to);
     bool CopySelection() const;
     void SetCopySelection(bool on);
 
@@ -305,6 +311,7 @@ private:
     int m_totalWidth = 0;
     int m_charWidth = 1;
     int m_minimumTimeWidth = 0;
+    int m_minimumSizeWidth = 0;
     bool m_copySelection = true;
     KeyIdentity m_identity = KeyIdentity::Exact;
 

@@ -125,7 +125,18 @@ int DateColumnWidth(const QFontMetrics& metrics, const QDate& today, const QLoca
 {
     const int words = std::max(metrics.horizontalAdvance(QString::fromLatin1(kTodayWord)),
         metrics.horizontalAdvance(QString::fromLatin1(kYesterdayWord)));
-    return std::max(words, metrics.horizontalAdvance(locale.toString(today, QLocale::ShortFormat))) + 5;
+    // Today's date alone is too narrow when its day or month has one digit ("1/3/27"): the dates of
+    // other days would run into their times. Two-digit days and months take the widest places.
+    int dates = 0;
+    for (const QDate& date : { today, QDate(today.year(), 12, 28), QDate(today.year(), 10, 20) })
+        dates = std::max(dates, metrics.horizontalAdvance(locale.toString(date, QLocale::ShortFormat)));
+    return std::max(words, dates) + 5;
+}
+
+int SizeColumnMinimum(const QFontMetrics& metrics, const ListFormats& formats, const QLocale& locale)
+{
+    const std::uint64_t large = 999999999999ull;
+    return metrics.horizontalAdvance(FormatInt64Size(&large, formats, locale)) + 13 + 5;
 }
 
 int TimeColumnMinimum(

@@ -52,8 +52,13 @@ QString FormatCustomTime(const ItemTime& time, const std::string& pattern);
 // The locale's short time format with its seconds (and fractions) and their separator removed.
 QString TimeFormatWithoutSeconds(const QLocale& locale);
 
-// The date column width: the widest of "Today", "Yesterday" and today's short date, plus 5.
+// The date column width: the widest of "Today", "Yesterday" and the short dates of this year
+// (today's, and those with two-digit days and months), plus 5.
 int DateColumnWidth(const QFontMetrics& metrics, const QDate& today, const QLocale& locale);
+
+// The narrowest size (Int64) column that shows 999,999,999,999 bytes (or its KB figure) as the
+// formats write it, with the right-aligned cell's 13-pixel margin and a 5-pixel gap.
+int SizeColumnMinimum(const QFontMetrics& metrics, const ListFormats& formats, const QLocale& locale);
 
 // The narrowest Time column that shows a whole value: the date column and the widest time of the
 // locale (with useWinDefaultTime), else the widest text of the custom pattern, plus the cell's

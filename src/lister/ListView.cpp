@@ -91,8 +91,13 @@ void ListView::SetListFont(const QFont& font, int entrySpacing)
     m_fontHeight = FontPixelHeight(font);
     m_entrySpacing = entrySpacing;
     m_rowHeight = std::max(1, m_fontHeight + entrySpacing);
-    Table().SetCharWidth(m_fontHeight * 80 / 100);
+    const int oldCharWidth = Table().CharWidth();
+    const int charWidth = std::max(1, m_fontHeight * 80 / 100);
+    Table().SetCharWidth(charWidth);
     RecomputeDateWidth();
+    // The columns shown grow and shrink with the font, as new ones are made for it.
+    Table().ScaleWidths(oldCharWidth, charWidth);
+    RebuildHeader();
     RunLayout();
     update();
 }
@@ -128,6 +133,7 @@ void ListView::RecomputeDateWidth()
     const QFontMetrics metrics(m_listFont);
     m_dateColumnWidth = moraine::DateColumnWidth(metrics, Today(), locale());
     Table().SetMinimumTimeWidth(TimeColumnMinimum(metrics, m_formats, Today(), locale()));
+    Table().SetMinimumSizeWidth(SizeColumnMinimum(metrics, m_formats, locale()));
 }
 
 void ListView::changeEvent(QEvent* event)

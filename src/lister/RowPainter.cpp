@@ -73,7 +73,23 @@ void DrawCell(
     const ItemSlot slot = row.Value(cell.column);
     const std::uint32_t kind = column.kind & ~ColumnKind::Joined;
     if (kind & ColumnKind::Text) {
-        DrawCellText(painter, VisibleText(SlotText(slot)), cell, rowTop, column.align, context);
+        const QString text = VisibleText(SlotText(slot));
+        // A file's extension shows in the joined Ext column's own place, and its name without it;
+        // a folder, or a name without an extension, takes both places.
+        const int next = cell.column + 1;
+        if (!row.Has(RowFlag::Folder) && next < static_cast<int>(context.columns.size())
+            && (context.columns[next].kind & ColumnKind::Joined) && (context.columns[next].kind & ColumnKind::Text)) {
+            const QString extension = VisibleText(SlotText(row.Value(next)));
+            if (!extension.isEmpty() && text.size() > extension.size() + 1
+                && text.endsWith(QLatin1Char('.') + extension)) {
+                const CellSpan own { cell.column, cell.x, column.width };
+                const CellSpan joined { next, cell.x + column.width, cell.width - column.width };
+                DrawCellText(painter, text.left(text.size() - extension.size() - 1), own, rowTop, column.align, context);
+                DrawCellText(painter, extension, joined, rowTop, context.columns[next].align, context);
+                return;
+            }
+        }
+        DrawCellText(painter, text, cell, rowTop, column.align, context);
     } else if (kind & (ColumnKind::Int | ColumnKind::Int64)) {
         if (!row.Has(RowFlag::HasSize))
             return;

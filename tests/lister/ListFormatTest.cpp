@@ -126,11 +126,26 @@ TEST(ListFormat, TheDateColumnFitsTheWidestDateWordPlusFive)
     font.setPixelSize(11);
     const QFontMetrics metrics(font);
     const int yesterday = metrics.horizontalAdvance(QStringLiteral("Yesterday"));
+    // Not today's "3/1/24" alone: a date of two-digit day and month must fit as well.
     EXPECT_EQ(DateColumnWidth(metrics, QDate(2024, 3, 1), kUs),
-        std::max(yesterday, metrics.horizontalAdvance(QStringLiteral("3/1/24"))) + 5);
+        std::max(yesterday, metrics.horizontalAdvance(QStringLiteral("12/28/24"))) + 5);
+    EXPECT_GE(DateColumnWidth(metrics, QDate(2024, 3, 1), kUs), metrics.horizontalAdvance(QStringLiteral("11/30/24")) + 5);
     const QLocale wide(QLocale::English, QLocale::UnitedKingdom); // "01/03/2024"
     EXPECT_EQ(DateColumnWidth(metrics, QDate(2024, 3, 1), wide),
         std::max(yesterday, metrics.horizontalAdvance(QStringLiteral("01/03/2024"))) + 5);
+}
+
+TEST(ListFormat, TheSizeColumnHoldsHundredsOfGigabytesWhole)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    const QFontMetrics metrics(font);
+    ListFormats bytes;
+    EXPECT_EQ(SizeColumnMinimum(metrics, bytes, kUs), metrics.horizontalAdvance(QStringLiteral("999,999,999,999")) + 18);
+    ListFormats kb;
+    kb.numberAsKB = true;
+    kb.useDenomination = true;
+    EXPECT_EQ(SizeColumnMinimum(metrics, kb, kUs), metrics.horizontalAdvance(QStringLiteral("976,562,499 KB")) + 18);
 }
 
 TEST(ListGeometry, JoinedColumnsDrawInTheCellBefore)

@@ -181,6 +181,59 @@ QImage NameCell(const QImage& image, int row)
     return image.copy(2, kHeaderHeight + row * 18, 20 * 8, 18);
 }
 
+// A file's extension shows in the Ext column's own place and its name without it; a folder, a
+// dot-name and a name without extension use both places. Sizes of hundreds of gigabytes fit
+// their column, and the columns grow with the list's font.
+TEST_F(ListViewTest, TheExtColumnShowsTheExtensionAndColumnsFitTheirValues)
+{
+    view.Table().DefineColumns({
+        { "Name", ColumnKind::Text, 10, 0 },
+        { "Ext", ColumnKind::Text | ColumnKind::Joined, 5, 0 },
+        { "Size", ColumnKind::Int64, 10, 2 },
+    });
+    view.RebuildHeader();
+    const std::uint64_t big = 987654321098ull;
+    view.Table().AddRow(RowFlag::HasSize, -1, { { "Name", "MMMMMM.txt" }, { "Ext", "txt" }, { "Size", &big } });
+    view.Table().AddRow(RowFlag::Folder, -1, { { "Name", "MMMMMM.d" }, { "Ext", "d" } });
+    view.Table().AddRow(RowFlag::HasSize, -1, { { "Name", "MMMMMMMMMMMM" }, { "Ext", "" }, { "Size", &big } });
+    EndLoading();
+    const QImage image = Grab();
+    const ListColors& c = view.Colors();
+    const int nameEnd = 2 + 10 * 8;  // the Ext column's own place starts here
+    const QColor fileInk = ToQColor(c.fileText);
+    const QColor folderInk = ToQColor(c.folderText);
+    auto rowTop = [&](const char* key) { return kHeaderHeight + view.Table().DisplayIndexOf(key) * 18; };
+    // "MMMMMM" ends inside its own place; "txt" begins at the Ext place.
+    const QFontMetrics metrics(view.ListFont());
+    const int stem = metrics.horizontalAdvance(QStringLiteral("MMMMMM"));
+    ASSERT_LT(2 + stem, nameEnd);
+    EXPECT_TRUE(AreaHas(image, QRect(2, rowTop("MMMMMM.txt"), stem, 18), fileInk));
+    EXPECT_FALSE(AreaHas(image, QRect(2 + stem + 1, rowTop("MMMMMM.txt"), nameEnd - stem - 3, 18), fileInk))
+        << "the name without its extension";
+    EXPECT_TRUE(AreaHas(image, QRect(nameEnd, rowTop("MMMMMM.txt"), 20, 18), fileInk));
+    // The folder's whole name: its ".d" right after the stem, before the Ext place.
+    EXPECT_TRUE(AreaHas(image, QRect(2 + stem, rowTop("MMMMMM.d"), 10, 18), folderInk));
+    EXPECT_FALSE(AreaHas(image, QRect(nameEnd, rowTop("MMMMMM.d"), 40, 18), folderInk));
+    // A long name without extension runs on into the Ext place.
+    EXPECT_TRUE(AreaHas(image, QRect(nameEnd, rowTop("MMMMMMMMMMMM"), 20, 18), fileInk));
+
+    // The size column holds 987,654,321,098 whole (no "…").
+    const QString figure = QLocale(kUs).toString(static_cast<qulonglong>(big));
+    EXPECT_GE(view.Table().Column(2).width, metrics.horizontalAdvance(figure) + 13);
+    EXPECT_EQ(view.Table().Column(2).width, SizeColumnMinimum(metrics, view.Formats(), kUs));
+
+    // A font twice as tall: every column but the icons grows with it.
+    const int name = view.Table().Column(0).width;
+    const int size = view.Table().Column(2).width;
+    QFont larger = view.ListFont();
+    larger.setPixelSize(22);
+    view.SetListFont(larger, 7);
+    const int grown = name * (22 * 80 / 100) / 8;  // the width in characters of the new font
+    EXPECT_EQ(view.Table().Column(0).width, grown);
+    EXPECT_GT(view.Table().Column(2).width, size);
+    EXPECT_GE(view.Header()->Items()[0].width, grown - 4) << "the header follows";
+}
+
 TEST_F(ListViewTest, ControlCharactersShowAndLongNamesEndWithAnEllipsis)
 {
     EXPECT_EQ(VisibleText("a\nb\tc\x7f"), QString::fromUtf8("a\u2424b\u2409c\u2421"));
