@@ -8,6 +8,7 @@
 #include "core/Trace.h"
 #include "frame/ListerPane.h"
 #include "dialogs/QtPrompts.h"
+#include "dialogs/TitleWidth.h"
 #include "frame/StartupProbe.h"
 #include "frame/StoreNotices.h"
 #include "frame/ZKServerWnd.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     moraine::platform::IconProvider::UseInstalledTheme();
 
     moraine::QtPrompts prompts;
+    const moraine::TitleWidths titleWidths;
     // The folder and tree watches live for the whole run and go after the frame, whose listers'
     // jobs are over by then.
     moraine::ProcessWatchLists watches;
