@@ -274,11 +274,12 @@ struct ItemTurn {
     }
 };
 
-// A command stopped by Escape or Abort says how far it came.
+// A command stopped by Escape or Abort says how far it came. Posted: it comes after the lists'
+// recounts posted at the end of the command, which would otherwise put their figures over it.
 void SayIfStopped(const std::atomic<int>& abort, const OverallProgress& overall)
 {
     if (abort.load())
-        Refuse(StoppedText(overall.Figures()));
+        PostText(MainFrame(), UM_STATUS_TEXT, 0, StoppedText(overall.Figures()));
 }
 
 template <typename Picked>

@@ -151,11 +151,19 @@ ProgressFigures OverallProgress::Figures(Clock::time_point now) const
         inside = std::min(inside + m_fileBytes, m_items[m_current].bytes);
     f.bytes = m_before.bytes + inside;
     const double elapsed = std::chrono::duration<double>(now - m_start).count();
-    // The rate of bytes where there are bytes to move, else of files.
-    const double done = f.bytesTotal > 0 ? static_cast<double>(f.bytes) : static_cast<double>(f.files);
-    const double total = f.bytesTotal > 0 ? static_cast<double>(f.bytesTotal) : static_cast<double>(f.filesTotal);
-    if (elapsed >= 1.0 && done > 0)
-        f.secondsLeft = static_cast<int>(std::min(elapsed * (total - done) / done + 0.5, 359999.0));
+    if (elapsed < 1.0)
+        return f;
+    // By the rate of bytes and by the rate of files, the longer of the two: many small files
+    // take their time however few bytes they hold, and one large file however few files it is.
+    double left = -1;
+    auto by = [&](std::uint64_t done, std::uint64_t total) {
+        if (done > 0 && total > 0)
+            left = std::max(left, elapsed * static_cast<double>(total - std::min(done, total)) / static_cast<double>(done));
+    };
+    by(f.bytes, f.bytesTotal);
+    by(f.files, f.filesTotal);
+    if (left >= 0)
+        f.secondsLeft = static_cast<int>(std::min(left + 0.5, 359999.0));
     return f;
 }
 

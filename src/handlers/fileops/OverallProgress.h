@@ -29,7 +29,9 @@ struct ProgressFigures {
     std::uint64_t filesTotal = 0;
     std::uint64_t bytes = 0;
     std::uint64_t bytesTotal = 0;
-    int secondsLeft = -1;  // -1: not known yet (less than a second gone, or nothing done)
+    // -1: not known yet (less than a second gone, or nothing done); else the longer of the
+    // estimates by the rate of bytes and by the rate of files.
+    int secondsLeft = -1;
 };
 
 // "Files 3 of 120, 1.5 MB of 20.0 MB, 0:12 left"; the bytes are left out while the total is 0 and

@@ -53,8 +53,9 @@ TEST(OverallProgress, TalliesFoldersDeepAndKeepsEachItemWithinItsShare)
     f = overall.Figures(start + std::chrono::seconds(4));
     EXPECT_EQ(f.files, 4u);
     EXPECT_EQ(f.bytes, 150u);
-    // 150 of 160 bytes in 4 seconds (less a little since Start): about a quarter of a second left.
-    EXPECT_EQ(f.secondsLeft, 0);
+    // 150 of 160 bytes in 4 seconds is a quarter of a second more, but 4 of 5 files a second more:
+    // the longer estimate.
+    EXPECT_EQ(f.secondsLeft, 1);
     EXPECT_EQ(StoppedText(f), "Stopped after 4 of 5 items");
     overall.ItemDone();
     overall.ItemDone();  // past the last item: nothing changes
@@ -62,7 +63,7 @@ TEST(OverallProgress, TalliesFoldersDeepAndKeepsEachItemWithinItsShare)
     EXPECT_EQ(overall.Figures().bytes, 160u);
 }
 
-TEST(OverallProgress, TheTimeLeftFollowsTheRateOfBytesElseOfFiles)
+TEST(OverallProgress, TheTimeLeftIsTheLongerOfTheEstimatesByBytesAndByFiles)
 {
     TempTree tree;
     tree.Make("big", std::string(4000, 'x'));
@@ -86,6 +87,18 @@ TEST(OverallProgress, TheTimeLeftFollowsTheRateOfBytesElseOfFiles)
     const int byFiles = files.Figures(OverallProgress::Clock::now() + std::chrono::seconds(6)).secondsLeft;
     EXPECT_GE(byFiles, 5);
     EXPECT_LE(byFiles, 7);
+
+    // One large file done, a hundred small ones to go: most bytes are done, few files.
+    tree.Make("mixed/large", std::string(100000, 'l'));
+    for (int i = 0; i < 100; ++i)
+        tree.Make("mixed/small" + std::to_string(i), "s");
+    OverallProgress mixed(0);
+    mixed.Add(tree.Path("mixed"), true, abort);
+    mixed.Start();
+    mixed.FileDone(100000);
+    const int many = mixed.Figures(OverallProgress::Clock::now() + std::chrono::seconds(2)).secondsLeft;
+    EXPECT_GE(many, 190);  // 1 of 101 files in two seconds: 200 more
+    EXPECT_LE(many, 210);
 }
 
 TEST(OverallProgress, TheStripsTextGivesFilesBytesAndTimeLeft)
