@@ -92,6 +92,9 @@ LRESULT ZKListerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
     case UM_PROGRESS_END:
         ProgressEnd();
         return 0;
+    case UM_LISTER_NOTICE:
+        ShowNotice(TextArg(lparam));
+        return 0;
     case UM_PROGRESS_OVERALL:
         if (lparam)
             ProgressOverall(*reinterpret_cast<const ProgressFigures*>(lparam));

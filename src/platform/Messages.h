@@ -80,6 +80,7 @@ enum : unsigned {
     UM_THREAD_CALL = 0x4D0,       // a handler's own window (sent): lparam = std::function<void()>* to run there
     UM_TREE_FILLED = 0x4D2,       // a tree handler's own window (posted): sub-folders read on a reader wait to go into the tree
     UM_STATUS_RESTORE = 0x4D3,
+    UM_LISTER_NOTICE = 0x4D5,     // L (posted, PostText): lparam a text the status line shows until the next key or click in the lister
     UM_PROGRESS_OVERALL = 0x4D4,  // L (sent): lparam the whole command's ProgressFigures* (handlers/fileops/OverallProgress.h)    // F (sent): a lister's progress text is over; the status line shows the active lister's text again
     UM_SPLITTER = 0x4C8,          // splitter to owner: lparam left width or -1; popup to parent: outside?
     UM_ROWDBLCLK = 0x5F6,         // L (sent): row

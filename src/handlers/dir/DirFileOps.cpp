@@ -274,12 +274,12 @@ struct ItemTurn {
     }
 };
 
-// A command stopped by Escape or Abort says how far it came. Posted: it comes after the lists'
-// recounts posted at the end of the command, which would otherwise put their figures over it.
-void SayIfStopped(const std::atomic<int>& abort, const OverallProgress& overall)
+// A command stopped by Escape or Abort says how far it came: the lister's notice, which its
+// status line shows over the figures of the recounts that follow, until the next key or click.
+void SayIfStopped(WindowHandle lister, const std::atomic<int>& abort, const OverallProgress& overall)
 {
     if (abort.load())
-        PostText(MainFrame(), UM_STATUS_TEXT, 0, StoppedText(overall.Figures()));
+        PostText(lister, UM_LISTER_NOTICE, 0, StoppedText(overall.Figures()));
 }
 
 template <typename Picked>
@@ -459,7 +459,7 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
     if (!batchPaths.empty() && !abort)
         target.handler->CopyIn(batchPaths, batchSizes);
     EndTransfer(ListerWindow(), otherLister);
-    SayIfStopped(abort, overall);
+    SayIfStopped(ListerWindow(), abort, overall);
     FoldersLeftOut(function, foldersLeft);
     DriveChanged(here);
     if (local)
@@ -524,7 +524,7 @@ void DirHandler::MoveSelection(Lister* otherLister, int code)
             DeselectKey(entry.key);
     }
     EndTransfer(ListerWindow(), otherLister);
-    SayIfStopped(abort, overall);
+    SayIfStopped(ListerWindow(), abort, overall);
     UpdateStatus();
     DriveChanged(here);
     DriveChanged(target.path);
@@ -575,7 +575,7 @@ void DirHandler::Delete()
     deleter.Run();
     Post(ListerWindow(), UM_RECOUNT);
     Send(ListerWindow(), UM_PROGRESS_END);
-    SayIfStopped(abort, overall);
+    SayIfStopped(ListerWindow(), abort, overall);
     DriveChanged(CurrentPath());
 }
 
@@ -633,7 +633,7 @@ void DirHandler::ReceiveDropped(const std::vector<std::string>& paths, int code)
             List()->BroadcastAdd(name);
     }
     EndTransfer(ListerWindow(), nullptr);
-    SayIfStopped(abort, overall);
+    SayIfStopped(ListerWindow(), abort, overall);
     DriveChanged(here);
     if (move && !paths.empty())
         DriveChanged(paths.front());

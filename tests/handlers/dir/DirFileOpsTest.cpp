@@ -63,6 +63,8 @@ public:
             ++recounts;
         if (message == UM_PROGRESS_OVERALL)
             overall.push_back(*reinterpret_cast<const ProgressFigures*>(lparam));
+        if (message == UM_LISTER_NOTICE)
+            notices.push_back(*reinterpret_cast<const std::string*>(lparam));
         if (message == UM_GOTOPATH)
             gotoPaths.push_back(*reinterpret_cast<const std::string*>(lparam));
         return 0;
@@ -96,6 +98,7 @@ public:
     ListControl list;
     std::vector<std::string> progress;  // "count title" of each UM_PROGRESS_BEGIN
     std::vector<ProgressFigures> overall;  // each UM_PROGRESS_OVERALL
+    std::vector<std::string> notices;      // each UM_LISTER_NOTICE
     int recounts = 0;
     std::vector<std::string> gotoPaths;
 
@@ -200,7 +203,7 @@ TEST_F(DirFileOps, CopyAndDeleteGiveTheWholeCommandsFigures)
     prompts.AnswerNext(IDYES);
     left.Run(JobCode::Delete);
     check(left.overall, 3, 2);  // the folder is one item; its bytes are not counted
-    EXPECT_TRUE(frame.StatusTexts().empty() || frame.StatusTexts().back().rfind("Stopped", 0) != 0);
+    EXPECT_TRUE(left.notices.empty()) << "not stopped";
 }
 
 // Abort (or Escape) ends the command with how far it came in the status line.
@@ -214,8 +217,7 @@ TEST_F(DirFileOps, AStoppedCopySaysHowFarItCame)
     left.RunWith(JobCode::Copy, right);
     EXPECT_EQ(ReadFile(tree.Path("dst/a.txt")), "a");
     EXPECT_EQ(ReadFile(tree.Path("dst/b.txt")), "old");
-    ASSERT_FALSE(frame.StatusTexts().empty());
-    EXPECT_EQ(frame.StatusTexts().back(), "Stopped after 1 of 2 items");
+    EXPECT_EQ(left.notices, std::vector<std::string>{ "Stopped after 1 of 2 items" });
 }
 
 TEST_F(DirFileOps, AMergedFolderReachesTheCachedCopyOfASubFolderNobodyShows)
