@@ -408,14 +408,14 @@ TEST_F(ZipHandlerTest, CaretsThatAreNoEscapesWork)
     ShowDest();
     zip.Refresh(Archive());
     const ItemTable& table = zip.list.Table();
-    for (const char* plain : {"report^Final.txt", "hat^^.txt", "d^[/x^_y.txt"})
+    for (const char* plain : {"report^Final.txt", "hat^^.txt", "d^["})  // "d^[": the folder of x^_y.txt
         EXPECT_FALSE(table.GetFlags(zip.Row(plain)) & ZipRowFlag::Escaped) << plain;
     EXPECT_TRUE(table.GetFlags(zip.Row("ctl^Fx.txt")) & ZipRowFlag::Escaped);
 
     zip.Open("report^Final.txt");
     ASSERT_EQ(zip.Opened().size(), 1u);
     EXPECT_EQ(ReadFile(zip.Opened()[0]), "report");
-    zip.Select({"report^Final.txt", "hat^^.txt", "d^[/x^_y.txt"});
+    zip.Select({"report^Final.txt", "hat^^.txt", "d^["});
     zip.Copy(dest);
     EXPECT_TRUE(Messages().empty()) << LastMessage();
     EXPECT_EQ(TreeEntries(Dest()), (std::set<std::string>{"report^Final.txt", "hat^^.txt", "d^[/", "d^[/x^_y.txt"}));
