@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 
 namespace moraine {
@@ -239,26 +240,33 @@ void EndTransfer(WindowHandle lister, Lister* other)
         Post(other->Handle(), UM_RECOUNT);
 }
 
-// Whether `source` and the folder `target` are on one file system: a move there is a rename and
-// goes in one step, so its figures need no walk.
-bool OnOneVolume(const std::string& source, const std::string& target)
+// The device of the entry `path` (0 when it cannot be examined).
+std::uint64_t DeviceOf(const std::string& path)
 {
-    const std::string plain = platform::WithoutTrailingSlash(source);
-    const platform::EntryInfo from
-        = platform::Folder::Open(platform::ParentPath(plain)).Info(std::string(platform::LastComponent(plain)));
-    const std::string folder = platform::WithoutTrailingSlash(target);
-    const platform::EntryInfo to
-        = platform::Folder::Open(platform::ParentPath(folder)).Info(std::string(platform::LastComponent(folder)));
-    return from.Exists() && to.Exists() && from.device == to.device;
+    const std::string plain = platform::WithoutTrailingSlash(path);
+    return platform::Folder::Open(platform::ParentPath(plain)).Info(std::string(platform::LastComponent(plain))).device;
 }
 
-// The whole command's figures over `sources`, each walked for its files unless `deep` says it goes
-// in one step; then the clock starts.
-void Tally(OverallProgress& overall, const std::vector<std::string>& sources,
+// Whether the entries of the folder `from` go to the folder `target` on one file system: a move
+// there is a rename and goes in one step, so its figures need no walk.
+bool OnOneVolume(const std::string& from, const std::string& target)
+{
+    const std::uint64_t device = DeviceOf(from);
+    return device != 0 && device == DeviceOf(target);
+}
+
+// The whole command's figures over `sources` (with the sizes the list shows, 0 for a folder): each
+// walked for its files when `deep` says so, else counted as one item of that size without looking
+// at it (a move on one volume asks the disk nothing more per item); then the clock starts.
+void Tally(OverallProgress& overall, const std::vector<std::string>& sources, const std::vector<std::uint64_t>& sizes,
            const std::function<bool(const std::string&)>& deep, const std::atomic<int>& abort)
 {
-    for (const std::string& source : sources)
-        overall.Add(source, deep(source), abort);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (deep(sources[i]))
+            overall.Add(sources[i], true, abort);
+        else
+            overall.Add(i < sizes.size() ? sizes[i] : 0);
+    }
     overall.Start();
 }
 
@@ -289,6 +297,15 @@ std::vector<std::string> SourcesOf(const std::vector<Picked>& picked)
     for (const Picked& p : picked)
         sources.push_back(p.source);
     return sources;
+}
+
+template <typename Picked>
+std::vector<std::uint64_t> SizesOf(const std::vector<Picked>& picked)
+{
+    std::vector<std::uint64_t> sizes;
+    for (const Picked& p : picked)
+        sizes.push_back(p.folder ? 0 : p.size);
+    return sizes;
 }
 
 }  // namespace
@@ -423,7 +440,7 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
     const std::vector<Picked> picked = PickSelection();
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Copying: ");
     OverallProgress overall(ListerWindow());
-    Tally(overall, SourcesOf(picked), [local](const std::string&) { return local; }, abort);
+    Tally(overall, SourcesOf(picked), SizesOf(picked), [local](const std::string&) { return local; }, abort);
     FileOps ops(code, abort, ListerWindow());
     ops.SetOverall(&overall);
     AnnounceThrough(ops, *List());
@@ -501,9 +518,19 @@ void DirHandler::MoveSelection(Lister* otherLister, int code)
     const std::vector<Picked> picked = PickSelection();
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), "Moving: ");
     OverallProgress overall(ListerWindow());
+    // The selection's folder (each entry's own in the container) against the target, once a folder.
+    std::map<std::string, bool> across;
     const std::string into = target.path;
-    Tally(overall, SourcesOf(picked), [&into](const std::string& source) { return !OnOneVolume(source, into); },
-          abort);
+    Tally(
+        overall, SourcesOf(picked), SizesOf(picked),
+        [&](const std::string& source) {
+            const std::string from = platform::ParentPath(platform::WithoutTrailingSlash(source));
+            auto [at, fresh] = across.try_emplace(from, false);
+            if (fresh)
+                at->second = !OnOneVolume(from, into);
+            return at->second;
+        },
+        abort);
     FileOps ops(code, abort, ListerWindow());
     ops.SetOverall(&overall);
     AnnounceThrough(ops, *List());
@@ -609,7 +636,7 @@ void DirHandler::ReceiveDropped(const std::vector<std::string>& paths, int code)
     abort = 0;
     SendText(ListerWindow(), UM_PROGRESS_BEGIN, paths.size(), move ? "Moving: " : "Copying: ");
     OverallProgress overall(ListerWindow());
-    Tally(overall, paths, [&](const std::string& source) { return !move || !OnOneVolume(source, here); }, abort);
+    Tally(overall, paths, {}, [&](const std::string& source) { return !move || !OnOneVolume(source, here); }, abort);
     FileOps ops(code, abort, ListerWindow());
     ops.SetOverall(&overall);
     AnnounceThrough(ops, *List());

@@ -101,6 +101,21 @@ TEST(OverallProgress, TheTimeLeftIsTheLongerOfTheEstimatesByBytesAndByFiles)
     EXPECT_LE(many, 210);
 }
 
+// An item that goes in one step (the Trash, a rename) is counted by the size the list shows,
+// without looking at it: it need not even exist.
+TEST(OverallProgress, AnItemInOneStepIsOneFileOfItsShownSize)
+{
+    OverallProgress overall(0);
+    overall.Add(100);
+    overall.Add(0);
+    overall.Start();
+    EXPECT_EQ(overall.Figures().filesTotal, 2u);
+    EXPECT_EQ(overall.Figures().bytesTotal, 100u);
+    overall.ItemDone();
+    EXPECT_EQ(overall.Figures().files, 1u);
+    EXPECT_EQ(overall.Figures().bytes, 100u);
+}
+
 TEST(OverallProgress, TheStripsTextGivesFilesBytesAndTimeLeft)
 {
     struct Case {
