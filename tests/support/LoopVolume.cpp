@@ -208,7 +208,10 @@ bool MountFuseImage(
     if (pid < 0)
         return Fail(error, "fork");
     if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // SIGTERM, never SIGKILL: FUSE's own handler then unmounts and closes the device first. A
+        // killed server that is the last process of its mount namespace hangs for good in its
+        // exit, waiting for its own answer to the unmount of a block-device FUSE mount.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent)
             ::_exit(127);
         const int null = ::open("/dev/null", O_RDWR);

@@ -49,8 +49,8 @@ std::string FuseImageMissing();
 
 // In the child: attaches `image` to a loop device as MountImage does and serves it on `folder`
 // with the FUSE program `program` (looked up as mkfs is, started as "program -d device folder",
-// which stays in the foreground). The program dies with this process (and the namespace, the
-// mount and the loop device with it). Returns once the mount is there; false with the reason when
+// which stays in the foreground). The program ends with this process (SIGTERM: it unmounts and
+// ends, and the namespace and the loop device go with it). Returns once the mount is there; false with the reason when
 // the program ended first or gave no mount within ten seconds.
 bool MountFuseImage(
     const std::string& image, const std::string& folder, const std::string& program, std::string* error);
