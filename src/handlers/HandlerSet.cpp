@@ -1,6 +1,8 @@
 // Choosing the handler for a path.
 #include "handlers/HandlerSet.h"
 
+#include <algorithm>
+
 #include "handlers/BaseHandler.h"
 #include "handlers/ListControl.h"
 
@@ -14,10 +16,20 @@ HandlerSet::~HandlerSet()
         m_list->SetHandler(nullptr);
 }
 
-BaseHandler* HandlerSet::Add(std::unique_ptr<BaseHandler> handler)
+BaseHandler* HandlerSet::Add(std::unique_ptr<BaseHandler> handler, bool askedFirst)
 {
+    BaseHandler* added = handler.get();
     m_handlers.push_back(std::move(handler));
-    return m_handlers.back().get();
+    const auto firstLater = std::find_if(m_asking.begin(), m_asking.end(), [this](BaseHandler* h) {
+        return std::find(m_first.begin(), m_first.end(), h) == m_first.end();
+    });
+    if (askedFirst) {
+        m_asking.insert(firstLater, added);
+        m_first.push_back(added);
+    } else {
+        m_asking.push_back(added);
+    }
+    return added;
 }
 
 BaseHandler* HandlerSet::At(int index) const
@@ -27,10 +39,10 @@ BaseHandler* HandlerSet::At(int index) const
 
 BaseHandler* HandlerSet::Choose(const std::string& path)
 {
-    for (const auto& handler : m_handlers) {
+    for (BaseHandler* handler : m_asking) {
         if (handler->CanHandle(path)) {
-            MakeCurrent(handler.get());
-            return handler.get();
+            MakeCurrent(handler);
+            return handler;
         }
     }
     return nullptr;

@@ -20,8 +20,10 @@ public:
     HandlerSet(const HandlerSet&) = delete;
     HandlerSet& operator=(const HandlerSet&) = delete;
 
-    // Appends a handler; the order of Add is the order in which handlers are asked. Owned.
-    BaseHandler* Add(std::unique_ptr<BaseHandler> handler);
+    // Appends a handler; the order of Add is the order in which handlers are asked, except that
+    // those added `askedFirst` are asked before all others (in their own order of Add) while they
+    // keep their place for At. Owned.
+    BaseHandler* Add(std::unique_ptr<BaseHandler> handler, bool askedFirst = false);
 
     // Asks the handlers in order whether they take `path` (CanHandle); the first that does wins:
     // the current handler is deactivated when it is another one, the winner made current and
@@ -42,6 +44,8 @@ public:
 private:
     ListControl* const m_list;  // not owned
     std::vector<std::unique_ptr<BaseHandler>> m_handlers;
+    std::vector<BaseHandler*> m_asking;  // the order Choose asks in
+    std::vector<BaseHandler*> m_first;   // those added askedFirst
     std::atomic<BaseHandler*> m_current { nullptr }; // written on the lister's thread only
 };
 

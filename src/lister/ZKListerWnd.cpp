@@ -2,6 +2,7 @@
 // line and the child controls.
 #include "lister/ZKListerWnd.h"
 
+#include "archive/libarchive/ArchiveHandler.h"
 #include "archive/zip/ZipHandler.h"
 #include "core/Report.h"
 #include "core/Trace.h"
@@ -198,6 +199,9 @@ void ZKListerWnd::CreateHandlers()
     tree->SetDeleteConfirmations(deleteSwitches);
     m_treeHandler = tree.get();
     m_handlers->Add(std::move(tree));
+    // Paths into tarballs, 7z, ISO and rar archives are absolute paths too: asked before the
+    // folder handler takes them.
+    m_handlers->Add(make(5, [&] { return std::make_unique<ArchiveHandler>(this, &list); }), true);
 }
 
 std::string ZKListerWnd::StartPath() const

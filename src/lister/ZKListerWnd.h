@@ -120,8 +120,8 @@ struct DropChoices {
 class ZKListerWnd : public QWidget, public Window, public Lister {
     Q_OBJECT
 public:
-    // Creates the children, the five handlers (ZipHandler, DirHandler, FTPHandler, CacheHandler,
-    // TreeHandler) and starts showing the start folder. `prefs`, `cache` and `images` are not
+    // Creates the children, the six handlers (ZipHandler, DirHandler, FTPHandler, CacheHandler,
+    // TreeHandler, ArchiveHandler) and starts showing the start folder. `prefs`, `cache` and `images` are not
     // owned and outlive the lister. Lister's thread.
     ZKListerWnd(QWidget* parent, Preferences& prefs, DirCache& cache, platform::IconProvider& images,
         const ListerOptions& options);

@@ -8,6 +8,7 @@
 #include "handlers/dir/DirValues.h"
 #include "handlers/HandlerJob.h"
 #include "archive/infozip/InfoZip.h"
+#include "archive/libarchive/ArchiveNames.h"
 #include "handlers/ListControl.h"
 #include "handlers/SiteRecord.h"
 #include "platform/Files.h"
@@ -118,9 +119,9 @@ void DirHandler::OpenFile(const std::string& path)
 {
     if (!platform::IsAbsolutePath(path))
         return;
-    // A zip archive is shown as a folder: the lister hands it to the handler that takes it once
-    // this job has ended.
-    if (infozip::IsZipName(path) && platform::IsReadableFile(path)) {
+    // An archive is shown as a folder: the lister hands it to the handler that takes it once this
+    // job has ended.
+    if ((infozip::IsZipName(path) || IsArchiveName(path)) && platform::IsReadableFile(path)) {
         RequestGotoPath(ListerWindow(), path, 0);
         return;
     }

@@ -7,7 +7,12 @@
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
 #include "archive/infozip/ZipExtract.h"
+#include "archive/libarchive/ArchiveExtract.h"
+#include "archive/libarchive/ArchiveNames.h"
+#include "handlers/fileops/ErrorPrompt.h"
 #include "platform/Paths.h"
+
+#include <cerrno>
 
 namespace moraine {
 
@@ -21,6 +26,21 @@ struct Archive {
 };
 
 }  // namespace
+
+// A tarball, 7z, ISO or rar archive, everything in it, asking through the error prompt about
+// what is in the way. False when the rest is to be left (Abort).
+bool DirHandler::UnpackThroughLibarchive(const std::string& archive, const std::string& destination, std::string& report)
+{
+    ArchiveExtractCallbacks callbacks;
+    callbacks.askReplace = [](const std::string& path) {
+        return ErrorPrompt(path, JobCode::Unarchive, ErrorCause::Exists, platform::SystemError::FromErrno(EEXIST));
+    };
+    callbacks.aborted = [this] { return abort.load() != 0; };
+    const ArchiveExtractResult result = ExtractArchive({archive, destination, {}, {}}, callbacks);
+    if (const std::string text = ArchiveExtractReport(result); !text.empty())
+        report += archive + "\n" + text + "\n";
+    return !result.aborted;
+}
 
 void DirHandler::Unarchive(Lister* otherLister)
 {
@@ -61,6 +81,12 @@ void DirHandler::Unarchive(Lister* otherLister)
         if (abort)
             break;
         Send(ListerWindow(), UM_PROGRESS_STEP, 1, reinterpret_cast<LPARAM>(&archive.path));
+        if (IsArchiveName(archive.path)) {
+            if (!UnpackThroughLibarchive(archive.path, destination, report))
+                break;
+            List()->SetRowSelected(archive.row, false);
+            continue;
+        }
         ExtractRequest request;
         request.archive = archive.path;
         request.destination = destination;
