@@ -68,21 +68,10 @@ void BM_ArchiveHandlerList(benchmark::State& state)
         state.SkipWithError("rows missing");
 }
 
-// A fresh, empty folder for one extraction, made while the clock stands.
-std::string FreshFolder(benchmark::State& state)
-{
-    state.PauseTiming();
-    const std::string folder = TheFixture().root + "out/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    state.ResumeTiming();
-    return folder;
-}
-
 void BM_TarExtract(benchmark::State& state)
 {
     for (auto _ : state) {
-        const std::string folder = FreshFolder(state);
+        const std::string folder = bench::FreshFolder(state, TheFixture().root + "out/");
         if (bench::RunProgram({"tar", "-C", folder, "-xzf", TheFixture().tgz}) != 0)
             state.SkipWithError("tar failed");
     }
@@ -92,7 +81,7 @@ void BM_ArchiveExtract(benchmark::State& state)
 {
     int written = 0;
     for (auto _ : state) {
-        const std::string folder = FreshFolder(state);
+        const std::string folder = bench::FreshFolder(state, TheFixture().root + "out/");
         const ArchiveExtractResult result = ExtractArchive({TheFixture().tgz, folder, {}, {}}, {});
         if (!ArchiveExtractReport(result).empty())
             state.SkipWithError("extraction failed");

@@ -101,6 +101,17 @@ inline void RunFind(benchmark::State& state, const std::string& folder)
     }
 }
 
+// Empties or makes `folder` for one iteration (an extraction's destination) while the clock stands;
+// answers it.
+inline std::string FreshFolder(benchmark::State& state, const std::string& folder)
+{
+    state.PauseTiming();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    state.ResumeTiming();
+    return folder;
+}
+
 // Runs `step` once per iteration on the clock; `prepare` before it and `clear` after it (either
 // may be empty) run while the clock stands.
 inline void TimeEach(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& step,

@@ -78,21 +78,10 @@ void BM_ZipHandlerList(benchmark::State& state)
         state.SkipWithError("rows missing");
 }
 
-// A fresh, empty folder for one extraction, made while the clock stands.
-std::string FreshFolder(benchmark::State& state)
-{
-    state.PauseTiming();
-    const std::string folder = TheFixture().root + "out/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    state.ResumeTiming();
-    return folder;
-}
-
 void BM_UnzipExtract(benchmark::State& state)
 {
     for (auto _ : state) {
-        const std::string folder = FreshFolder(state);
+        const std::string folder = bench::FreshFolder(state, TheFixture().root + "out/");
         if (!platform::RunChild(Unzip({TheFixture().archive}, folder)).status.Success())
             state.SkipWithError("unzip failed");
     }
@@ -104,7 +93,7 @@ void BM_ZipExtract(benchmark::State& state)
     ExtractCallbacks callbacks;
     callbacks.progress = [&](const std::string&) { ++lines; };
     for (auto _ : state) {
-        const std::string folder = FreshFolder(state);
+        const std::string folder = bench::FreshFolder(state, TheFixture().root + "out/");
         // As Copy and Unzip extract: through a staging folder, each entry then put in place.
         const ExtractResult result = ExtractAndPlace({TheFixture().archive, folder, {}, false, 0}, callbacks);
         if (result.exitCode != 0)

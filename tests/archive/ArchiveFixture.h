@@ -5,6 +5,7 @@
 #pragma once
 
 #include "archive/libarchive/ArchiveHandler.h"
+#include "archive/MemberLister.h"
 #include "handlers/DirFixture.h"
 #include "platform/ChildProcess.h"
 #include "support/TempTree.h"
@@ -16,20 +17,7 @@
 
 namespace moraine::test {
 
-class ArchiveLister : public NamedRowsLister<ArchiveHandler> {
-public:
-    void Copy(Lister& other) { Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(&other)); }
-    void Open(const std::string& name) { Run(JobCode::OpenItem, Row(name)); }
-    void SelectAllMembers() { list.SelectRange(true, 1, list.Table().RowCount() - 1); }
-
-protected:
-    void Annotate(ListerNote& note) override
-    {
-        if (note.message == UM_GOTOPATH || note.message == UM_SETPATHTEXT || note.message == UM_PROGRESS_STEP
-            || note.message == UM_PROGRESS_BEGIN)
-            note.text = TextAt(static_cast<std::uintptr_t>(note.lparam));
-    }
-};
+using ArchiveLister = MemberLister<ArchiveHandler>;
 
 // Runs a program found on PATH in `folder`; fails the test when it does not succeed.
 inline void RunTool(const std::string& program, std::vector<std::string> arguments, const std::string& folder = {})
@@ -74,19 +62,6 @@ inline const std::vector<ArchiveKind>& ArchiveKinds()
          }},
     };
     return kinds;
-}
-
-// Every path below `root`, relative, folders with a trailing "/", links not followed.
-inline std::set<std::string> TreeEntries(const std::string& root)
-{
-    std::set<std::string> out;
-    for (auto it = std::filesystem::recursive_directory_iterator(root); it != decltype(it)(); ++it) {
-        std::string rel = it->path().lexically_relative(root).string();
-        if (it->is_directory() && !it->is_symlink())
-            rel += "/";
-        out.insert(rel);
-    }
-    return out;
 }
 
 // The two listers and the frame, a folder for the archives, one for their sources and the

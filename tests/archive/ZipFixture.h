@@ -5,6 +5,7 @@
 #pragma once
 
 #include "archive/zip/ZipHandler.h"
+#include "archive/MemberLister.h"
 #include "handlers/DirFixture.h"
 #include "platform/ChildProcess.h"
 #include "platform/Files.h"
@@ -19,20 +20,7 @@
 
 namespace moraine::test {
 
-class ZipLister : public NamedRowsLister<ZipHandler> {
-public:
-    void Copy(Lister& other) { Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(&other)); }
-    void Open(const std::string& name) { Run(JobCode::OpenItem, Row(name)); }
-    void SelectAllMembers() { list.SelectRange(true, 1, list.Table().RowCount() - 1); }
-
-protected:
-    void Annotate(ListerNote& note) override
-    {
-        if (note.message == UM_GOTOPATH || note.message == UM_SETPATHTEXT || note.message == UM_PROGRESS_STEP
-            || note.message == UM_PROGRESS_BEGIN)
-            note.text = TextAt(static_cast<std::uintptr_t>(note.lparam));
-    }
-};
+using ZipLister = MemberLister<ZipHandler>;
 
 // An archive made by the real zip from files made for it: `files` are paths relative to a
 // scratch folder with their contents (a name ending in "/" is a folder).
@@ -76,19 +64,6 @@ inline std::set<std::string> ArchiveNames(const std::string& archive)
         out.remove_prefix(end == std::string_view::npos ? out.size() : end + 1);
     }
     return names;
-}
-
-// Every path below `root`, relative, folders with a trailing "/", links not followed.
-inline std::set<std::string> TreeEntries(const std::string& root)
-{
-    std::set<std::string> out;
-    for (auto it = std::filesystem::recursive_directory_iterator(root); it != decltype(it)(); ++it) {
-        std::string rel = it->path().lexically_relative(root).string();
-        if (it->is_directory() && !it->is_symlink())
-            rel += "/";
-        out.insert(rel);
-    }
-    return out;
 }
 
 // The two listers and the frame, the archive's folder and the destination folder.

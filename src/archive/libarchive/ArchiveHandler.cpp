@@ -4,21 +4,19 @@
 #include "archive/libarchive/ArchiveExtract.h"
 #include "archive/libarchive/ArchiveIndex.h"
 #include "archive/libarchive/ArchiveNames.h"
-#include "core/IconCache.h"
 #include "core/Report.h"
 #include "core/Trace.h"
+#include "handlers/ArchiveMembers.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
 #include "handlers/fileops/ErrorPrompt.h"
 #include "platform/Files.h"
-#include "platform/LocalTime.h"
 #include "platform/Opener.h"
 #include "platform/Paths.h"
 
 #include <array>
 #include <cerrno>
-#include <limits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,30 +38,8 @@ const std::array<ColumnDef, 6> kColumns = {{
 
 CellValue TimeCell(const ArchiveMember& member)
 {
-    platform::CalendarTime local;
-    if (!member.hasTime || !platform::ToLocalCalendar({member.seconds, member.nanoseconds}, local) || local.year < 0
-        || local.year > std::numeric_limits<std::uint16_t>::max())
-        return CellValue(nullptr);
-    ItemTime t;
-    t.year = static_cast<std::uint16_t>(local.year);
-    t.month = local.month;
-    t.weekday = local.weekday;
-    t.day = local.day;
-    t.hour = local.hour;
-    t.minute = local.minute;
-    t.second = local.second;
-    t.milliseconds = local.milliseconds;
-    return CellValue(t);
-}
-
-// A member's icon by its name alone, once per extension: members are not files to ask about.
-IconHandle MemberIconOf(ListControl& list, const std::string& name, bool folder)
-{
-    if (folder)
-        return list.Icons().IconForKind(platform::IconProvider::kFolderIndex);
-    if (!IconCache::IsCacheable(IconCache::ExtensionOf(name)))
-        return list.Icons().IconForKind(platform::IconProvider::kFileIndex);
-    return list.Icons().IconForFile(list.ImageList(), false, name);
+    const std::optional<ItemTime> time = member.hasTime ? ModifiedTime({member.seconds, member.nanoseconds}) : std::nullopt;
+    return time ? CellValue(*time) : CellValue(nullptr);
 }
 
 std::string Joined(const std::vector<std::string>& lines)
@@ -109,21 +85,7 @@ void ArchiveHandler::SetTempFolder(std::string folder)
 
 bool ArchiveHandler::Offers(int code) const
 {
-    switch (code) {
-    case JobCode::CopyAs:
-    case JobCode::Move:
-    case JobCode::MoveAs:
-    case JobCode::Rename:
-    case JobCode::SetAttributes:
-    case JobCode::NewFolder:
-    case JobCode::Delete:
-    case JobCode::GroupAttributes:
-    case JobCode::GroupRename:
-    case JobCode::TimeStamp:
-        return false;
-    default:
-        return BaseHandler::Offers(code);
-    }
+    return ArchiveAllows(code) && BaseHandler::Offers(code);
 }
 
 int ArchiveHandler::CanHandle(const std::string& path)
@@ -237,7 +199,7 @@ void ArchiveHandler::Refresh(const std::string& path, int reread)
                 flags |= ArchiveRowFlag::Refused;
             const std::uint64_t size = member && !child.folder ? member->size : 0;
             table.AddRow(flags, -1,
-                         {{"Icon", CellValue::Handle(MemberIconOf(*List(), child.name, child.folder))},
+                         {{"Icon", CellValue::Handle(MemberIcon(*List(), child.name, child.folder))},
                           {"Name", child.name},
                           {"Size", &size},
                           {"Modified", member ? TimeCell(*member) : CellValue(nullptr)},

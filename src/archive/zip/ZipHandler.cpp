@@ -4,7 +4,7 @@
 #include "archive/infozip/ZipExtract.h"
 #include "archive/zip/ZipListing.h"
 #include "archive/zip/ZipTree.h"
-#include "core/IconCache.h"
+#include "handlers/ArchiveMembers.h"
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "handlers/fileops/ErrorPrompt.h"
@@ -53,21 +53,11 @@ bool IsArchiveFile(const std::string& path)
     return infozip::IsZipName(path) && platform::IsReadableFile(path);
 }
 
-// A member's icon by its name alone, once per extension: members are not files to ask about.
 // The stored name of the row `name` of `folder` ("" the top): the folder's path and the name, a
 // sub-folder's with "/". The names that the tree cannot place are at the top, whole.
 std::string MemberOf(const std::string& folder, const std::string& name, bool isFolder)
 {
     return folder + name + (isFolder ? "/" : "");
-}
-
-IconHandle MemberIconOf(ListControl& list, const std::string& name, bool folder)
-{
-    if (folder)
-        return list.Icons().IconForKind(platform::IconProvider::kFolderIndex);
-    if (!IconCache::IsCacheable(IconCache::ExtensionOf(name)))
-        return list.Icons().IconForKind(platform::IconProvider::kFileIndex);
-    return list.Icons().IconForFile(list.ImageList(), false, name);
 }
 
 // Names that only look escaped ("report^Final.txt" as it is stored) are members' own names.
@@ -101,21 +91,7 @@ void ZipHandler::SetTempFolder(std::string folder)
 
 bool ZipHandler::Offers(int code) const
 {
-    switch (code) {
-    case JobCode::CopyAs:
-    case JobCode::Move:
-    case JobCode::MoveAs:
-    case JobCode::Rename:
-    case JobCode::SetAttributes:
-    case JobCode::NewFolder:
-    case JobCode::Delete:
-    case JobCode::GroupAttributes:
-    case JobCode::GroupRename:
-    case JobCode::TimeStamp:
-        return false;
-    default:
-        return BaseHandler::Offers(code);
-    }
+    return ArchiveAllows(code) && BaseHandler::Offers(code);
 }
 
 int ZipHandler::CanHandle(const std::string& path)
@@ -213,7 +189,6 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
     List()->BeginNewCache(path, true, true);
     Send(ListerWindow(), UM_ADDHISTORY, static_cast<WPARAM>(TextArg(path)));
     ItemTable& table = List()->Table();
-    auto MemberIcon = [this](const std::string& name, bool folder) { return MemberIconOf(*List(), name, folder); };
     {
         auto hold = table.Hold();
         table.DefineColumns(kColumns);
@@ -223,7 +198,7 @@ void ZipHandler::Refresh(const std::string& requested, int reread)
         table.AddRow(RowFlag::ParentRow, -1, {{"Name", ".."}, {"Size", &zero}, {"CSize", &zero}, {"Ratio", ""}});
         table.BeginBulkFill();
         for (const ZipTreeRow& row : rows) {
-            const IconHandle icon = MemberIcon(row.name, row.folder);
+            const IconHandle icon = MemberIcon(*List(), row.name, row.folder);
             std::uint16_t flags = row.folder ? RowFlag::Folder : RowFlag::HasSize;
             if (row.escaped)
                 flags |= ZipRowFlag::Escaped;

@@ -45,24 +45,6 @@ std::string_view ExtensionText(std::string_view path)
     return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
-std::optional<ItemTime> ModifiedTime(const platform::FileTime& time)
-{
-    platform::CalendarTime local;
-    if (!platform::ToLocalCalendar(time, local) || local.year < 0
-        || local.year > std::numeric_limits<std::uint16_t>::max())
-        return std::nullopt;
-    ItemTime t;
-    t.year = static_cast<std::uint16_t>(local.year);
-    t.month = local.month;
-    t.weekday = local.weekday;
-    t.day = local.day;
-    t.hour = local.hour;
-    t.minute = local.minute;
-    t.second = local.second;
-    t.milliseconds = local.milliseconds;
-    return t;
-}
-
 std::string FreeMegabytesText(std::optional<std::uint64_t> freeBytes)
 {
     return freeBytes ? Megabytes(*freeBytes) : std::string();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/ItemValues.h"
+#include "handlers/ArchiveMembers.h"  // ModifiedTime
 #include "platform/FolderReader.h"
 
 #include <cstdint>
@@ -14,10 +15,6 @@ namespace moraine {
 // The text behind the last dot of the last name in `path` ("" when that name has no dot), so a
 // dotted folder in a container's full path lends nothing to a file without an extension.
 std::string_view ExtensionText(std::string_view path);
-
-// A last-write time as the row's "Modified" calendar fields in local time, with the real year.
-// Nothing for a moment the system cannot show.
-std::optional<ItemTime> ModifiedTime(const platform::FileTime& time);
 
 // "Free MB": the megabytes (bytes / 1048576) with "%.2f"; "" when the query failed.
 std::string FreeMegabytesText(std::optional<std::uint64_t> freeBytes);

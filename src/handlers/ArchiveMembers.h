@@ -1,0 +1,29 @@
+// What the handlers that show an archive as a folder share: a member's icon by its name alone, a
+// member's time as the row's calendar fields, and the functions an archive leaves out.
+#pragma once
+
+#include "core/IconCache.h"
+#include "core/ItemValues.h"
+#include "platform/FolderReader.h"
+
+#include <optional>
+#include <string>
+
+namespace moraine {
+
+class ListControl;
+
+// The folder icon, or the icon of the name's file type looked up once per extension: members are
+// not files to ask about.
+IconHandle MemberIcon(ListControl& list, const std::string& name, bool folder);
+
+// A last-write time as the row's "Modified" calendar fields in local time, with the real year.
+// Nothing for a moment the system cannot show.
+std::optional<ItemTime> ModifiedTime(const platform::FileTime& time);
+
+// False for the functions that would write into the archive or name a member anew (Copy As,
+// Move, Move As, Rename, the attributes and times, New Folder, Delete, Group Rename); true for
+// the others, which the handler's base then decides.
+bool ArchiveAllows(int code);
+
+}  // namespace moraine
