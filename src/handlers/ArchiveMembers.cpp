@@ -2,13 +2,22 @@
 #include "handlers/ArchiveMembers.h"
 
 #include "core/IconCache.h"
+#include "core/Report.h"
+#include "core/Trace.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
+#include "platform/Files.h"
 #include "platform/LocalTime.h"
+#include "platform/Opener.h"
 
+#include <filesystem>
 #include <limits>
 
 namespace moraine {
+
+namespace {
+constexpr const char* kTraceSource = "ArchiveMembers";
+}  // namespace
 
 IconHandle MemberIcon(ListControl& list, const std::string& name, bool folder)
 {
@@ -35,6 +44,33 @@ std::optional<ItemTime> ModifiedTime(const platform::FileTime& time)
     t.second = local.second;
     t.milliseconds = local.milliseconds;
     return t;
+}
+
+std::string MakeOpeningFolder(const std::string& tempFolder, const std::string& name)
+{
+    const std::string temp = tempFolder.empty() ? platform::TempFolderPath() : tempFolder;
+    const std::string folder = platform::MakePrivateFolder(temp) ? platform::MakeScratchFolder(temp) : std::string();
+    if (folder.empty())
+        ReportMessage("Cannot make a folder in " + temp + " to open \"" + name + "\" in.", MB_OK | MB_ICONSTOP);
+    return folder;
+}
+
+void OpenExtractedMember(const std::string& target, const std::string& report, const std::string& missing,
+                         const std::string& folder)
+{
+    if (!platform::IsRegularFile(target)) {
+        // A link, a folder, a device: nothing of that kind is handed to another program, and
+        // nothing of it stays in the scratch folder.
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+        ReportMessage(report.empty() ? missing : report, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    if (!report.empty())
+        ReportMessage(report, MB_OK | MB_ICONEXCLAMATION);
+    TRACE("Opening extracted member");
+    if (!platform::OpenWithDefaultProgram(target))
+        ReportMessage(platform::CannotOpenText(target), MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool ArchiveAllows(int code)

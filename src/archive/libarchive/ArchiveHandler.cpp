@@ -36,10 +36,9 @@ const std::array<ColumnDef, 6> kColumns = {{
     {"Target", ColumnKind::Text, 12, 0},
 }};
 
-CellValue TimeCell(const ArchiveMember& member)
+std::optional<ItemTime> TimeOf(const ArchiveMember* member)
 {
-    const std::optional<ItemTime> time = member.hasTime ? ModifiedTime({member.seconds, member.nanoseconds}) : std::nullopt;
-    return time ? CellValue(*time) : CellValue(nullptr);
+    return member && member->hasTime ? ModifiedTime({member->seconds, member->nanoseconds}) : std::nullopt;
 }
 
 std::string Joined(const std::vector<std::string>& lines)
@@ -198,11 +197,13 @@ void ArchiveHandler::Refresh(const std::string& path, int reread)
             if (member && member->name.empty())
                 flags |= ArchiveRowFlag::Refused;
             const std::uint64_t size = member && !child.folder ? member->size : 0;
+            // The cell points at the time while the row is made.
+            const std::optional<ItemTime> time = TimeOf(member);
             table.AddRow(flags, -1,
                          {{"Icon", CellValue::Handle(MemberIcon(*List(), child.name, child.folder))},
                           {"Name", child.name},
                           {"Size", &size},
-                          {"Modified", member ? TimeCell(*member) : CellValue(nullptr)},
+                          {"Modified", time ? CellValue(*time) : CellValue(nullptr)},
                           {"Permissions", member ? ModeText(member->mode) : std::string()},
                           {"Target", member ? member->target : std::string()}});
         }
@@ -279,13 +280,9 @@ void ArchiveHandler::OpenMember(const Shown& shown, const std::string& name, std
         ReportMessage("\"" + name + "\" is not a file and is not opened.", MB_OK | MB_ICONSTOP);
         return;
     }
-    const std::string temp = m_tempFolder.empty() ? platform::TempFolderPath() : m_tempFolder;
-    // A fresh folder per opening: a copy still open in an editor is never overwritten.
-    const std::string folder = platform::MakePrivateFolder(temp) ? platform::MakeScratchFolder(temp) : std::string();
-    if (folder.empty()) {
-        ReportMessage("Cannot make a folder in " + temp + " to open \"" + name + "\" in.", MB_OK | MB_ICONSTOP);
+    const std::string folder = MakeOpeningFolder(m_tempFolder, name);
+    if (folder.empty())
         return;
-    }
     ArchiveExtractRequest request;
     request.archive = shown.archive;
     request.destination = folder;
@@ -295,16 +292,7 @@ void ArchiveHandler::OpenMember(const Shown& shown, const std::string& name, std
     callbacks.aborted = [this] { return AbortEvent().TryConsume(); };
     const ArchiveExtractResult result = ExtractArchive(request, callbacks);
     const std::string target = folder + name;
-    const std::string report = ArchiveExtractReport(result);
-    if (!platform::IsRegularFile(target)) {
-        ReportMessage(report.empty() ? "\"" + name + "\" could not be extracted." : report, MB_OK | MB_ICONSTOP);
-        return;
-    }
-    if (!report.empty())
-        ReportMessage(report, MB_OK | MB_ICONEXCLAMATION);
-    TRACE("Opening extracted member");
-    if (!platform::OpenWithDefaultProgram(target))
-        ReportMessage(platform::CannotOpenText(target), MB_OK | MB_ICONEXCLAMATION);
+    OpenExtractedMember(target, ArchiveExtractReport(result), "\"" + name + "\" could not be extracted.", folder);
 }
 
 // --- Extracting --------------------------------------------------------------------------------------

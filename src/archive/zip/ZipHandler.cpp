@@ -289,13 +289,9 @@ void ZipHandler::OpenMember(const std::string& name, std::uint16_t flags)
                       MB_OK | MB_ICONSTOP);
         return;
     }
-    const std::string temp = m_tempFolder.empty() ? platform::TempFolderPath() : m_tempFolder;
-    // A fresh folder per opening: a copy still open in an editor is never overwritten.
-    const std::string folder = platform::MakePrivateFolder(temp) ? platform::MakeScratchFolder(temp) : std::string();
-    if (folder.empty()) {
-        ReportMessage("Cannot make a folder in " + temp + " to open \"" + name + "\" in.", MB_OK | MB_ICONSTOP);
+    const std::string folder = MakeOpeningFolder(m_tempFolder, name);
+    if (folder.empty())
         return;
-    }
     ExtractRequest request;
     request.archive = ArchivePath();
     request.destination = folder;
@@ -308,20 +304,7 @@ void ZipHandler::OpenMember(const std::string& name, std::uint16_t flags)
         ReportMessage(result.startFailure, MB_OK | MB_ICONSTOP);
         return;
     }
-    const std::string report = ExtractReport(result);
-    if (!platform::IsRegularFile(target)) {
-        // A link, a folder, a device: nothing of that kind is handed to another program, and
-        // nothing of it stays in the scratch folder.
-        RemoveTree(folder);
-        ReportMessage(report.empty() ? "\"" + name + "\" is not a file and is not opened." : report,
-                      MB_OK | MB_ICONSTOP);
-        return;
-    }
-    if (!report.empty())
-        ReportMessage(report, MB_OK | MB_ICONEXCLAMATION);
-    TRACE("Opening extracted member");
-    if (!platform::OpenWithDefaultProgram(target))
-        ReportMessage(platform::CannotOpenText(target), MB_OK | MB_ICONEXCLAMATION);
+    OpenExtractedMember(target, ExtractReport(result), "\"" + name + "\" is not a file and is not opened.", folder);
 }
 
 // --- Extracting --------------------------------------------------------------------------------------
