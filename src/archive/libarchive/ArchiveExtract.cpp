@@ -3,6 +3,7 @@
 
 #include "archive/libarchive/ArchiveNames.h"
 #include "archive/libarchive/ArchiveReading.h"
+#include "archive/staging/StagedPlacement.h"
 #include "platform/Prompts.h"
 
 #include <archive.h>
@@ -26,8 +27,6 @@
 namespace moraine {
 
 namespace {
-
-constexpr const char* kStagingPrefix = ".moraine-unpack-";
 
 std::string Errno(int error)
 {
@@ -62,126 +61,6 @@ bool Chosen(const std::unordered_set<std::string>& chosen, std::string name)
         name.resize(slash);
     }
 }
-
-// Puts the staged entries in place: a rename that never replaces, folders merged into folders of
-// the same name, and the user asked about everything else that is in the way.
-class Placer {
-public:
-    bool Stopped() const { return m_stopped; }
-
-    Placer(const ArchiveExtractCallbacks& callbacks, ArchiveExtractResult& result, std::string destination)
-        : m_callbacks(callbacks), m_result(result), m_destination(std::move(destination))
-    {
-    }
-
-    // `name` in the folder `from` goes to the same name in `to`; `shown` is its path below the
-    // destination.
-    void Place(int from, int to, const std::string& name, const std::string& shown)
-    {
-        if (m_stopped)
-            return;
-        if (::renameat2(from, name.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0)
-            return;
-        if (errno != EEXIST) {
-            m_result.failed.push_back(shown + ": " + Errno(errno));
-            return;
-        }
-        struct stat staged {};
-        struct stat there {};
-        if (::fstatat(from, name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0
-            || ::fstatat(to, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
-            m_result.failed.push_back(shown + ": " + Errno(errno));
-            return;
-        }
-        if (S_ISDIR(staged.st_mode) && S_ISDIR(there.st_mode)) {
-            Merge(from, to, name, shown);
-            return;
-        }
-        if (!Ask(shown)) {
-            if (!m_stopped)
-                m_result.kept.push_back(shown);
-            return;
-        }
-        if (S_ISDIR(there.st_mode)) {
-            m_result.failed.push_back(shown + ": a folder of that name is in the way");
-            return;
-        }
-        if (S_ISDIR(staged.st_mode)) {
-            // A file or a link gives way to the folder; the link is removed, never followed.
-            if (::unlinkat(to, name.c_str(), 0) != 0
-                || ::renameat2(from, name.c_str(), to, name.c_str(), RENAME_NOREPLACE) != 0)
-                m_result.failed.push_back(shown + ": " + Errno(errno));
-            return;
-        }
-        // A file or a link over a file or a link, in one step.
-        if (::renameat(from, name.c_str(), to, name.c_str()) != 0)
-            m_result.failed.push_back(shown + ": " + Errno(errno));
-    }
-
-private:
-    void Merge(int from, int to, const std::string& name, const std::string& shown)
-    {
-        FileDescriptor source(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        FileDescriptor target(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (source.Get() < 0 || target.Get() < 0) {
-            m_result.failed.push_back(shown + ": " + Errno(errno));
-            return;
-        }
-        for (const std::string& child : Names(source.Get()))
-            Place(source.Get(), target.Get(), child, shown + "/" + child);
-    }
-
-    static std::vector<std::string> Names(int folder)
-    {
-        std::vector<std::string> names;
-        const int copy = ::dup(folder);
-        DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-        if (!dir) {
-            if (copy >= 0)
-                ::close(copy);
-            return names;
-        }
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string child = entry->d_name;
-            if (child != "." && child != "..")
-                names.push_back(child);
-        }
-        ::closedir(dir);
-        return names;
-    }
-
-    // Asked with the path in the destination; kept apart from Replace so the path is at hand.
-    bool Ask(const std::string& shown)
-    {
-        if (m_all)
-            return true;
-        if (m_none || !m_callbacks.askReplace)
-            return false;
-        switch (m_callbacks.askReplace(m_destination + shown)) {
-        case kAnswerOk:
-            return true;
-        case kAnswerAll:
-            m_all = true;
-            return true;
-        case kAnswerNone:
-            m_none = true;
-            return false;
-        case kAnswerAbort:
-            m_stopped = m_result.aborted = true;
-            return false;
-        default:
-            return false;
-        }
-    }
-
-private:
-    const ArchiveExtractCallbacks& m_callbacks;
-    ArchiveExtractResult& m_result;
-    const std::string m_destination;
-    bool m_all = false;
-    bool m_none = false;
-    bool m_stopped = false;  // Abort at a question: nothing more is put in place
-};
 
 // Writes members into the staging folder by file descriptors: every folder on a member's way is
 // opened without following links (a link the archive made earlier stops the member: nothing is
@@ -439,19 +318,18 @@ ArchiveExtractResult ExtractArchive(const ArchiveExtractRequest& request, const 
     if (destination.back() != '/')
         destination += '/';
     FileDescriptor destinationFd(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    std::string staging = destination + kStagingPrefix + "XXXXXX";
-    if (destinationFd.Get() < 0 || !::mkdtemp(staging.data())) {
-        result.failure = "Cannot make a folder in " + destination + " to extract into: " + Errno(errno);
+    platform::SystemError stagingError;
+    StagingFolder staging = StagingFolder::Make(destination, &stagingError);
+    if (destinationFd.Get() < 0 || !staging.IsMade()) {
+        result.failure = "Cannot make a folder in " + destination + " to extract into: "
+                         + (destinationFd.Get() < 0 ? Errno(errno) : stagingError.text);
         return result;
     }
-    const std::string stagingName = staging.substr(destination.size());
-    FileDescriptor stagingFd(::openat(destinationFd.Get(), stagingName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor stagingFd(::open(staging.Path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 
-    std::vector<std::string> tops;
-    std::unordered_set<std::string> topSeen;
     ArchiveReader reader;
     if (stagingFd.Get() < 0) {
-        result.failure = "Cannot open " + staging + ": " + Errno(errno);
+        result.failure = "Cannot open " + staging.Path() + ": " + Errno(errno);
     } else if (!reader.Open(request.archive)) {
         result.failure = request.archive + ": " + reader.Error();
     } else {
@@ -517,7 +395,8 @@ ArchiveExtractResult ExtractArchive(const ArchiveExtractRequest& request, const 
                                       result.damage, destinationFd.Get(), placed);
                 if (failure.empty() && placed) {
                     files.emplace(name, true);
-                    result.placed.push_back(name);
+                    if (callbacks.added)
+                        callbacks.added(destination, name);
                     ++result.written;
                     if (callbacks.progress)
                         callbacks.progress(name);
@@ -536,29 +415,21 @@ ArchiveExtractResult ExtractArchive(const ArchiveExtractRequest& request, const 
             if (type == AE_IFREG && hardlink.empty())
                 files.emplace(name, false);
             ++result.written;
-            const std::string top = name.substr(0, name.find('/'));
-            if (topSeen.insert(top).second)
-                tops.push_back(top);
             if (callbacks.progress)
                 callbacks.progress(name);
         }
         writer.Finish();
     }
 
-    if (stagingFd.Get() >= 0) {
-        Placer placer(callbacks, result, destination);
-        for (const std::string& top : tops) {
-            if (placer.Stopped())
-                break;
-            struct stat st {};
-            if (::fstatat(stagingFd.Get(), top.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;  // a member that failed after all
-            placer.Place(stagingFd.Get(), destinationFd.Get(), top, top);
-            if (::fstatat(destinationFd.Get(), top.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-                result.placed.push_back(top);
-        }
+    if (stagingFd.Get() >= 0 && result.failure.empty()) {
+        PlacementCallbacks placing;
+        placing.askReplace = callbacks.askReplace;
+        placing.aborted = callbacks.aborted;
+        placing.added = callbacks.added;
+        result.placement = PlaceStaged(staging.Path(), destination, placing);
+        if (result.placement.aborted)
+            result.aborted = true;
     }
-    std::filesystem::remove_all(staging, error);
     return result;
 }
 
@@ -583,7 +454,9 @@ std::string ArchiveExtractReport(const ArchiveExtractResult& result)
     section("Devices, pipes and sockets are not made:", result.specials);
     section("Skipped, as they need a password:", result.encrypted);
     section("Could not be extracted:", result.failed);
-    section("Kept as they were:", result.kept);
+    const std::string placing = PlacementReport(result.placement);
+    if (!placing.empty())
+        text += (text.empty() ? "" : "\n") + placing;
     return text;
 }
 

@@ -1,11 +1,15 @@
 // Extracting members of an archive read through libarchive into a folder, in one pass over the
 // archive. Everything is first written into a private staging folder made inside the destination
-// (so on its volume), through file descriptors that never follow a link; then each entry is put
-// in place by a rename that replaces nothing unless the user says so. What is never written:
+// (so on its volume, see archive/staging), through file descriptors that never follow a link, and
+// PlaceStaged then puts each entry in place, replacing nothing unless the user says so. A file at
+// the top goes straight in where the file system makes unnamed files: written as one and linked
+// to its name when complete, which never replaces anything either. What is never written:
 // names with "..", links whose target is absolute or leads out of the destination, devices, pipes
 // and sockets, hard links to members not extracted with them, and encrypted members. Set-user-id,
 // set-group-id and sticky bits are dropped, ownership is not restored, the umask applies.
 #pragma once
+
+#include "archive/staging/StagedPlacement.h"
 
 #include <functional>
 #include <string>
@@ -24,26 +28,27 @@ struct ArchiveExtractRequest {
 };
 
 struct ArchiveExtractCallbacks {
-    // `path` (in the destination) exists: answers an ErrorAnswer (kAnswerOk, kAnswerAll,
+    // `name` (relative to the destination) exists: answers an ErrorAnswer (kAnswerOk, kAnswerAll,
     // kAnswerNone, kAnswerSkip, kAnswerAbort). Without it nothing is replaced.
-    std::function<int(const std::string& path)> askReplace;
+    std::function<int(const std::string& name)> askReplace;
     // A member was written (its name below the destination).
     std::function<void(const std::string& name)> progress;
-    // Checked between members: true stops the extraction; what was written so far is put in place.
+    // Checked between members and while placing: true stops; what is in place stays.
     std::function<bool()> aborted;
+    // Entry `name` came into `folder` (absolute, trailing "/"), a folder that was there before.
+    std::function<void(const std::string& folder, const std::string& name)> added;
 };
 
 struct ArchiveExtractResult {
     std::string failure;                   // nothing could be done: the archive or the folder
     std::string damage;                    // libarchive stopped reading partway: its message
-    std::vector<std::string> placed;       // the names put into the destination's top
     int written = 0;                       // members written
     std::vector<std::string> refusedNames; // stored names with ".." parts
     std::vector<std::string> refusedLinks; // "name -> target" of links not made
     std::vector<std::string> specials;     // devices, pipes, sockets
     std::vector<std::string> encrypted;    // members that need a password
     std::vector<std::string> failed;       // "name: reason"
-    std::vector<std::string> kept;         // existing entries not replaced
+    PlacementResult placement;             // what putting the entries in place left to say
     bool aborted = false;
 };
 

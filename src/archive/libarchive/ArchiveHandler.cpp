@@ -355,8 +355,13 @@ void ArchiveHandler::Copy(Lister* otherLister)
         if (static_cast<int>(members.size()) != memberRows || !shown.inner.empty() || !refused.empty())
             request.members = members;
         ArchiveExtractCallbacks callbacks;
-        callbacks.askReplace = [](const std::string& path) {
-            return ErrorPrompt(path, JobCode::Copy, ErrorCause::Exists, platform::SystemError::FromErrno(EEXIST));
+        callbacks.askReplace = [&](const std::string& name) {
+            return ErrorPrompt(destination + name, JobCode::Copy, ErrorCause::Exists,
+                               platform::SystemError::FromErrno(EEXIST));
+        };
+        // Entries that came into folders the other listers may show (or keep in the cache).
+        callbacks.added = [&](const std::string& folder, const std::string& name) {
+            otherLister->List().BroadcastAdd(name, folder);
         };
         callbacks.progress = [&](const std::string& name) {
             Send(ListerWindow(), UM_PROGRESS_STEP, name.find('/') == std::string::npos ? 1 : 0, TextArg(name));
@@ -365,8 +370,6 @@ void ArchiveHandler::Copy(Lister* otherLister)
         callbacks.aborted = [&] { return aborted = aborted || AbortEvent().TryConsume(); };
         result = ExtractArchive(request, callbacks);
     }
-    for (const std::string& top : result.placed)
-        otherLister->List().BroadcastAdd(top, destination);
     if (!result.aborted) {
         ItemTable& table = List()->Table();
         auto hold = table.Hold();

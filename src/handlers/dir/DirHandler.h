@@ -101,7 +101,7 @@ public:
     // errors are shown; a destination that is not a folder gets "Target lister must be a
     // directory" into the status line.
     void Unarchive(Lister* otherLister) override;
-    bool UnpackThroughLibarchive(const std::string& archive, const std::string& destination, std::string& report);
+    bool UnpackThroughLibarchive(const std::string& archive, const JobDestination& target, std::string& report);
     // Sends UM_GOTOPATH (reread 0, this location) to the other lister.
     void OpenInOther(Lister* otherLister) override;
     // By the row's kind: nothing for a separator; a bookmark (FTP sites are posted to the lister,

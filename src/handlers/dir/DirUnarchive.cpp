@@ -29,13 +29,18 @@ struct Archive {
 
 // A tarball, 7z, ISO or rar archive, everything in it, asking through the error prompt about
 // what is in the way. False when the rest is to be left (Abort).
-bool DirHandler::UnpackThroughLibarchive(const std::string& archive, const std::string& destination, std::string& report)
+bool DirHandler::UnpackThroughLibarchive(const std::string& archive, const JobDestination& target, std::string& report)
 {
+    const std::string destination = platform::WithTrailingSlash(target.path);
     ArchiveExtractCallbacks callbacks;
-    callbacks.askReplace = [](const std::string& path) {
-        return ErrorPrompt(path, JobCode::Unarchive, ErrorCause::Exists, platform::SystemError::FromErrno(EEXIST));
+    callbacks.askReplace = [&](const std::string& name) {
+        return ErrorPrompt(destination + name, JobCode::Unarchive, ErrorCause::Exists,
+                           platform::SystemError::FromErrno(EEXIST));
     };
     callbacks.aborted = [this] { return abort.load() != 0; };
+    callbacks.added = [&target](const std::string& folder, const std::string& name) {
+        target.lister->List().BroadcastAdd(name, folder);
+    };
     const ArchiveExtractResult result = ExtractArchive({archive, destination, {}, {}}, callbacks);
     if (const std::string text = ArchiveExtractReport(result); !text.empty())
         report += archive + "\n" + text + "\n";
@@ -82,7 +87,7 @@ void DirHandler::Unarchive(Lister* otherLister)
             break;
         Send(ListerWindow(), UM_PROGRESS_STEP, 1, reinterpret_cast<LPARAM>(&archive.path));
         if (IsArchiveName(archive.path)) {
-            if (!UnpackThroughLibarchive(archive.path, destination, report))
+            if (!UnpackThroughLibarchive(archive.path, target, report))
                 break;
             List()->SetRowSelected(archive.row, false);
             continue;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 
 using namespace moraine;
 using namespace moraine::test;
@@ -311,17 +312,19 @@ TEST_F(ArchiveHandlerTest, ConflictsAskThroughTheErrorPrompt)
 {
     const std::string source = Source({{"e1", "new"}, {"e2", "new"}, {"n1", "new"}, {"dir/e3", "new"}, {"dir/n2", "new"}});
     RunTool("tar", {"-czf", Archive("c.tar.gz"), "e1", "e2", "n1", "dir"}, source);
+    // The entries in the way are asked about in the order they are met; what each answer does
+    // to the one asked and to those after it.
     struct Case {
         std::vector<int> answers;
-        std::vector<const char*> replaced;
-        std::size_t asked;
+        std::size_t replaced;
     };
     const Case cases[] = {
-        {{kAnswerOk, kAnswerSkip, kAnswerOk}, {"e1", "dir/e3"}, 3},
-        {{kAnswerNone}, {}, 1},
-        {{kAnswerAll}, {"e1", "e2", "dir/e3"}, 1},
-        {{kAnswerAbort}, {}, 1},
+        {{kAnswerOk, kAnswerSkip, kAnswerOk}, 2},
+        {{kAnswerNone}, 0},
+        {{kAnswerAll}, 3},
+        {{kAnswerAbort}, 0},
     };
+    const std::map<std::string, std::string> inTheWay = {{"e1", "e1"}, {"e2", "e2"}, {"e3", "dir/e3"}};
     ShowDest();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answers.front());
@@ -334,12 +337,23 @@ TEST_F(ArchiveHandlerTest, ConflictsAskThroughTheErrorPrompt)
         arc.Refresh(Archive("c.tar.gz"));
         arc.SelectAllMembers();
         arc.Copy(dest);
-        EXPECT_EQ(frame.prompts.ErrorQuestions().size(), before + c.asked);
-        for (const char* name : {"e1", "e2", "dir/e3"}) {
-            const bool replaced = std::find_if(c.replaced.begin(), c.replaced.end(),
-                                               [&](const char* r) { return std::string(r) == name; }) != c.replaced.end();
-            EXPECT_EQ(ReadFile(Dest() + name), replaced ? "new" : "old") << name;
+        const std::vector<ErrorQuestion> asked = frame.prompts.ErrorQuestions();
+        ASSERT_EQ(asked.size(), before + c.answers.size());
+        std::set<std::string> replaced;
+        bool all = false;
+        for (std::size_t i = 0; i < c.answers.size(); ++i) {
+            const std::string caption = asked[before + i].caption;
+            const std::string name = inTheWay.at(caption.substr(caption.rfind(' ') + 1));
+            if (c.answers[i] == kAnswerOk || c.answers[i] == kAnswerAll)
+                replaced.insert(name);
+            all = c.answers[i] == kAnswerAll;
         }
+        for (const auto& [shown, name] : inTheWay) {
+            if (all)
+                replaced.insert(name);
+            EXPECT_EQ(ReadFile(Dest() + name), replaced.count(name) ? "new" : "old") << name;
+        }
+        EXPECT_EQ(replaced.size(), c.replaced);
         if (c.answers.front() != kAnswerAbort) {
             EXPECT_EQ(ReadFile(Dest() + "n1"), "new");
             EXPECT_EQ(ReadFile(Dest() + "dir/n2"), "new");
