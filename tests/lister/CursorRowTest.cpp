@@ -11,6 +11,7 @@
 #include "lister/SettleLister.h"
 #include "lister/ZKListView.h"
 #include "lister/ZKListerWnd.h"
+#include "platform/ChildProcess.h"
 #include "platform/IconProvider.h"
 #include "platform/Paths.h"
 #include "settings/Preferences.h"
@@ -218,6 +219,34 @@ TEST_F(CursorRow, LeavingAnArchiveByParentRowOrBackspaceLandsOnTheArchive)
         EXPECT_EQ(left->CurrentPath(), src);
         EXPECT_EQ(left->List().CursorRow(), Row(*left, "z.zip"));
     }
+}
+
+// Inside a tarball ".." lands on the folder it came from, and Backspace at the top on the tarball.
+TEST_F(CursorRow, LeavingAFolderOfATarballLandsOnTheFolder)
+{
+    tree.Make("tarsrc/dir/x.txt", "x");
+    platform::ChildLaunch launch;
+    launch.program = platform::FindProgram("tar");
+    launch.arguments = { "-czf", src + "t.tar.gz", "dir" };
+    launch.workingFolder = tree.Path("tarsrc");
+    ASSERT_TRUE(platform::RunChild(launch).status.Success());
+    Open();
+    CursorOn("t.tar.gz");
+    Send(left.get(), UM_ROWDBLCLK, static_cast<WPARAM>(Row(*left, "t.tar.gz")));
+    Settle();
+    ASSERT_EQ(left->CurrentPath(), src + "t.tar.gz");
+    Send(left.get(), UM_ROWDBLCLK, static_cast<WPARAM>(Row(*left, "dir")));
+    Settle();
+    ASSERT_EQ(left->CurrentPath(), src + "t.tar.gz/dir");
+    Send(left.get(), UM_ROWDBLCLK, 0);
+    Settle();
+    EXPECT_EQ(left->CurrentPath(), src + "t.tar.gz");
+    EXPECT_EQ(left->List().CursorRow(), Row(*left, "dir"));
+    left->ListWidget()->setFocus();
+    QTest::keyClick(left->ListWidget(), Qt::Key_Backspace);
+    Settle();
+    EXPECT_EQ(left->CurrentPath(), src);
+    EXPECT_EQ(left->List().CursorRow(), Row(*left, "t.tar.gz"));
 }
 
 TEST_F(CursorRow, AStartOnAFileLandsOnTheFile)

@@ -137,7 +137,11 @@ void ArchiveHandler::Refresh(const std::string& path, int reread)
     std::string warning;
     if (!same || reread) {
         SetStatusText("Reading archive", {});
-        std::shared_ptr<const ArchiveIndex> index = ReadArchiveIndex(split->archive, [this] { return AbortEvent().IsSet(); });
+        // Escape stops a long read (a huge compressed tarball); what was read is shown.
+        AbortEvent().TryConsume();
+        bool stopped = false;
+        std::shared_ptr<const ArchiveIndex> index
+            = ReadArchiveIndex(split->archive, [&] { return stopped = stopped || AbortEvent().TryConsume(); });
         if (index->members.empty() && !index->complete) {
             goBack(split->archive + "\n\n" + index->error);
             return;

@@ -94,6 +94,7 @@ std::shared_ptr<const ArchiveIndex> ReadArchiveIndex(const std::string& path, co
     ArchiveReader reader;
     if (!reader.Open(path)) {
         index->error = reader.Error();
+        index->BuildFolders();  // the top, empty
         return index;
     }
     archive* a = reader.Get();

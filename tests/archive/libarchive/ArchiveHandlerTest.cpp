@@ -8,6 +8,7 @@
 #include "handlers/fileops/ErrorPrompt.h"
 #include "platform/Files.h"
 #include "support/TempTree.h"
+#include "support/UnprivilegedUser.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include <fstream>
 #include <map>
+#include <random>
 
 using namespace moraine;
 using namespace moraine::test;
@@ -40,6 +42,26 @@ protected:
         const std::string archive = Archive(name);
         RunTool("bsdtar", {"-P", "-cf", archive, "@spec"}, tree.Path("spec"));
         return archive;
+    }
+    // Extracts everything of an archive whose members name another owner and checks that every
+    // entry belongs to whoever extracted it.
+    void ExtractAndCheckOwners()
+    {
+        const std::string source = Source({{"top.txt", "t"}, {"dir/in.txt", "i"}});
+        RunTool("tar", {"--owner=4321", "--group=4321", "-czf", Archive("own.tar.gz"), "."}, source);
+        ShowDest();
+        arc.Refresh(Archive("own.tar.gz"));
+        arc.SelectAllMembers();
+        arc.Copy(dest);
+        EXPECT_TRUE(Messages().empty()) << LastMessage();
+        EXPECT_EQ(TreeEntries(Dest()), (std::set<std::string>{"top.txt", "dir/", "dir/in.txt"}));
+        EXPECT_EQ(ReadFile(Dest() + "top.txt"), "t");
+        for (const char* name : {"top.txt", "dir", "dir/in.txt"}) {
+            struct stat st {};
+            ASSERT_EQ(::lstat((Dest() + name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_uid, ::getuid()) << name;
+            EXPECT_EQ(st.st_gid, ::getgid()) << name;
+        }
     }
 };
 
@@ -145,34 +167,48 @@ TEST_F(ArchiveHandlerTest, TheIndexIsKeptWhileShown)
 // back.
 TEST_F(ArchiveHandlerTest, DamagedArchivesShowWhatCouldBeRead)
 {
+    // Data that does not compress, so that half of the compressed tarball is half of its members.
+    std::mt19937 random(33);
     std::vector<std::pair<std::string, std::string>> files;
-    for (int i = 0; i < 40; ++i)
-        files.push_back({"f" + std::to_string(100 + i), std::string(20000, static_cast<char>('a' + i % 26))});
-    RunTool("tar", {"-cf", Archive("cut.tar"), "."}, Source(files));
-    std::filesystem::resize_file(Archive("cut.tar"), std::filesystem::file_size(Archive("cut.tar")) / 2);
+    for (int i = 0; i < 40; ++i) {
+        std::string data(20000, '\0');
+        for (char& c : data)
+            c = static_cast<char>(random());
+        files.push_back({"f" + std::to_string(100 + i), data});
+    }
+    const std::string source = Source(files);
+    for (const auto& [name, option] : {std::pair{"cut.tar", "-cf"}, std::pair{"cut.tar.gz", "-czf"}}) {
+        SCOPED_TRACE(name);
+        RunTool("tar", {option, Archive(name), "."}, source);
+        std::filesystem::resize_file(Archive(name), std::filesystem::file_size(Archive(name)) / 2);
+        const std::size_t before = Messages().size();
 
-    arc.Refresh(Archive("cut.tar"));
-    const std::size_t listed = arc.Names().size() - 1;
-    EXPECT_GT(listed, 5u);
-    EXPECT_LT(listed, 40u);
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_NE(LastMessage().find("Truncated"), std::string::npos) << LastMessage();
-    EXPECT_NE(LastMessage().find("The members read before that are shown."), std::string::npos);
-    EXPECT_TRUE(arc.Notes(UM_GOBACK).empty());
+        arc.Refresh(Archive(name));
+        const std::size_t listed = arc.Names().size() - 1;
+        EXPECT_GT(listed, 5u);
+        EXPECT_LT(listed, 40u);
+        ASSERT_EQ(Messages().size(), before + 1);
+        EXPECT_NE(LastMessage().find("Truncated"), std::string::npos) << LastMessage();
+        EXPECT_NE(LastMessage().find("The members read before that are shown."), std::string::npos);
+        EXPECT_TRUE(arc.Notes(UM_GOBACK).empty());
 
-    ShowDest();
-    arc.SelectAllMembers();
-    arc.Copy(dest);
-    ASSERT_EQ(Messages().size(), 2u);
-    EXPECT_NE(LastMessage().find("The archive is damaged"), std::string::npos) << LastMessage();
-    const std::set<std::string> written = TreeEntries(Dest());
-    EXPECT_GE(written.size() + 1, listed);
-    for (const std::string& name : written)
-        EXPECT_EQ(std::filesystem::file_size(Dest() + name), 20000u) << "no partial file: " << name;
+        std::filesystem::remove_all(Dest());
+        tree.Make("dest/");
+        ShowDest();
+        arc.SelectAllMembers();
+        arc.Copy(dest);
+        ASSERT_EQ(Messages().size(), before + 2);
+        EXPECT_NE(LastMessage().find("The archive is damaged"), std::string::npos) << LastMessage();
+        const std::set<std::string> written = TreeEntries(Dest());
+        EXPECT_GE(written.size() + 1, listed);
+        for (const std::string& entry : written)
+            EXPECT_EQ(std::filesystem::file_size(Dest() + entry), 20000u) << "no partial file: " << entry;
+    }
 
     tree.Make("archives/bad.tar.gz", "this is no archive at all");
+    const std::size_t before = Messages().size();
     arc.Refresh(Archive("bad.tar.gz"));
-    ASSERT_EQ(Messages().size(), 3u);
+    ASSERT_EQ(Messages().size(), before + 1);
     EXPECT_NE(LastMessage().find(Archive("bad.tar.gz")), std::string::npos) << LastMessage();
     EXPECT_EQ(arc.Notes(UM_GOBACK).size(), 1u);
     EXPECT_EQ(arc.Notes(UM_GOBACK)[0].busy, 0);
@@ -270,6 +306,20 @@ TEST_F(ArchiveHandlerTest, HostileArchivesWriteNothingOutside)
     for (const char* named : {"../up.txt", "out -> ", "climb -> ../outside", "null", "fifo", "in/through.txt"})
         EXPECT_NE(said.find(named), std::string::npos) << named << " in: " << said;
     EXPECT_EQ(said.find(".moraine-unpack-"), std::string::npos) << "the staging folder is not named: " << said;
+}
+
+// Ownership is never restored: the entries are the extracting user's, root's here.
+TEST_F(ArchiveHandlerTest, EntriesBelongToWhoeverExtracts)
+{
+    ExtractAndCheckOwners();
+}
+
+// A user without privileges extracts the same way (the files at the top named when complete
+// through /proc).
+TEST_F(ArchiveHandlerTest, AUserWithoutPrivilegesExtractsToo)
+{
+    MORAINE_AS_UNPRIVILEGED_USER();
+    ExtractAndCheckOwners();
 }
 
 // Two archives in turn: a link the first leaves (pointing inside) is never written through by the
