@@ -14,8 +14,6 @@
 #include <QThread>
 
 #include <chrono>
-#include <csignal>
-#include <pthread.h>
 
 namespace moraine {
 
@@ -40,12 +38,6 @@ public:
 protected:
     void run() override
     {
-        // An upload sends straight from its file: a server that closes its end must fail the
-        // send (EPIPE), never end the process.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         {
             VFTPThread engine(m_shared);
             m_engine = &engine;

@@ -393,9 +393,9 @@ void VFTPThread::OnDataEnded(bool reset)
     TryFinishTransfer();
 }
 
-// The upload pump: the file goes from the page cache straight to the data connection, as fast as
-// the socket takes it; after a few MiB the event loop gets a turn (aborts, timers, the control
-// connection), and a full socket waits for its write notification.
+// The upload pump: the file goes to the data connection as fast as the socket takes it, without
+// the socket's own queue in between; after a few MiB the event loop gets a turn (aborts, timers,
+// the control connection), and a full socket waits for its write notification.
 void VFTPThread::PumpUpload()
 {
     if (m_kind != Kind::Upload || !m_data || !m_dataReady || !m_started || m_aborting || m_eof)

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,51 +124,37 @@ long TransferFile::Read(char* data, std::size_t size, SystemError& error)
 
 TransferFile::Sent TransferFile::SendTo(intptr_t socket, std::size_t size)
 {
+    // Through a buffer of 64 KiB: on loopback a plain copy feeds the receiving side faster than
+    // sendfile's page references do.
     Sent sent;
-    const int out = static_cast<int>(socket);
-    for (;;) {
-        const ssize_t n = ::sendfile(out, m_fd, nullptr, size);
-        if (n >= 0) {
-            sent.bytes = static_cast<long>(n);
-            return sent;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            sent.wouldBlock = true;
-            return sent;
-        }
-        if (errno != EINVAL && errno != ENOSYS)
-            break;
-        // A file the system cannot send directly: through a buffer, the unsent rest given back.
-        char buffer[64 * 1024];
-        const ssize_t got = ::read(m_fd, buffer, std::min(size, sizeof buffer));
-        if (got <= 0) {
-            if (got < 0)
-                sent.error = LastError();
-            return sent;
-        }
-        const ssize_t put = ::send(out, buffer, static_cast<std::size_t>(got), MSG_NOSIGNAL);
-        const int saved = errno;
-        const ssize_t unsent = got - std::max<ssize_t>(put, 0);
-        if (unsent > 0)
-            ::lseek(m_fd, -static_cast<off_t>(unsent), SEEK_CUR);
-        if (put >= 0) {
-            sent.bytes = static_cast<long>(put);
-            return sent;
-        }
-        errno = saved;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            sent.wouldBlock = true;
-            return sent;
-        }
-        sent.socketFailed = true;
-        sent.error = LastError();
+    char buffer[64 * 1024];
+    ssize_t got;
+    do
+        got = ::read(m_fd, buffer, std::min(size, sizeof buffer));
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        if (got < 0)
+            sent.error = LastError();
         return sent;
     }
+    ssize_t put;
+    do
+        put = ::send(static_cast<int>(socket), buffer, static_cast<std::size_t>(got), MSG_NOSIGNAL);
+    while (put < 0 && errno == EINTR);
     const int code = errno;
-    sent.socketFailed = code == EPIPE || code == ECONNRESET || code == ENOTCONN || code == ETIMEDOUT
-                        || code == ENETDOWN || code == ENETUNREACH || code == EHOSTUNREACH || code == ENOTSOCK;
+    // What the socket did not take is read again next time.
+    const ssize_t unsent = got - std::max<ssize_t>(put, 0);
+    if (unsent > 0)
+        ::lseek(m_fd, -static_cast<off_t>(unsent), SEEK_CUR);
+    if (put >= 0) {
+        sent.bytes = static_cast<long>(put);
+        return sent;
+    }
+    if (code == EAGAIN || code == EWOULDBLOCK) {
+        sent.wouldBlock = true;
+        return sent;
+    }
+    sent.socketFailed = true;
     sent.error = SystemError::FromErrno(code);
     return sent;
 }

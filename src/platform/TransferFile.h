@@ -44,9 +44,9 @@ public:
         bool socketFailed = false; // with `error`: the socket failed, not the file
         SystemError error;         // set when neither bytes, the end nor wouldBlock
     };
-    // Sends up to `size` bytes from the file's position on the non-blocking socket `socket`,
-    // without copying them through this process where the system can, and moves the position on
-    // by what was sent. The calling thread must not take SIGPIPE (a closed socket fails with EPIPE).
+    // Sends up to `size` bytes (at most 64 KiB a call) from the file's position on the
+    // non-blocking socket `socket`, and moves the position on by what was sent. A closed socket
+    // fails (EPIPE) without raising SIGPIPE.
     Sent SendTo(intptr_t socket, std::size_t size);
     // Closes the file; false with the system's error when the last writes failed (a full disk
     // can show only here).
