@@ -138,6 +138,29 @@ private:
     bool m_ok = false;
 };
 
+// A session of its own; the signal mask and dispositions of a fresh program.
+void FreshSession(SpawnAttributes& attributes)
+{
+    sigset_t empty, all;
+    sigemptyset(&empty);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(attributes.Get(), &empty);
+    posix_spawnattr_setsigdefault(attributes.Get(), &all);
+    posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+// posix_spawn of `launch` with the prepared actions and attributes: 0 or the error number.
+int Spawn(const ChildLaunch& launch, SpawnActions& actions, SpawnAttributes& attributes, pid_t& pid)
+{
+    std::vector<std::string> argvStrings;
+    argvStrings.push_back(launch.program);
+    argvStrings.insert(argvStrings.end(), launch.arguments.begin(), launch.arguments.end());
+    std::vector<std::string> envStrings = ChildEnvironment(launch);
+    std::vector<char*> argv = Pointers(argvStrings);
+    std::vector<char*> envp = Pointers(envStrings);
+    return posix_spawn(&pid, launch.program.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
+}
+
 }  // namespace
 
 std::string FindProgram(std::string_view name)
@@ -279,23 +302,9 @@ bool ChildProcess::Start(const ChildLaunch& launch, SystemError* error)
     if (!launch.workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(actions.Get(), launch.workingFolder.c_str());
 
-    // A session of its own; the signal mask and dispositions of a fresh program.
-    sigset_t empty, all;
-    sigemptyset(&empty);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(attributes.Get(), &empty);
-    posix_spawnattr_setsigdefault(attributes.Get(), &all);
-    posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<std::string> argvStrings;
-    argvStrings.push_back(launch.program);
-    argvStrings.insert(argvStrings.end(), launch.arguments.begin(), launch.arguments.end());
-    std::vector<std::string> envStrings = ChildEnvironment(launch);
-    std::vector<char*> argv = Pointers(argvStrings);
-    std::vector<char*> envp = Pointers(envStrings);
-
+    FreshSession(attributes);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, launch.program.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
+    const int spawned = Spawn(launch, actions, attributes, pid);
     if (spawned != 0) {
         cleanup();
         return fail(spawned);
@@ -534,21 +543,9 @@ bool StartDetached(const ChildLaunch& launch, SystemError* error)
     posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
     if (!launch.workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(actions.Get(), launch.workingFolder.c_str());
-    sigset_t empty, all;
-    sigemptyset(&empty);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(attributes.Get(), &empty);
-    posix_spawnattr_setsigdefault(attributes.Get(), &all);
-    posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<std::string> argvStrings;
-    argvStrings.push_back(launch.program);
-    argvStrings.insert(argvStrings.end(), launch.arguments.begin(), launch.arguments.end());
-    std::vector<std::string> envStrings = ChildEnvironment(launch);
-    std::vector<char*> argv = Pointers(argvStrings);
-    std::vector<char*> envp = Pointers(envStrings);
+    FreshSession(attributes);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, launch.program.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
+    const int spawned = Spawn(launch, actions, attributes, pid);
     CloseFd(devNull);
     if (spawned != 0)
         return fail(spawned);
