@@ -15,6 +15,7 @@ enum PieceId : int {
     kStatusBarId = 20,
     kMenuBarId = 21,
     kProgressId = 22,
+    kBookmarksBarId = 23,
     kFirstListerId = 50,
     kSecondListerId = 51,
 };

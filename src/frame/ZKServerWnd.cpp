@@ -7,6 +7,7 @@
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "core/ZelkorApp.h"
+#include "widgets/BookmarksBar.h"
 #include "widgets/ButtonBar.h"
 #include "frame/CReBar.h"
 #include "frame/MainMenu.h"
@@ -105,6 +106,8 @@ void ZKServerWnd::DestroyPanels()
     m_statusBar = nullptr;
     delete m_progress;
     m_progress = nullptr;
+    delete m_bookmarksBar;
+    m_bookmarksBar = nullptr;
     TRACE("2");
     // The listers hold cache slots and their jobs reach the cache: they go before it.
     delete m_view;

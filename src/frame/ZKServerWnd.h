@@ -29,6 +29,7 @@ class QKeyEvent;
 
 namespace moraine {
 
+class BookmarksBar;
 class ButtonBar;
 class CacheRelay;
 class CReBar;
@@ -97,9 +98,16 @@ public:
     // Fills the button panel from the stored button layout.
     void SetupButtons();
     void UpdateToolsMenu();
+    // The Bookmarks menu and the Bookmarks Bar from the bookmark tree as it is now.
     void UpdateBookmarksMenu();
     void DoMenuBookmark(int id);
+    // Opens bookmark `id` in the source lister, or the destination's (a Bookmarks Bar Ctrl+click):
+    // a folder's path as a path, an FTP site as its site.
+    void OpenBookmark(int id, bool inDestination);
     void OnAddBookmark();
+    // A folder dropped on the Bookmarks Bar: a bookmark at the end of the tree, named after the
+    // folder, saved at once.
+    void AddFolderBookmark(const std::string& path);
 
     // --- Preferences (ZKServerWndPrefs.cpp) --------------------------------------------------------
     // Command 40042: the preferences dialog on the live settings. OK applies them all
@@ -135,6 +143,7 @@ public:
     LabelWnd* StatusBar() const { return m_statusBar; }
     ProgressStrip* ProgressBars() const { return m_progress; }
     ButtonBar* ButtonPanel() const { return m_panel; }
+    BookmarksBar* BookmarkButtons() const { return m_bookmarksBar; }
     CReBar* TopBar() const { return m_topBar; }
     CReBar* BottomBar() const { return m_bottomBar; } // null in the modular layout
     Menu& MainMenu() const { return *m_menu; }
@@ -183,6 +192,9 @@ private:
     void CreateMenuBar();
     void CreateStatusBar();
     void CreateButtonPanel();
+    void CreateBookmarksBar();
+    // Shows or hides the bar's band and gives its buttons their style, as the settings say.
+    void ApplyBookmarksBar();
     void SetMenuMarks();
     void ShowKeys();
     void RestoreFramePlacement();
@@ -266,6 +278,7 @@ private:
     std::string m_statusLine; // the latest centred status text, shown again by UM_STATUS_RESTORE
     ProgressStrip* m_progress = nullptr;
     ButtonBar* m_panel = nullptr;
+    BookmarksBar* m_bookmarksBar = nullptr;
     CReBar* m_topBar = nullptr; // children of m_client
     CReBar* m_bottomBar = nullptr;
     QFont m_statusFont;

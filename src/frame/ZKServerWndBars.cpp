@@ -5,6 +5,7 @@
 #include "core/CacheRelay.h"
 #include "core/Trace.h"
 #include "frame/BandLayout.h"
+#include "widgets/BookmarksBar.h"
 #include "widgets/ButtonBar.h"
 #include "frame/CReBar.h"
 #include "frame/FrameLayout.h"
@@ -53,6 +54,7 @@ void ZKServerWnd::BuildBars(MainView* view)
     m_progress = new ProgressStrip(m_client);
     TRACE("Menu and statbars created");
     CreateButtonPanel();
+    CreateBookmarksBar();
     TRACE("Toolbar created");
     if (FlatButton* showLog = m_view->ShowLogButton()) {
         // The strip leaves room at its right end for the button.
@@ -120,6 +122,35 @@ void ZKServerWnd::CreateButtonPanel()
     SetupButtons();
     m_panel->resize(m_panel->width(), m_panel->Height());
     connect(m_panel, &ButtonBar::Command, this, [this](int id) { OnCommand(id); });
+}
+
+void ZKServerWnd::CreateBookmarksBar()
+{
+    m_bookmarksBar = new BookmarksBar(m_client);
+    m_bookmarksBar->SetButtonStyle(m_prefs.bookmarksBar.Style);
+    if (m_prefs.bookmarks)
+        m_bookmarksBar->SetBookmarks(*m_prefs.bookmarks);
+    m_bookmarksBar->resize(m_bookmarksBar->width(), m_bookmarksBar->Height());
+    connect(m_bookmarksBar, &BookmarksBar::Open, this, [this](int id, bool destination) { OpenBookmark(id, destination); });
+    connect(m_bookmarksBar, &BookmarksBar::FolderDropped, this, [this](const std::string& path) { AddFolderBookmark(path); });
+}
+
+void ZKServerWnd::ApplyBookmarksBar()
+{
+    if (!m_bookmarksBar || !m_topBar)
+        return;
+    m_bookmarksBar->SetButtonStyle(m_prefs.bookmarksBar.Style);
+    const int index = m_topBar->IdToIndex(kBookmarksBarId);
+    BandInfo band;
+    if (index < 0 || !m_topBar->GetBandInfo(index, band))
+        return;
+    const bool hidden = m_prefs.bookmarksBar.Show == 0;
+    if (((band.style & RBBS_HIDDEN) != 0) == hidden)
+        return;
+    band.style = hidden ? (band.style | RBBS_HIDDEN) : (band.style & ~RBBS_HIDDEN);
+    m_topBar->SetBandInfo(index, band);
+    if (hidden)
+        m_bookmarksBar->hide();
 }
 
 void ZKServerWnd::SetupButtons()
@@ -205,6 +236,9 @@ QWidget* ZKServerWnd::PieceOfBand(int id, int& minHeight, int& childHeight)
     case kProgressId:
         minHeight = childHeight = kProgressBandHeight;
         return m_progress;
+    case kBookmarksBarId:
+        minHeight = childHeight = m_bookmarksBar->Height();
+        return m_bookmarksBar;
     default:
         break;
     }
@@ -226,7 +260,8 @@ void ZKServerWnd::InitViews()
     const bool modular = m_prefs.ModularView != 0;
     // A piece no band names stays out of sight.
     for (QWidget* piece : { static_cast<QWidget*>(m_menuBar), static_cast<QWidget*>(m_statusBar),
-             static_cast<QWidget*>(m_panel), static_cast<QWidget*>(m_progress) })
+             static_cast<QWidget*>(m_panel), static_cast<QWidget*>(m_progress),
+             static_cast<QWidget*>(m_bookmarksBar) })
         piece->hide();
     for (int i = 0; i < BandCountOf(modular); ++i) {
         const BandSetting stored = ReadBand(m_prefs.profile(), modular, i);
@@ -236,8 +271,9 @@ void ZKServerWnd::InitViews()
         // A store that names one piece twice gets the piece in its first band only.
         if (child && m_topBar->IdToIndex(stored.id) >= 0)
             child = nullptr;
-        const BandInfo band
-            = BandFromSetting(stored, child, minHeight, childHeight, m_prefs.ShowGrippers != 0);
+        BandInfo band = BandFromSetting(stored, child, minHeight, childHeight, m_prefs.ShowGrippers != 0);
+        if (stored.id == kBookmarksBarId && m_prefs.bookmarksBar.Show == 0)
+            band.style |= RBBS_HIDDEN; // kept in its place for when it shows
         m_topBar->InsertBand(i, band);
     }
     if (!modular) {
@@ -283,7 +319,8 @@ void ZKServerWnd::ReleasePieces()
 {
     // The pieces go back to the frame before their bands go.
     for (QWidget* piece : { static_cast<QWidget*>(m_menuBar), static_cast<QWidget*>(m_statusBar),
-             static_cast<QWidget*>(m_panel), static_cast<QWidget*>(m_progress) })
+             static_cast<QWidget*>(m_panel), static_cast<QWidget*>(m_progress),
+             static_cast<QWidget*>(m_bookmarksBar) })
         piece->setParent(m_client);
     while (m_topBar->BandCount() > 0)
         m_topBar->DeleteBand(m_topBar->BandCount() - 1);
@@ -332,6 +369,8 @@ void ZKServerWnd::SizeModularBands()
         BandInfo band;
         if (!m_topBar->GetBandInfo(i, band))
             return;
+        if (band.style & RBBS_HIDDEN)
+            continue; // takes no row (the Bookmarks Bar while it is not shown)
         bands.push_back(
             { band.id, (band.style & RBBS_BREAK) != 0, m_topBar->GetRect(i).width(), band.cyMinChild });
     }

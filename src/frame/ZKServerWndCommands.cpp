@@ -6,6 +6,7 @@
 
 #include "core/Trace.h"
 #include "dialogs/AboutDialog.h"
+#include "widgets/BookmarksBar.h"
 #include "widgets/ButtonBar.h"
 #include "frame/FrameLayout.h"
 #include "frame/MainMenu.h"
@@ -309,12 +310,20 @@ void ZKServerWnd::UpdateBookmarksMenu()
     std::shared_ptr<Menu> bookmarks = PopupAt(*m_menu, kBookmarksPopup);
     if (bookmarks && m_prefs.bookmarks)
         moraine::UpdateBookmarksMenu(*bookmarks, *m_prefs.bookmarks);
+    if (m_bookmarksBar && m_prefs.bookmarks)
+        m_bookmarksBar->SetBookmarks(*m_prefs.bookmarks);
 }
 
 void ZKServerWnd::DoMenuBookmark(int id)
 {
     TRACE("DoMenuBookmark()");
-    if (MultiWindow() || !m_prefs.bookmarks || !m_source)
+    OpenBookmark(id, false);
+}
+
+void ZKServerWnd::OpenBookmark(int id, bool inDestination)
+{
+    FrameLister* target = inDestination ? m_destination : m_source;
+    if (MultiWindow() || !m_prefs.bookmarks || !target)
         return;
     BookmarkNode* node = m_prefs.bookmarks->FindById(id);
     if (!node)
@@ -323,12 +332,32 @@ void ZKServerWnd::DoMenuBookmark(int id)
         // The lister's job gets a copy of the site: no worker reads the bookmark tree. The lister
         // owns the record from here.
         auto site = std::make_unique<SiteRecord>(SiteRecord::FromBookmark(*node));
-        if (IsWindow(m_source->Handle()))
-            Send(m_source->Handle(), UM_OPENSITE, reinterpret_cast<WPARAM>(site.release()), 0);
+        if (IsWindow(target->Handle()))
+            Send(target->Handle(), UM_OPENSITE, reinterpret_cast<WPARAM>(site.release()), 0);
     } else {
         const std::string path = node->path;
-        Send(m_source->Handle(), UM_GOTOPATH, 0, reinterpret_cast<LPARAM>(&path));
+        Send(target->Handle(), UM_GOTOPATH, 0, reinterpret_cast<LPARAM>(&path));
     }
+}
+
+void ZKServerWnd::AddFolderBookmark(const std::string& path)
+{
+    TRACE("AddFolderBookmark()");
+    if (!m_prefs.bookmarks || path.empty())
+        return;
+    const std::string folder = platform::WithoutTrailingSlash(path);
+    auto node = std::make_unique<BookmarkNode>();
+    node->name = std::string(platform::LastComponent(folder));
+    if (node->name.empty())
+        node->name = folder; // the root
+    node->path = folder;
+    BookmarkNode& root = *m_prefs.bookmarks;
+    node->id = root.id++;
+    root.AppendChild(std::move(node));
+    m_prefs.SavePreferences();
+    UpdateBookmarksMenu();
+    const std::string said = "Bookmark added: " + folder;
+    StatusText(false, &said);
 }
 
 void ZKServerWnd::OnAddBookmark()

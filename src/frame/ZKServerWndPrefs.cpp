@@ -73,6 +73,7 @@ void ZKServerWnd::ApplyPreferences()
     TRACE("Updating");
     setUpdatesEnabled(false);
     ApplyFrameFonts();
+    ApplyBookmarksBar();
     ApplyBandHeights();
     RecalcLayout();
     SizeModularBands();

@@ -55,6 +55,8 @@ bool EraseFilesAndFolder(const std::string& folder);
 // (not a link to one).
 bool EntryExists(const std::string& path);
 bool IsRegularFile(const std::string& path);
+// A folder, or a link to one.
+bool IsFolder(const std::string& path);
 // The size of the file `path` names (a link is followed); nothing when it names no regular file.
 std::optional<std::uint64_t> FileSize(const std::string& path);
 // A regular file (a link to one counts) that this process may read.

@@ -88,7 +88,7 @@ void PrefsDialog::BuildPages(Preferences& prefs, Prompts& prompts, const PrefsPi
         prefs.bookmarks->id = 2000;
     }
     m_pages[0] = { new FtpPage(prefs.ftp, m_stack), new CachePage(prefs.cache, m_stack),
-        new BookmarksPage(*prefs.bookmarks, prompts, pickers, m_stack), new LaterPage(m_stack) };
+        new BookmarksPage(*prefs.bookmarks, prompts, pickers, m_stack), new BookmarksBarPage(prefs.bookmarksBar, m_stack) };
     m_pages[1] = { new ColorFontPage(prefs.appearance, pickers, m_stack), new StatusPage(prefs.StatusNumberAsKB, m_stack),
         new DirPage(prefs.listLayout, m_stack), nullptr };
     m_pages[2] = { new PanelGeneralPage(prefs.buttonPanel, m_stack),

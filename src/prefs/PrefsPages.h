@@ -6,6 +6,7 @@
 #include "prefs/PrefsPage.h"
 #include "prefs/PrefsPickers.h"
 #include "settings/Appearance.h"
+#include "settings/BookmarksBarSettings.h"
 #include "settings/ButtonPanelLayout.h"
 #include "settings/ToolsMenuList.h"
 #include "settings/UserFunctions.h"
@@ -154,6 +155,18 @@ private:
     QPushButton* m_newFolder;
     QPushButton* m_remove;
     std::array<QLabel*, 4> m_fieldLabels {};
+};
+
+// "Bookmarks Bar": whether the bar shows and whether its buttons show text, icons or both; at OK.
+class BookmarksBarPage : public PrefsPage {
+public:
+    BookmarksBarPage(BookmarksBarSettings& bar, QWidget* parent);
+    void Apply() override;
+
+private:
+    BookmarksBarSettings& m_bar;
+    QCheckBox* m_show;
+    QButtonGroup* m_style;
 };
 
 // "Color/Font": the title bar and label gradients, the colours and fonts of every element, on a

@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace moraine {
 
 namespace {
@@ -257,6 +259,42 @@ LaterPage::LaterPage(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("To be continued.."), this));
     layout->addStretch();
+}
+
+// --- Bookmarks Bar -------------------------------------------------------------------------------------
+
+BookmarksBarPage::BookmarksBarPage(BookmarksBarSettings& bar, QWidget* parent)
+    : PrefsPage(parent)
+    , m_bar(bar)
+{
+    m_show = Box("Show the Bookmarks Bar", "ShowBar", bar.Show, this);
+    auto* looks = new QGroupBox(QStringLiteral("Buttons show"), this);
+    m_style = new QButtonGroup(this);
+    auto* looksBox = new QVBoxLayout(looks);
+    const char* texts[] = { "Text", "Icons", "Text and icons" };
+    const char* names[] = { "BarText", "BarIcons", "BarBoth" };
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = Named(new QRadioButton(QString::fromUtf8(texts[i]), looks), names[i]);
+        m_style->addButton(radio, i);
+        looksBox->addWidget(radio);
+    }
+    m_style->button(static_cast<int>(bar.Style))->setChecked(true);
+    auto* note = new QLabel(QStringLiteral("One button per bookmark, a bookmark folder as a drop-down list. "
+                                           "A click opens the place in the source lister, Ctrl+click in the other "
+                                           "one. Drop a folder on the bar to make it a bookmark."),
+        this);
+    note->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_show);
+    layout->addWidget(looks);
+    layout->addWidget(note);
+    layout->addStretch();
+}
+
+void BookmarksBarPage::Apply()
+{
+    m_bar.Show = m_show->isChecked() ? 1 : 0;
+    m_bar.Style = static_cast<BarButtonStyle>(std::clamp(m_style->checkedId(), 0, 2));
 }
 
 } // namespace moraine

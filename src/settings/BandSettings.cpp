@@ -8,8 +8,9 @@
 namespace moraine {
 
 namespace {
-constexpr int kIds[kModularBandCount] = { 21, 20, 50, 51, 12, 22 };
-constexpr int kWidths[kModularBandCount] = { 0, 0, 290, 290, 0, 0 };
+constexpr int kIds[kModularBandCount] = { 21, 20, 50, 51, 12, 22, kBookmarksBarBandId };
+constexpr int kWidths[kModularBandCount] = { 0, 0, 290, 290, 0, 0, 0 };
+constexpr int kStandardIds[kStandardBandCount] = { 21, 20, kBookmarksBarBandId };
 constexpr int kUnbrokenId = 51;
 constexpr int kMaxBandWidth = 16384;
 } // namespace
@@ -19,14 +20,14 @@ const char* BandSection(bool modularView)
     return modularView ? "ModBars" : "StdBars";
 }
 
-BandSetting DefaultBand(int index)
+BandSetting DefaultBand(int index, bool modularView)
 {
     BandSetting band;
-    if (index < 0 || index >= kModularBandCount)
+    if (index < 0 || index >= (modularView ? kModularBandCount : kStandardBandCount))
         return band;
-    band.id = kIds[index];
+    band.id = modularView ? kIds[index] : kStandardIds[index];
     band.brk = band.id == kUnbrokenId ? 0 : 1;
-    band.width = kWidths[index];
+    band.width = modularView ? kWidths[index] : 0;
     return band;
 }
 
@@ -34,7 +35,7 @@ BandSetting ReadBand(const Profile& profile, bool modularView, int index)
 {
     const char* section = BandSection(modularView);
     std::string n = std::to_string(index);
-    BandSetting fallback = DefaultBand(index);
+    BandSetting fallback = DefaultBand(index, modularView);
     BandSetting band;
     band.id = profile.ReadInt(section, "ID" + n, fallback.id);
     // Only the frame's own pieces make bands; a width beyond any screen is a damaged store.

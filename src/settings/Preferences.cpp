@@ -152,6 +152,9 @@ void Preferences::LoadPreferences()
     if (MultiWindowMode == 0)
         LoadButtonPanel();
     LoadBookmarks();
+    bookmarksBar.Show = m_profile.ReadInt("Bookmarks Bar", "Show", 0) != 0 ? 1 : 0;
+    const int barStyle = m_profile.ReadInt("Bookmarks Bar", "Style", 2);
+    bookmarksBar.Style = barStyle >= 0 && barStyle <= 2 ? static_cast<BarButtonStyle>(barStyle) : BarButtonStyle::TextAndIcons;
     LoadToolsMenu();
     FillConnectDefaults();
     TRACE("Prefs load done");
@@ -352,6 +355,8 @@ void Preferences::SavePreferences()
         SaveFonts();
         if (MultiWindowMode == 0)
             SaveButtonPanel();
+        m_profile.WriteInt("Bookmarks Bar", "Show", bookmarksBar.Show);
+        m_profile.WriteInt("Bookmarks Bar", "Style", static_cast<int>(bookmarksBar.Style));
         m_bookmarkStore.Save(*bookmarks);
     }
     TRACE("Prefs save done");

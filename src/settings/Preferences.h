@@ -9,6 +9,7 @@
 #include "settings/Appearance.h"
 #include "settings/BookmarkNode.h"
 #include "settings/BookmarkStore.h"
+#include "settings/BookmarksBarSettings.h"
 #include "settings/ButtonPanelLayout.h"
 #include "settings/CacheSettings.h"
 #include "settings/ConnectDefaults.h"
@@ -57,6 +58,7 @@ public:
     HotkeySettings hotkeys;
     UserFunctionList userFunctions; // "UserFunctions": read before the panel and the tools that name them
     std::unique_ptr<BookmarkNode> bookmarks; // the root, a folder named "Bookmarks" at first
+    BookmarksBarSettings bookmarksBar; // "Bookmarks Bar"
     int StatusNumberAsKB = 1; // "Status Layout" "NumberAsKB"
     Appearance appearance;
     ConnectDefaults connectDefaults;

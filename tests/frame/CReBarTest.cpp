@@ -55,7 +55,8 @@ protected:
     std::unique_ptr<CReBar> ModularBar(const Profile& profile, bool grippers)
     {
         auto bar = MakeBar();
-        for (int i = 0; i < kModularBandCount; ++i) {
+        // The six bands of the pieces below (the Bookmarks Bar's seventh is the frame tests').
+        for (int i = 0; i < kModularBandCount - 1; ++i) {
             const BandSetting setting = ReadBand(profile, true, i);
             auto* child = new QWidget;
             child->setObjectName(QString::number(setting.id));

@@ -81,7 +81,7 @@ TEST_F(MainFrame, AFirstStartShowsTheStandardLayout)
 {
     ZKServerWnd& frame = Show(t.Open());
     CReBar& top = *frame.TopBar();
-    ASSERT_EQ(top.BandCount(), 2);
+    ASSERT_EQ(top.BandCount(), 3); // the Bookmarks Bar's band is the third, hidden at first
     EXPECT_EQ(BandAt(top, 0).id, kMenuBarId);
     EXPECT_EQ(BandAt(top, 0).child, frame.MenuBar());
     EXPECT_EQ(BandAt(top, 1).id, kStatusBarId);
@@ -144,11 +144,13 @@ TEST_F(MainFrame, TheModularLayoutFromAnEmptyStoreAndBackIsStoredAtTheEnd)
 {
     ZKServerWnd& frame = Show(t.Open([](Preferences& p) { p.ModularView = 1; }));
     CReBar& top = *frame.TopBar();
-    ASSERT_EQ(top.BandCount(), 6);
-    const int ids[] = { 21, 20, 50, 51, 12, 22 };
-    for (int i = 0; i < 6; ++i)
+    ASSERT_EQ(top.BandCount(), 7);
+    const int ids[] = { 21, 20, 50, 51, 12, 22, 23 };
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ(BandAt(top, i).id, ids[i]) << i;
-    EXPECT_EQ(RowStarts(top), (std::vector<int> { 0, 1, 2, 4, 5 }));
+    // The hidden Bookmarks Bar's band (6) is in no row.
+    EXPECT_EQ(RowStarts(top), (std::vector<int> { 0, 1, 2, 4, 5, 6 }));
+    EXPECT_EQ(top.RowOf(6), -1);
     EXPECT_EQ(frame.BottomBar(), nullptr);
     EXPECT_TRUE(t.Lister(0).InBand());
     EXPECT_EQ(t.Lister(0).parentWidget(), &top);
@@ -161,23 +163,23 @@ TEST_F(MainFrame, TheModularLayoutFromAnEmptyStoreAndBackIsStoredAtTheEnd)
     EXPECT_TRUE(frame.MainMenu().Find(ID_SAVE_DIVIDER)->disabled);
 
     frame.OnCommand(ID_MODULAR);
-    EXPECT_EQ(top.BandCount(), 2);
+    EXPECT_EQ(top.BandCount(), 3);
     ASSERT_TRUE(frame.BottomBar());
     EXPECT_EQ(t.Lister(0).parentWidget(), frame.View());
     EXPECT_FALSE(t.Lister(0).InBand());
     EXPECT_FALSE(frame.MainMenu().Find(ID_MODULAR)->checked);
     frame.OnCommand(ID_MODULAR);
-    EXPECT_EQ(top.BandCount(), 6);
+    EXPECT_EQ(top.BandCount(), 7);
 
     t.Close();
     Profile profile(t.Store());
     EXPECT_EQ(profile.ReadInt("Main", "ModularView", 0), 1);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ(ReadBand(profile, true, i).id, ids[i]);
     EXPECT_EQ(profile.ReadInt("ModBars", "Break3", 1), 0);
     EXPECT_EQ(LeftModListPercentage(profile), 50);
     ZKServerWnd& again = t.Open();
-    EXPECT_EQ(again.TopBar()->BandCount(), 6);
+    EXPECT_EQ(again.TopBar()->BandCount(), 7);
 }
 
 // Switched to from the standard layout of a window larger than the first start's, the bands fill
@@ -191,7 +193,7 @@ TEST_F(MainFrame, SwitchingToTheModularLayoutFillsTheClientAtOnce)
     frame.OnCommand(ID_MODULAR);
     Deliver();
     CReBar& top = *frame.TopBar();
-    ASSERT_EQ(top.BandCount(), 6);
+    ASSERT_EQ(top.BandCount(), 7);
     const int client = frame.centralWidget()->width();
     EXPECT_EQ(top.GetRect(2).width(), client / 2);
     EXPECT_EQ(top.GetRect(3).width(), client - client / 2);
@@ -237,7 +239,7 @@ TEST_F(MainFrame, AStoreNamingOnePieceTwiceGivesItOneBand)
 {
     Profile(t.Store()).WriteInt("StdBars", "ID1", kMenuBarId);
     ZKServerWnd& frame = Show(t.Open());
-    ASSERT_EQ(frame.TopBar()->BandCount(), 2);
+    ASSERT_EQ(frame.TopBar()->BandCount(), 3);
     EXPECT_EQ(BandAt(*frame.TopBar(), 0).child, frame.MenuBar());
     EXPECT_EQ(BandAt(*frame.TopBar(), 1).child, nullptr);
     EXPECT_FALSE(frame.StatusBar()->isVisible());

@@ -24,6 +24,15 @@
 
 namespace moraine::test {
 
+// Handles what the frame and the listers posted and Qt's events, a few rounds.
+inline void DeliverAll()
+{
+    for (int i = 0; i < 3; ++i) {
+        ProcessMessages();
+        QCoreApplication::processEvents();
+    }
+}
+
 // A lister window without handlers that keeps every message it is sent or posted and the frame's
 // calls on its list; a click activates it as a lister's does.
 class TestLister : public QWidget, public Window, public FrameLister {

@@ -20,10 +20,7 @@ namespace {
 
 void Deliver()
 {
-    for (int i = 0; i < 3; ++i) {
-        ProcessMessages();
-        QCoreApplication::processEvents();
-    }
+    test::DeliverAll();
 }
 
 constexpr int kSums = kFirstUserFunctionId + 1; // the examples' "SHA-256 sums"

@@ -104,7 +104,7 @@ TEST_F(Prefs, EachGroupShowsItsTabsAndItsFirstPage)
         int laterTab; // the disabled "To be continued.." tab, -1 for none
     };
     const Row rows[] = {
-        { 0, { "FTP", "Cache", "Bookmarks", "Bookmarks Bar" }, 3 },
+        { 0, { "FTP", "Cache", "Bookmarks", "Bookmarks Bar" }, -1 },
         { 1, { "Color/Font", "Statusline", "Dirwindows" }, -1 },
         { 2, { "General", "Panel layout", "Functions", "User Functions" }, -1 },
     };

@@ -22,10 +22,14 @@ protected:
 
 TEST_F(FrameValuesTest, BandsDefaultByIndexAndTheBreakFollowsTheId)
 {
-    const BandSetting defaults[]
-        = { { 21, 1, 0 }, { 20, 1, 0 }, { 50, 1, 290 }, { 51, 0, 290 }, { 12, 1, 0 }, { 22, 1, 0 } };
+    const BandSetting defaults[] = { { 21, 1, 0 }, { 20, 1, 0 }, { 50, 1, 290 }, { 51, 0, 290 }, { 12, 1, 0 },
+        { 22, 1, 0 }, { 23, 1, 0 } };
     for (int i = 0; i < kModularBandCount; ++i)
         EXPECT_EQ(ReadBand(m_profile, true, i), defaults[i]) << i;
+    // The standard layout: the menu bar, the status bar and the Bookmarks Bar, each a row.
+    const BandSetting standard[] = { { 21, 1, 0 }, { 20, 1, 0 }, { 23, 1, 0 } };
+    for (int i = 0; i < kStandardBandCount; ++i)
+        EXPECT_EQ(ReadBand(m_profile, false, i), standard[i]) << i;
 
     m_store.WriteInt(Profile::SectionKey("StdBars"), "ID0", 51);
     EXPECT_EQ(ReadBand(m_profile, false, 0), (BandSetting { 51, 0, 0 }));

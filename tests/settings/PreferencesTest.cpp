@@ -539,7 +539,7 @@ TEST_F(PreferencesTest, StoredValuesOutOfBoundsGiveTheirDefaults)
     EXPECT_EQ(prefs.ftp.RetryCount(), 15);
     EXPECT_EQ(prefs.ftp.RetryDelay(), 30);
     EXPECT_EQ(prefs.appearance.FileForeground, 0x00FFFFFFu);
-    EXPECT_EQ(ReadBand(profile, false, 0), DefaultBand(0));
+    EXPECT_EQ(ReadBand(profile, false, 0), DefaultBand(0, false));
     EXPECT_EQ(ExitFolder(profile, 0), "");
     WindowPlacement placement;
     RestorePlacement(profile, placement, "Main", kMainDefaultRect);
