@@ -108,6 +108,9 @@ public:
     // A folder dropped on the Bookmarks Bar: a bookmark at the end of the tree, named after the
     // folder, saved at once.
     void AddFolderBookmark(const std::string& path);
+    // A folder bookmark at the end of the tree under the next free id, saved; the menu and the
+    // bar follow.
+    void AppendBookmark(const std::string& name, const std::string& path);
 
     // --- Preferences (ZKServerWndPrefs.cpp) --------------------------------------------------------
     // Command 40042: the preferences dialog on the live settings. OK applies them all

@@ -346,16 +346,8 @@ void ZKServerWnd::AddFolderBookmark(const std::string& path)
     if (!m_prefs.bookmarks || path.empty())
         return;
     const std::string folder = platform::WithoutTrailingSlash(path);
-    auto node = std::make_unique<BookmarkNode>();
-    node->name = std::string(platform::LastComponent(folder));
-    if (node->name.empty())
-        node->name = folder; // the root
-    node->path = folder;
-    BookmarkNode& root = *m_prefs.bookmarks;
-    node->id = root.id++;
-    root.AppendChild(std::move(node));
-    m_prefs.SavePreferences();
-    UpdateBookmarksMenu();
+    const std::string name(platform::LastComponent(folder));
+    AppendBookmark(name.empty() ? folder : name, folder); // the root is named by its path
     const std::string said = "Bookmark added: " + folder;
     StatusText(false, &said);
 }
@@ -372,10 +364,14 @@ void ZKServerWnd::OnAddBookmark()
     if (!m_prompts.InputBox("Add bookmark", "Enter name of new bookmark", name))
         return;
     TRACE("Creating new node");
+    AppendBookmark(name, MultiWindow() ? std::string() : path);
+}
+
+void ZKServerWnd::AppendBookmark(const std::string& name, const std::string& path)
+{
     auto node = std::make_unique<BookmarkNode>();
     node->name = name;
-    if (!MultiWindow())
-        node->path = path;
+    node->path = path;
     BookmarkNode& root = *m_prefs.bookmarks;
     node->id = root.id++;
     root.AppendChild(std::move(node));

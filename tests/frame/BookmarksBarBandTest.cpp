@@ -23,11 +23,6 @@ using moraine::test::TestLister;
 
 namespace {
 
-void Deliver()
-{
-    test::DeliverAll();
-}
-
 void AddBookmark(BookmarkNode& root, const std::string& name, const std::string& path, bool ftp)
 {
     auto node = std::make_unique<BookmarkNode>();
@@ -51,7 +46,7 @@ public:
         });
         frame.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
-        Deliver();
+        test::DeliverAll();
         return frame;
     }
     BandInfo Band(ZKServerWnd& frame)
@@ -81,7 +76,7 @@ TEST_F(BookmarksBarBand, ARowOfItsOwnWhoseButtonsOpenInEitherLister)
     ASSERT_EQ(frame.BookmarkButtons()->Buttons().size(), 2u);
     QTest::mouseClick(Button(frame, 0), Qt::LeftButton);
     QTest::mouseClick(Button(frame, 0), Qt::LeftButton, Qt::ControlModifier);
-    Deliver();
+    test::DeliverAll();
     ASSERT_EQ(t.Lister(0).Of(UM_GOTOPATH).size(), 1u);
     EXPECT_EQ(t.Lister(0).Of(UM_GOTOPATH)[0].path, "/data/files");
     ASSERT_EQ(t.Lister(1).Of(UM_GOTOPATH).size(), 1u);
@@ -89,7 +84,7 @@ TEST_F(BookmarksBarBand, ARowOfItsOwnWhoseButtonsOpenInEitherLister)
 
     // An FTP site goes to the lister as its site, as from the menu.
     QTest::mouseClick(Button(frame, 1), Qt::LeftButton);
-    Deliver();
+    test::DeliverAll();
     const auto sites = t.Lister(0).Of(UM_OPENSITE);
     ASSERT_EQ(sites.size(), 1u);
     std::unique_ptr<SiteRecord> site(reinterpret_cast<SiteRecord*>(sites[0].wparam)); // the lister's
@@ -107,14 +102,14 @@ TEST_F(BookmarksBarBand, HiddenItKeepsItsPlaceAndTakesNoRoom)
     t.Prefs().bookmarksBar.Show = 1;
     t.Prefs().bookmarksBar.Style = BarButtonStyle::Icons;
     frame.ApplyPreferences();
-    Deliver();
+    test::DeliverAll();
     EXPECT_FALSE(Band(frame).style & RBBS_HIDDEN);
     EXPECT_TRUE(frame.BookmarkButtons()->isVisible());
     EXPECT_GT(frame.View()->geometry().top(), viewTop);
     EXPECT_EQ(Button(frame, 0)->toolButtonStyle(), Qt::ToolButtonIconOnly);
     t.Prefs().bookmarksBar.Show = 0;
     frame.ApplyPreferences();
-    Deliver();
+    test::DeliverAll();
     EXPECT_EQ(frame.View()->geometry().top(), viewTop);
 }
 
@@ -163,7 +158,7 @@ TEST_F(BookmarksBarBand, ItFollowsEveryChangeOfTheBookmarks)
     EXPECT_EQ(Button(frame, 0)->text(), "Site");
     // Its button opens it.
     QTest::mouseClick(Button(frame, 2), Qt::LeftButton);
-    Deliver();
+    test::DeliverAll();
     ASSERT_EQ(t.Lister(0).Of(UM_GOTOPATH).size(), 1u);
     EXPECT_EQ(t.Lister(0).Of(UM_GOTOPATH)[0].path, "/data/dropped folder");
 }

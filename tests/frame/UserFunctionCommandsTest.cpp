@@ -18,11 +18,6 @@ using moraine::test::TestLister;
 
 namespace {
 
-void Deliver()
-{
-    test::DeliverAll();
-}
-
 constexpr int kSums = kFirstUserFunctionId + 1; // the examples' "SHA-256 sums"
 constexpr int kDiff = kFirstUserFunctionId + 2;
 constexpr int kButton = 5; // empty at a first start
@@ -41,7 +36,7 @@ public:
         frame.show();
         frame.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
-        Deliver();
+        test::DeliverAll();
         return frame;
     }
     std::vector<WPARAM> Posted()
@@ -77,7 +72,7 @@ TEST_F(UserFunctionCommands, ButtonMenuAndHotkeyPostTheIdToTheSource)
     const QPoint inside(rect.left() + 8, rect.center().y());
     QTest::mouseMove(&panel, inside);
     QTest::mouseClick(&panel, Qt::LeftButton, {}, inside);
-    Deliver();
+    test::DeliverAll();
     EXPECT_EQ(Posted(), std::vector<WPARAM> { kSums });
 
     // The Tools menu lists every user function with its hotkey; its item runs it.
@@ -87,18 +82,18 @@ TEST_F(UserFunctionCommands, ButtonMenuAndHotkeyPostTheIdToTheSource)
     EXPECT_FALSE(item->grayed);
     ASSERT_NE(ToolsItem(frame, kDiff), nullptr);
     frame.OnCommand(kDiff);
-    Deliver();
+    test::DeliverAll();
     EXPECT_EQ(Posted(), std::vector<WPARAM> { kDiff });
 
     // The hotkey.
     QTest::keyClick(frame.windowHandle(), Qt::Key_U, Qt::ControlModifier);
-    Deliver();
+    test::DeliverAll();
     EXPECT_EQ(Posted(), std::vector<WPARAM> { kSums });
     // Its output goes to the log view, which shows from then on.
     EXPECT_TRUE(frame.View()->LogShown());
     // An id no function has does nothing.
     frame.OnCommand(kLastUserFunctionId);
-    Deliver();
+    test::DeliverAll();
     EXPECT_TRUE(Posted().empty());
 }
 
@@ -108,14 +103,14 @@ TEST_F(UserFunctionCommands, WhereTheSourceShowsNoFolderTheyAreDisabled)
     t.Lister(0).offersUserFunctions = false;
     // The source reports that it shows another place (a lister's location command).
     Post(&frame, WM_COMMAND, 1004, t.Lister(0).SelfParam());
-    Deliver();
+    test::DeliverAll();
     EXPECT_FALSE(frame.ButtonPanel()->IsEnabled(kButton));
     ASSERT_NE(ToolsItem(frame, kSums), nullptr);
     EXPECT_TRUE(ToolsItem(frame, kSums)->grayed);
     t.Lister(0).received.clear();
     QTest::keyClick(frame.windowHandle(), Qt::Key_U, Qt::ControlModifier);
     frame.OnCommand(kSums);
-    Deliver();
+    test::DeliverAll();
     EXPECT_TRUE(Posted().empty());
 }
 
