@@ -5,6 +5,7 @@
 
 #include "core/ConnectionLog.h"
 #include "handlers/UserRun.h"
+#include "platform/ChildProcess.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempTree.h"
 
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+
+#include <sys/stat.h>
 
 using namespace moraine;
 using namespace moraine::test;
@@ -283,6 +286,33 @@ TEST_F(UserRunJob, AskedArgumentsComeFromTheInputBoxAndCancelRunsNothing)
     Run(f);
     Finish();
     EXPECT_EQ(view.text.find("> "), std::string::npos) << view.text;
+}
+
+TEST_F(UserRunJob, InATerminalTheTerminalRunsTheProgramWithItsArgumentsAndTheJobEndsAtOnce)
+{
+    // A stand-in terminal: writes what it was asked to run, one argument a line, next to itself.
+    tree.Make("term", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.out\"\n");
+    ASSERT_EQ(::chmod(tree.Path("term").c_str(), 0755), 0);
+    tree.Make("a b.txt", "x");
+    UserFunction f = Program("true", "-- %n");
+    f.output = RunOutput::Terminal;
+    UserRun run;
+    f.id = kFirstUserFunctionId;
+    run.function = f;
+    run.terminal = tree.Path("term");
+    run.context.sourceFolder = tree.Root();
+    run.context.selected = { tree.Path("a b.txt") };
+    ASSERT_EQ(lister.StartJob(kFirstUserFunctionId, reinterpret_cast<std::intptr_t>(&run)), 1);
+    Finish();
+    ASSERT_TRUE(PumpUntil([&] { return tree.Exists("term.out") && !tree.Read("term.out").empty(); }));
+    EXPECT_EQ(tree.Read("term.out"), "-e\n" + platform::FindProgram("true") + "\n--\na b.txt\n");
+    // A terminal that is not there is said.
+    run.terminal = "moraine-no-such-terminal";
+    view.text.clear();
+    ASSERT_EQ(lister.StartJob(kFirstUserFunctionId, reinterpret_cast<std::intptr_t>(&run)), 1);
+    Finish();
+    EXPECT_NE(view.text.find("Test: the terminal program moraine-no-such-terminal was not found"), std::string::npos)
+        << view.text;
 }
 
 } // namespace
