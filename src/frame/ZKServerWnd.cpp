@@ -90,6 +90,7 @@ ZKServerWnd::~ZKServerWnd()
         m_prefs.profile().WriteInt("Main", "ModularView", m_prefs.ModularView);
         m_prefs.profile().WriteInt("Main", "ShowGrippers", m_prefs.ShowGrippers);
     }
+    CloseViewers();
     EraseTempFolder();
     DestroyPanels();
     if (MainFrame() == Handle())
@@ -194,6 +195,10 @@ LRESULT ZKServerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
             m_relay->Forward(message, wparam, lparam, answer);
         return answer;
     }
+    case UM_VIEW_FILE:
+        if (lparam)
+            OpenViewer(*reinterpret_cast<const std::string*>(lparam));
+        return 1;
     case UM_OPEN_IN_OTHER:
         // A lister's item menu: the other lister of the pair shows the path.
         if (lparam && m_source && m_destination) {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QKeyEvent;
 
@@ -61,6 +62,9 @@ public:
 
     // Shows the frame as the stored placement says (maximised or normal).
     void ShowPlaced();
+
+    // The viewer windows open now.
+    int ViewerCount() const;
 
     // Handler jobs running in workers, as counted by UM_BUSY.
     int BusyCount() const { return m_busyCount; }
@@ -242,6 +246,11 @@ private:
     void SendToListers(unsigned message, WPARAM wparam, LPARAM lparam);
     void ApplicationActivated();
     void ShowChangedFolders();
+
+    // The viewer windows View opens, one per file; closed with the frame (ZKServerWndCommands.cpp).
+    void OpenViewer(const std::string& path);
+    void CloseViewers();
+    std::vector<QPointer<QWidget>> m_viewers;
 
     // The FTP transfer window (ZKServerWndTransfers.cpp).
     LRESULT OnTransferMessage(unsigned message, WPARAM wparam, LPARAM lparam);

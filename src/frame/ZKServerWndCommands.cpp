@@ -17,6 +17,7 @@
 #include "settings/ListerSettings.h"
 #include "settings/InternalFunctions.h"
 #include "settings/Preferences.h"
+#include "viewer/ViewerWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -37,7 +38,7 @@ constexpr int kListerLocationCommand = 1004;
 
 bool IsActionCommand(int id)
 {
-    return (id >= 101 && id <= 112) || id == 114 || id == 115 || (id >= 117 && id <= 126) || id == 153
+    return (id >= 101 && id <= 112) || id == 114 || id == 115 || (id >= 117 && id <= 128) || id == 153
         || id == 155;
 }
 
@@ -90,7 +91,35 @@ bool ZKServerWnd::OnFunctionCommand(int id)
         close(); // the close path with its busy question
         return true;
     }
+    if (id == 116) {
+        // Refresh reads the source's folder again, as F5 and View > Refresh do.
+        OnRefresh();
+        return true;
+    }
     return false;
+}
+
+void ZKServerWnd::OpenViewer(const std::string& path)
+{
+    TRACE("OpenViewer()");
+    auto* window = new viewer::ViewerWindow(path);
+    m_viewers.erase(std::remove(m_viewers.begin(), m_viewers.end(), nullptr), m_viewers.end());
+    m_viewers.emplace_back(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void ZKServerWnd::CloseViewers()
+{
+    for (const QPointer<QWidget>& window : m_viewers)
+        delete window.data();
+    m_viewers.clear();
+}
+
+int ZKServerWnd::ViewerCount() const
+{
+    return static_cast<int>(std::count_if(m_viewers.begin(), m_viewers.end(), [](const QPointer<QWidget>& w) { return !w.isNull(); }));
 }
 
 bool ZKServerWnd::OnMenuCommand(int id)

@@ -8,7 +8,9 @@
 #include "handlers/ListControl.h"
 #include "platform/Files.h"
 #include "platform/LocalTime.h"
+#include "platform/Messages.h"
 #include "platform/Opener.h"
+#include "platform/Window.h"
 
 #include <filesystem>
 #include <limits>
@@ -55,8 +57,8 @@ std::string MakeOpeningFolder(const std::string& tempFolder, const std::string& 
     return folder;
 }
 
-void OpenExtractedMember(const std::string& target, const std::string& report, const std::string& missing,
-                         const std::string& folder)
+void UseExtractedMember(const std::string& target, const std::string& report, const std::string& missing,
+                        const std::string& folder, MemberUse use)
 {
     if (!platform::IsRegularFile(target)) {
         // A link, a folder, a device: nothing of that kind is handed to another program, and
@@ -68,6 +70,10 @@ void OpenExtractedMember(const std::string& target, const std::string& report, c
     }
     if (!report.empty())
         ReportMessage(report, MB_OK | MB_ICONEXCLAMATION);
+    if (use == MemberUse::View) {
+        PostText(MainFrame(), UM_VIEW_FILE, 0, target);
+        return;
+    }
     TRACE("Opening extracted member");
     if (!platform::OpenWithDefaultProgram(target))
         ReportMessage(platform::CannotOpenText(target), MB_OK | MB_ICONEXCLAMATION);
@@ -86,6 +92,7 @@ bool ArchiveAllows(int code)
     case JobCode::GroupAttributes:
     case JobCode::GroupRename:
     case JobCode::TimeStamp:
+    case JobCode::Edit:
         return false;
     default:
         return true;

@@ -24,16 +24,18 @@ std::optional<ItemTime> ModifiedTime(const platform::FileTime& time);
 // Opening a member: a fresh private folder in `temp` (TempFolder when empty) for one opening, so
 // a copy still open in an editor is never overwritten; "" after telling the user it cannot be made.
 std::string MakeOpeningFolder(const std::string& temp, const std::string& name);
-// Hands the extracted `target` to the desktop's program when it is a regular file (a link, a
-// folder, a device is never handed over), telling the user `report` (what the extraction left to
-// say) or else `missing` when it is not; then nothing of it stays: `folder` (the opening's folder)
-// is removed.
-void OpenExtractedMember(const std::string& target, const std::string& report, const std::string& missing,
-                         const std::string& folder);
+// What an extracted member is for: the desktop's program (opening it), or a viewer window.
+enum class MemberUse { Open, View };
+// Hands the extracted `target` to the desktop's program or the viewer when it is a regular file
+// (a link, a folder, a device is never handed over), telling the user `report` (what the
+// extraction left to say) or else `missing` when it is not; then nothing of it stays: `folder`
+// (the opening's folder) is removed.
+void UseExtractedMember(const std::string& target, const std::string& report, const std::string& missing,
+                        const std::string& folder, MemberUse use);
 
 // False for the functions that would write into the archive or name a member anew (Copy As,
-// Move, Move As, Rename, the attributes and times, New Folder, Delete, Group Rename); true for
-// the others, which the handler's base then decides.
+// Move, Move As, Rename, the attributes and times, New Folder, Delete, Group Rename) and for Edit
+// (a copy's edits would be lost); true for the others, which the handler's base then decides.
 bool ArchiveAllows(int code);
 
 }  // namespace moraine

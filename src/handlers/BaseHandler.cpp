@@ -90,6 +90,8 @@ void BaseHandler::Delete() {}
 void BaseHandler::NewFromTemplate(int) {}
 void BaseHandler::CreateShortcut() {}
 void BaseHandler::ListerMenu() {}
+void BaseHandler::View() {}
+void BaseHandler::Edit() {}
 void BaseHandler::SetAttributes() {}
 void BaseHandler::GroupAttributes() {}
 void BaseHandler::TimeStamp() {}
@@ -221,6 +223,18 @@ bool BaseHandler::NameAndFlags(int row, std::string& name, std::uint16_t& flags)
     return true;
 }
 
+int BaseHandler::CursorEntryRow() const
+{
+    if (!m_list)
+        return -1;
+    const ItemTable& table = m_list->Table();
+    auto hold = table.Hold();
+    const int row = m_list->CursorRow();
+    if (row < 0 || row >= table.RowCount() || (table.GetFlags(row) & RowFlag::Parent))
+        return -1;
+    return row;
+}
+
 void BaseHandler::FoldersLeftOut(const char* function, const std::vector<std::string>& names)
 {
     if (names.empty())
@@ -252,7 +266,7 @@ bool BaseHandler::Offers(int code) const
 {
     // Unzip, FolderSize, Find and Synchronize work on folders only.
     return code != JobCode::Unarchive && code != JobCode::CalculateSizes && code != JobCode::Find
-        && code != JobCode::Synchronize;
+        && code != JobCode::Synchronize && code != JobCode::View && code != JobCode::Edit;
 }
 
 std::string BaseHandler::CurrentPath() const

@@ -175,11 +175,15 @@ public:
     // Not a slot of its own [162]: the menu of the list's empty area, shown and acted on by a job
     // (where the handler reads the disk to build it). The base does nothing.
     virtual void ListerMenu();
+    // Not slots of their own [127, 128]: the selected files (or the cursor row's) in the viewer
+    // window, and the first of them in the user's editor. The base does nothing.
+    virtual void View();
+    virtual void Edit();
 
-    // Not a slot of its own: whether internal function `code` (101..126) does something where
+    // Not a slot of its own: whether internal function `code` (101..128) does something where
     // this handler is now, so that buttons, menu items and keys can be disabled where it would do
     // nothing. The base offers every function but the bulk ones it leaves undone (Unzip 117,
-    // FolderSize 118, Find 119, Synchronize 122). Lister's thread.
+    // FolderSize 118, Find 119, Synchronize 122) and View and Edit. Lister's thread.
     virtual bool Offers(int code) const;
 
     // Not a slot of its own: asks the work this handler left running after its jobs (FTP
@@ -229,6 +233,9 @@ protected:
     // The "Name" text and the flags of row `row`, read under the table's lock; false when there
     // is no list or no such row. Any thread.
     bool NameAndFlags(int row, std::string& name, std::uint16_t& flags) const;
+    // The keyboard cursor's row when it is an entry (not "..", not past the rows); -1 otherwise.
+    // Any thread (the table's lock).
+    int CursorEntryRow() const;
     // Says "<function>: folders are not transferred, <count> left out: <names>" on the status line
     // when a transfer that moves files only (to or from an FTP site) passed over the folders
     // `names` (the first few named). Posted, so that it comes after the lister's own recount of the

@@ -86,6 +86,8 @@ void RunOperation(HandlerJob& job)
     case JobCode::NewFromTemplate: h.NewFromTemplate(job.index); break;
     case JobCode::CreateShortcut: h.CreateShortcut(); break;
     case JobCode::ListerMenu: h.ListerMenu(); break;
+    case JobCode::View: h.View(); break;
+    case JobCode::Edit: h.Edit(); break;
     default:
         // The go-to codes, Quit, and the functions without an operation run nothing.
         if (job.userRun)

@@ -29,7 +29,7 @@ class Lister;
 struct JobDestination;
 struct UserRun;
 
-// The job codes: 100 + an internal function's position (101..126), and the internal ones.
+// The job codes: 100 + an internal function's position (101..128), and the internal ones.
 namespace JobCode {
 inline constexpr int SelectAll = 101;
 inline constexpr int SelectNone = 102;
@@ -57,6 +57,8 @@ inline constexpr int SplitFile = 123;     // no operation
 inline constexpr int CombineFiles = 124;  // no operation
 inline constexpr int Filter = 125;        // no operation
 inline constexpr int Container = 126;     // goes to "Container:"
+inline constexpr int View = 127;          // the viewer window, for the files the job names
+inline constexpr int Edit = 128;          // the user's editor
 inline constexpr int CopyIn = 151;
 inline constexpr int MoveIn = 152;
 inline constexpr int OpenInOther = 153;

@@ -187,6 +187,7 @@ void ZKListerWnd::CreateHandlers()
         auto folders = std::make_unique<DirHandler>(this, &list);
         folders->SetBookmarkRoot([this] { return m_prefs.bookmarks.get(); });
         folders->SetDeleteConfirmations(deleteSwitches);
+        folders->SetEditorProgram([this] { return m_prefs.hotkeys.Editor; });
         return folders;
     }));
     m_handlers->Add(make(2, [&] {

@@ -79,9 +79,10 @@ enum : unsigned {
     UM_OPEN_IN_OTHER = 0x4D1,     // F (posted, PostText): wparam the asking lister's window, lparam the path to show in the other lister
     UM_THREAD_CALL = 0x4D0,       // a handler's own window (sent): lparam = std::function<void()>* to run there
     UM_TREE_FILLED = 0x4D2,       // a tree handler's own window (posted): sub-folders read on a reader wait to go into the tree
-    UM_STATUS_RESTORE = 0x4D3,
+    UM_STATUS_RESTORE = 0x4D3,    // F (sent): a lister's progress text is over; the status line shows the active lister's text again
+    UM_PROGRESS_OVERALL = 0x4D4,  // L (sent): lparam the whole command's ProgressFigures* (handlers/fileops/OverallProgress.h)
     UM_LISTER_NOTICE = 0x4D5,     // L (posted, PostText): lparam a text the status line shows until the next key or click in the lister
-    UM_PROGRESS_OVERALL = 0x4D4,  // L (sent): lparam the whole command's ProgressFigures* (handlers/fileops/OverallProgress.h)    // F (sent): a lister's progress text is over; the status line shows the active lister's text again
+    UM_VIEW_FILE = 0x4E0,         // F (posted, PostText): lparam a local file for a viewer window
     UM_SPLITTER = 0x4C8,          // splitter to owner: lparam left width or -1; popup to parent: outside?
     UM_ROWDBLCLK = 0x5F6,         // L (sent): row
     UM_POPUP_RESULT = 0x83E8,     // popup to its owner: chosen command id, 0 none, -1 child closed

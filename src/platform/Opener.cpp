@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <time.h>
@@ -40,9 +41,15 @@ constexpr int kWatchTicks = 30;
 // (xdg-open with no program for the file ends with 3 or 4) is reported, one still running then
 // (a program it started in the foreground) counts as opened. Everything the children need is
 // made before fork; they call only async-signal-safe functions.
-bool StartDetached(const std::string& program, const std::string& argument)
+bool StartDetached(const std::vector<std::string>& arguments)
 {
-    char* argv[] = { const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr };
+    if (arguments.empty())
+        return false;
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const std::string& program = arguments.front();
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)
         return false;
@@ -56,7 +63,7 @@ bool StartDetached(const std::string& program, const std::string& argument)
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
-            ::execve(program.c_str(), argv, environ);
+            ::execve(program.c_str(), argv.data(), environ);
             const char failed = 1;
             (void)!::write(ready[1], &failed, 1);
             ::_exit(127);
@@ -101,7 +108,7 @@ bool OpenWithXdgOpen(const std::string& path)
     const std::string program = FindProgram("xdg-open");
     if (program.empty())
         return false;
-    return StartDetached(program, path);
+    return StartDetached({ program, path });
 }
 
 std::string CannotOpenText(const std::string& path)
@@ -123,6 +130,97 @@ Opener SetOpener(Opener opener)
 {
     std::lock_guard<std::mutex> guard(OpenerLock());
     return std::exchange(CurrentOpener(), std::move(opener));
+}
+
+// --- The user's editor --------------------------------------------------------------------------------
+
+std::vector<std::string> SplitCommand(std::string_view command)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (char c : command) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            else
+                word += c;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            inWord = true;
+        } else if (c == ' ' || c == '\t') {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
+}
+
+namespace {
+
+// The command's program as an absolute path (looked up on PATH unless it names a folder).
+bool ResolveProgram(std::vector<std::string>& command)
+{
+    if (command.empty())
+        return false;
+    if (command.front().find('/') == std::string::npos)
+        command.front() = FindProgram(command.front());
+    return !command.front().empty() && command.front().front() == '/';
+}
+
+std::string Variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+} // namespace
+
+EditorStart OpenInEditor(const std::string& path, const std::string& configured)
+{
+    if (path.empty() || path.front() != '/')
+        return { false, "Cannot edit " + path + ": it is not a file of this computer." };
+    if (!configured.empty()) {
+        std::vector<std::string> command = SplitCommand(configured);
+        const std::string named = command.empty() ? configured : command.front();
+        if (!ResolveProgram(command))
+            return { false, "Cannot edit " + path + ":\nthe editor \"" + named + "\" was not found." };
+        command.push_back(path);
+        if (!StartDetached(command))
+            return { false, "Cannot edit " + path + ":\nthe editor \"" + named + "\" could not start." };
+        return { true, {} };
+    }
+    std::string editor = Variable("VISUAL");
+    if (editor.empty())
+        editor = Variable("EDITOR");
+    if (!editor.empty()) {
+        // A terminal editor: in the desktop's terminal, as "terminal -e editor... file".
+        std::vector<std::string> terminal = SplitCommand(Variable("TERMINAL"));
+        if (terminal.empty() || !ResolveProgram(terminal))
+            terminal = { FindProgram("x-terminal-emulator") };
+        std::vector<std::string> command = SplitCommand(editor);
+        if (!terminal.front().empty() && ResolveProgram(command)) {
+            terminal.push_back("-e");
+            terminal.insert(terminal.end(), command.begin(), command.end());
+            terminal.push_back(path);
+            if (StartDetached(terminal))
+                return { true, {} };
+            return { false, "Cannot edit " + path + ":\nthe terminal " + terminal.front() + " could not start." };
+        }
+    }
+    if (OpenWithDefaultProgram(path))
+        return { true, {} };
+    return { false, CannotOpenText(path) };
 }
 
 } // namespace moraine::platform

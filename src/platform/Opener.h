@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace moraine::platform {
 
@@ -24,6 +26,21 @@ Opener SetOpener(Opener opener);
 // missing xdg-open, or one that ends with a failure within about 1.5 seconds (the desktop has
 // no program for the file) gives false; one still running then counts as started.
 bool OpenWithXdgOpen(const std::string& path);
+
+// The words of a command line typed in a setting: split at blanks, with '...' or "..." keeping
+// blanks inside one word. Nothing else is interpreted (no variables, no shell).
+std::vector<std::string> SplitCommand(std::string_view command);
+
+struct EditorStart {
+    bool started = false;
+    std::string failure; // what the user is told when it did not start
+};
+
+// Opens `path` (absolute) in the user's editor, without a shell: `configured` (a program and its
+// arguments, the path added as the last one) when set; else $VISUAL or $EDITOR in a terminal
+// ($TERMINAL, else x-terminal-emulator, as "TERMINAL -e EDITOR... path"); else the desktop's program
+// for the file (OpenWithDefaultProgram). Any thread; may wait about 1.5 s.
+EditorStart OpenInEditor(const std::string& path, const std::string& configured);
 
 // What the user is told when `path` could not be opened.
 std::string CannotOpenText(const std::string& path);

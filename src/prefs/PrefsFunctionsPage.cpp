@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -78,10 +79,28 @@ FunctionsPage::FunctionsPage(HotkeySettings& hotkeys, UserFunctionList& user, QW
     auto* miscBox = new QVBoxLayout(misc);
     for (QCheckBox* box : { m_insert, m_delete, m_f5, m_slash })
         miscBox->addWidget(box);
+    m_layout = new QComboBox(this);
+    m_layout->setObjectName(QStringLiteral("KeyLayout"));
+    m_layout->addItem(QStringLiteral("Moraine"));
+    m_layout->addItem(QStringLiteral("Commander"));
+    m_layout->setCurrentIndex(hotkeys.KeyLayout == kCommanderKeys ? 1 : 0);
+    m_layout->setToolTip(QStringLiteral("Commander: F3 View, F4 Edit, F5 Copy, F6 Move, Shift+F6 Rename, F7 New Folder, "
+                                        "F8 Delete, Ctrl+R Refresh, Alt+F7 Find; every other key stays"));
+    connect(m_layout, &QComboBox::activated, this, [this](int index) { ChooseKeyLayout(index); });
+    m_editor = new QLineEdit(QString::fromStdString(hotkeys.Editor), this);
+    m_editor->setObjectName(QStringLiteral("Editor"));
+    m_editor->setMaxLength(static_cast<int>(kEditorLength));
+    m_editor->setPlaceholderText(QStringLiteral("$VISUAL or $EDITOR in a terminal, else the desktop's"));
+    m_editor->setToolTip(QStringLiteral("The program Edit starts, with its arguments; the file is added as the last one"));
+    auto* keys = new QFormLayout;
+    keys->addRow(QStringLiteral("Key layout"), m_layout);
+    keys->addRow(QStringLiteral("Editor"), m_editor);
+
     auto* right = new QVBoxLayout;
     right->addLayout(form);
     right->addWidget(confirm);
     right->addWidget(misc);
+    right->addLayout(keys);
     right->addStretch();
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_functions);
@@ -192,8 +211,20 @@ void FunctionsPage::Apply()
     m_hotkeys.DelDelete = m_delete->isChecked() ? 1 : 0;
     m_hotkeys.F5Refresh = m_f5->isChecked() ? 1 : 0;
     m_hotkeys.SlashParent = m_slash->isChecked() ? 1 : 0;
+    m_hotkeys.Editor = m_editor->text().trimmed().toStdString();
     if (m_shown == kDeleteIndex)
         StoreConfirmations();
+}
+
+void FunctionsPage::ChooseKeyLayout(int layout)
+{
+    StoreShown();
+    m_hotkeys.F5Refresh = m_f5->isChecked() ? 1 : 0;
+    ApplyKeyLayout(m_hotkeys, layout);
+    m_f5->setChecked(m_hotkeys.F5Refresh != 0);
+    m_layout->setCurrentIndex(m_hotkeys.KeyLayout == kCommanderKeys ? 1 : 0);
+    if (const HotkeyEntry* entry = m_hotkeys.Entry(m_shown))
+        m_hotKey->SetHotKey(entry->virtualKey, entry->modifiers);
 }
 
 } // namespace moraine

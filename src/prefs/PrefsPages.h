@@ -16,6 +16,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -269,6 +270,8 @@ public:
     // Row `index` of the list: an internal function's position - 1, or 26 and on a user function.
     void ShowFunction(int index);
     HotKeyEdit* HotKey() const { return m_hotKey; }
+    // Gives the functions the keys of a layout (KeyLayout): the page shows them at once.
+    void ChooseKeyLayout(int layout);
     QListWidget* FunctionList() const { return m_functions; }
 
 protected:
@@ -291,6 +294,8 @@ private:
     QCheckBox* m_f5;
     QCheckBox* m_slash;
     std::array<QCheckBox*, 4> m_confirm {};
+    QComboBox* m_layout;
+    QLineEdit* m_editor;
 };
 
 // "User Functions": the user's own functions, edited live; Cancel restores the list as it was when

@@ -13,6 +13,8 @@
 namespace moraine {
 
 inline constexpr size_t kHotkeyLabelLength = 19;
+// The longest editor command kept ("Viewer", "Editor").
+inline constexpr size_t kEditorLength = 1024;
 
 // Hotkey modifier flags, as the store keeps them.
 inline constexpr uint16_t kHotkeyShift = 0x01;
@@ -46,6 +48,11 @@ public:
     int SlashParent = 1;
     int InsMakedir = 1;
 
+    // The key layout last chosen on the Functions page (a KeyLayout), and the program Edit starts
+    // (empty: $VISUAL or $EDITOR in a terminal, else the desktop's program): "Viewer".
+    int KeyLayout = 0;
+    std::string Editor;
+
     int SingleFile = 0;
     int SingleFolder = 1;
     int MultiFile = 1;
@@ -54,5 +61,14 @@ public:
 private:
     std::array<HotkeyEntry, InternalFunctionCount> m_entries;
 };
+
+// The two key layouts the Functions page offers. Moraine: the program's own keys (no function key
+// on a function, F5 refreshes). Commander: F3 View, F4 Edit, F5 Copy, F6 Move, Shift+F6 Rename,
+// F7 New Folder, F8 Delete, Ctrl+R Refresh, Alt+F7 Find; F5 no longer refreshes.
+enum KeyLayout { kMoraineKeys = 0, kCommanderKeys = 1 };
+
+// Gives the functions of the layout their keys. Every other function keeps its key, unless it
+// had one the layout now gives to another function (that key moves; a key is never on two).
+void ApplyKeyLayout(HotkeySettings& hotkeys, int layout);
 
 } // namespace moraine

@@ -8,7 +8,7 @@
 
 namespace moraine {
 
-inline constexpr std::array<std::string_view, 27> InternalFunctionNames = {
+inline constexpr std::array<std::string_view, 29> InternalFunctionNames = {
     "", // 100: no function
     "All", // 101
     "None", // 102
@@ -36,15 +36,17 @@ inline constexpr std::array<std::string_view, 27> InternalFunctionNames = {
     "Combine files", // 124
     "Filter", // 125
     "Container", // 126
+    "View", // 127: the file viewer
+    "Edit", // 128: the user's editor
 };
 
 // The number of functions in the table (the empty entry not counted).
-inline constexpr uint16_t InternalFunctionCount = 26;
+inline constexpr uint16_t InternalFunctionCount = 28;
 
 inline constexpr int kFirstFunctionId = 101;
-inline constexpr int kLastFunctionId = 126;
+inline constexpr int kLastFunctionId = 128;
 
-// The name of a command id; empty for 0 and for any id outside 101 to 126.
+// The name of a command id; empty for 0 and for any id outside 101 to 128.
 constexpr std::string_view InternalFunctionName(int commandId)
 {
     if (commandId < kFirstFunctionId || commandId > kLastFunctionId)

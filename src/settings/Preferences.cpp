@@ -213,6 +213,8 @@ void Preferences::LoadMiscHotkeys()
     hotkeys.DelDelete = m_profile.ReadInt("Misc Hotkeys", "DelDelete", 1);
     hotkeys.InsMakedir = m_profile.ReadInt("Misc Hotkeys", "InsMakedir", 1);
     hotkeys.SlashParent = m_profile.ReadInt("Misc Hotkeys", "SlashParent", 1);
+    hotkeys.KeyLayout = Bounded(m_profile.ReadInt("Viewer", "KeyLayout", 0), 0, 1, 0);
+    hotkeys.Editor = m_profile.ReadString("Viewer", "Editor", "").substr(0, kEditorLength);
 }
 
 void Preferences::LoadDeleteConfirmations()
@@ -401,6 +403,8 @@ void Preferences::SaveMiscHotkeys()
     m_profile.WriteInt("Misc Hotkeys", "DelDelete", hotkeys.DelDelete);
     m_profile.WriteInt("Misc Hotkeys", "InsMakedir", hotkeys.InsMakedir);
     m_profile.WriteInt("Misc Hotkeys", "SlashParent", hotkeys.SlashParent);
+    m_profile.WriteInt("Viewer", "KeyLayout", hotkeys.KeyLayout);
+    m_profile.WriteString("Viewer", "Editor", hotkeys.Editor);
 }
 
 void Preferences::SaveDeleteConfirmations()

@@ -28,7 +28,7 @@ TEST(Accelerators, EntriesFollowTheFunctionTable)
     hotkeys.SetKey(kAll, 'K', kHotkeyControl | kHotkeyShift | kHotkeyAlt | kHotkeyExtended);
     AcceleratorTable table;
     table.Build(hotkeys);
-    ASSERT_EQ(table.Entries().size(), 26u);
+    ASSERT_EQ(table.Entries().size(), 28u);
     for (size_t i = 0; i < table.Entries().size(); ++i)
         EXPECT_EQ(table.Entries()[i].command, 1125 + static_cast<int>(i));
     // The extended-key flag has no accelerator counterpart.

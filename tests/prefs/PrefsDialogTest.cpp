@@ -14,6 +14,7 @@
 #include "support/TempTree.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -436,7 +437,7 @@ TEST_F(Prefs, FunctionsPageStoresHotkeysAndLabelsAtOnceAndDeleteConfirmationsWhi
     auto* page = static_cast<FunctionsPage*>(d.Page(2, 2));
     QListWidget* list = Find<QListWidget>(2, 2, "Functions");
     // The internal functions, then the user functions (a first start's examples).
-    ASSERT_EQ(list->count(), 26 + static_cast<int>(prefs->userFunctions.functions.size()));
+    ASSERT_EQ(list->count(), 28 + static_cast<int>(prefs->userFunctions.functions.size()));
     QTest::keyClick(page->HotKey(), Qt::Key_K);
     Type(Find<QLineEdit>(2, 2, "Label"), "Everything at once, please");
     std::array<QCheckBox*, 4> confirm = { Find<QCheckBox>(2, 2, "SingleFile"), Find<QCheckBox>(2, 2, "SingleFolder"),
@@ -478,6 +479,31 @@ TEST_F(Prefs, ClearedHotKeyIsStoredAtOk)
     QTest::keyClick(page->HotKey(), Qt::Key_Backspace);
     d.accept();
     EXPECT_EQ(prefs->hotkeys.VirtualKey(0), 0);
+}
+
+TEST_F(Prefs, TheCommanderLayoutShowsItsKeysAndTheEditorIsStoredAtOk)
+{
+    prefs->hotkeys.SetKey(0, 'K', platform::HOTKEYF_CONTROL); // All keeps its key
+    PrefsDialog& d = Open();
+    d.SelectGroup(2);
+    d.SelectTab(2);
+    auto* page = static_cast<FunctionsPage*>(d.Page(2, 2));
+    QComboBox* layout = Find<QComboBox>(2, 2, "KeyLayout");
+    ASSERT_EQ(layout->currentText(), QStringLiteral("Moraine"));
+    QListWidget* list = Find<QListWidget>(2, 2, "Functions");
+    list->setCurrentRow(2); // Copy, shown while the layout is chosen
+    Q_EMIT layout->activated(1);
+    EXPECT_EQ(page->HotKey()->VirtualKey(), platform::VK_F1 + 4); // F5 at once
+    EXPECT_FALSE(Find<QCheckBox>(2, 2, "F5Refresh")->isChecked());
+    list->setCurrentRow(26); // View
+    EXPECT_EQ(page->HotKey()->VirtualKey(), platform::VK_F1 + 2);
+    Type(Find<QLineEdit>(2, 2, "Editor"), "gvim -f");
+    d.accept();
+    EXPECT_EQ(prefs->hotkeys.VirtualKey(127 - 101), platform::VK_F1 + 2);
+    EXPECT_EQ(prefs->hotkeys.VirtualKey(0), 'K');
+    EXPECT_EQ(prefs->hotkeys.F5Refresh, 0);
+    EXPECT_EQ(prefs->hotkeys.KeyLayout, kCommanderKeys);
+    EXPECT_EQ(prefs->hotkeys.Editor, "gvim -f");
 }
 
 TEST_F(Prefs, BookmarksAreEditedInTheTreeAndKeptAfterCancel)

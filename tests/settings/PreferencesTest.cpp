@@ -438,7 +438,7 @@ TEST(ButtonPanelLayout, RefusesIndicesOutsideTheCount)
 TEST(HotkeySettings, RefusesFunctionsOutsideTheTable)
 {
     HotkeySettings hotkeys;
-    for (int i : { -1, 26, 1000 }) {
+    for (int i : { -1, 28, 1000 }) {
         SCOPED_TRACE(i);
         hotkeys.SetLabel(i, "x");
         hotkeys.SetKey(i, 1, 2);
@@ -455,7 +455,9 @@ TEST(InternalFunctionNames, NamesOnlyTheTablesIds)
     EXPECT_EQ(InternalFunctionName(101), "All");
     EXPECT_EQ(InternalFunctionName(113), "Quit");
     EXPECT_EQ(InternalFunctionName(126), "Container");
-    for (int id : { 0, 1, 100, 127, 2000, -5 })
+    EXPECT_EQ(InternalFunctionName(127), "View");
+    EXPECT_EQ(InternalFunctionName(128), "Edit");
+    for (int id : { 0, 1, 100, 129, 2000, -5 })
         EXPECT_EQ(InternalFunctionName(id), "") << id;
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace moraine::test {
@@ -53,6 +55,11 @@ bool TempTree::Exists(std::string_view relative) const
 {
     std::error_code ec;
     return fs::exists(fs::symlink_status(m_root + std::string(relative), ec));
+}
+
+void TempTree::MakePipe(std::string_view relative)
+{
+    ::mkfifo(Path(relative).c_str(), 0600);
 }
 
 std::string ReadFile(const std::string& path)

@@ -22,6 +22,9 @@ public:
     // Makes a file (and its parent folders) holding `contents`. A name ending in "/" makes a folder.
     void Make(std::string_view relative, std::string_view contents = {});
     std::string Read(std::string_view relative) const;
+    // Makes a named pipe: reading it (Read, ReadFile) waits until a program has written it and
+    // closed it, so a test waits for a program it started by that event, not by time.
+    void MakePipe(std::string_view relative);
     bool Exists(std::string_view relative) const;
 
 private:

@@ -84,7 +84,7 @@ void ArchiveHandler::SetTempFolder(std::string folder)
 
 bool ArchiveHandler::Offers(int code) const
 {
-    return ArchiveAllows(code) && BaseHandler::Offers(code);
+    return code == JobCode::View || (ArchiveAllows(code) && BaseHandler::Offers(code));
 }
 
 int ArchiveHandler::CanHandle(const std::string& path)
@@ -269,7 +269,7 @@ void ArchiveHandler::OpenItem(int row)
     OpenMember(shown, name, flags);
 }
 
-void ArchiveHandler::OpenMember(const Shown& shown, const std::string& name, std::uint16_t flags)
+void ArchiveHandler::OpenMember(const Shown& shown, const std::string& name, std::uint16_t flags, MemberUse use)
 {
     if (flags & ArchiveRowFlag::Refused) {
         ReportMessage("\"" + name + "\" cannot be opened: its name leads outside the folder it would be "
@@ -296,7 +296,30 @@ void ArchiveHandler::OpenMember(const Shown& shown, const std::string& name, std
     callbacks.aborted = [this] { return AbortEvent().TryConsume(); };
     const ArchiveExtractResult result = ExtractArchive(request, callbacks);
     const std::string target = folder + name;
-    OpenExtractedMember(target, ArchiveExtractReport(result), "\"" + name + "\" could not be extracted.", folder);
+    UseExtractedMember(target, ArchiveExtractReport(result), "\"" + name + "\" could not be extracted.", folder, use);
+}
+
+void ArchiveHandler::View()
+{
+    TRACE("ArchiveHandler::View()");
+    const Shown shown = CurrentShown();
+    if (!shown.index)
+        return;
+    // The selected files of the folder shown (the lister selects the cursor row when nothing is).
+    std::vector<std::pair<std::string, std::uint16_t>> members;
+    {
+        const ItemTable& table = List()->Table();
+        auto hold = table.Hold();
+        for (int i = 0; i < table.RowCount(); ++i) {
+            const std::uint16_t flags = table.GetFlags(i);
+            if (table.IsSelected(i) && !(flags & (RowFlag::Parent | RowFlag::Folder)))
+                members.emplace_back(table.GetText(i, "Name"), flags);
+        }
+    }
+    if (members.empty())
+        StatusNotice("View: nothing is selected");
+    for (const auto& [name, flags] : members)
+        OpenMember(shown, name, flags, MemberUse::View);
 }
 
 // --- Extracting --------------------------------------------------------------------------------------

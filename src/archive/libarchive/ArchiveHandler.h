@@ -50,6 +50,9 @@ public:
     // "..": the folder above (at the top, the archive's own folder); a folder is entered; a file
     // is opened.
     void OpenItem(int row) override;
+    // The selected members (the lister selects the cursor row when nothing is), each extracted
+    // into a private copy of its own, in viewer windows.
+    void View() override;
     void GoParent() override;
     // Extracts the selected members (folders with everything below) into the other lister's
     // folder when that is a folder, asking through the error prompt about what is in the way.
@@ -67,7 +70,7 @@ private:
     };
     Shown CurrentShown() const;
     void LeaveFolder();
-    void OpenMember(const Shown& shown, const std::string& name, std::uint16_t flags);
+    void OpenMember(const Shown& shown, const std::string& name, std::uint16_t flags, MemberUse use = MemberUse::Open);
 
     std::string m_tempFolder;
     mutable std::mutex m_mutex;

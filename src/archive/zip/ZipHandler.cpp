@@ -17,6 +17,8 @@
 #include "platform/Files.h"
 #include "platform/Opener.h"
 #include "platform/Paths.h"
+#include "platform/Window.h"
+#include "platform/Messages.h"
 
 #include <algorithm>
 #include <array>
@@ -91,7 +93,7 @@ void ZipHandler::SetTempFolder(std::string folder)
 
 bool ZipHandler::Offers(int code) const
 {
-    return ArchiveAllows(code) && BaseHandler::Offers(code);
+    return code == JobCode::View || (ArchiveAllows(code) && BaseHandler::Offers(code));
 }
 
 int ZipHandler::CanHandle(const std::string& path)
@@ -275,7 +277,7 @@ void ZipHandler::LeaveArchive()
         RequestGotoPath(ListerWindow(), platform::ParentPath(location.archive), 0);
 }
 
-void ZipHandler::OpenMember(const std::string& name, std::uint16_t flags)
+void ZipHandler::OpenMember(const std::string& name, std::uint16_t flags, MemberUse use)
 {
     if (flags & ZipRowFlag::Escaped) {
         ReportMessage("\"" + name + "\" cannot be opened: its name holds a control character, which unzip "
@@ -304,7 +306,29 @@ void ZipHandler::OpenMember(const std::string& name, std::uint16_t flags)
         ReportMessage(result.startFailure, MB_OK | MB_ICONSTOP);
         return;
     }
-    OpenExtractedMember(target, ExtractReport(result), "\"" + name + "\" is not a file and is not opened.", folder);
+    UseExtractedMember(target, ExtractReport(result), "\"" + name + "\" is not a file and is not opened.", folder, use);
+}
+
+void ZipHandler::View()
+{
+    TRACE("ZipHandler::View()");
+    // The selected files of the folder shown (the lister selects the cursor row when nothing is).
+    std::vector<std::pair<std::string, std::uint16_t>> members;
+    {
+        const std::string folder = Location().folder;
+        const ItemTable& table = List()->Table();
+        auto hold = table.Hold();
+        for (int i = 0; i < table.RowCount(); ++i) {
+            const std::uint16_t flags = table.GetFlags(i);
+            if (table.IsSelected(i) && !(flags & (RowFlag::Parent | RowFlag::Folder)))
+                members.emplace_back(MemberOf(folder, table.GetText(i, "Name"), false), flags);
+        }
+    }
+    if (members.empty())
+        StatusNotice("View: nothing is selected");
+    // Each member from a private copy of its own, as opening one does.
+    for (const auto& [member, flags] : members)
+        OpenMember(member, flags, MemberUse::View);
 }
 
 // --- Extracting --------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "archive/infozip/ZipExtract.h"
 #include "archive/zip/ZipListing.h"
 #include "archive/zip/ZipTree.h"
+#include "handlers/ArchiveMembers.h"
 #include "handlers/BaseHandler.h"
 
 #include <mutex>
@@ -43,6 +44,8 @@ public:
     void OpenItem(int row) override;
     // Backspace: what the ".." row does.
     void GoParent() override;
+    // The selected members (or the cursor row's), each extracted as opening does, in viewer windows.
+    void View() override;
     // Extracts the selected members into the other lister's folder when that is a folder.
     void Copy(Lister* otherLister) override;
     // Adds the files and folders (with their contents) to the archive, with one zip per source
@@ -68,7 +71,9 @@ private:
         bool everything = false;            // every member is selected: no names are passed
     };
     Selection SelectedMembers() const;
-    void OpenMember(const std::string& name, std::uint16_t flags);
+    // The member extracted into a fresh private folder of the scratch folder, for the desktop's
+    // program or the viewer.
+    void OpenMember(const std::string& name, std::uint16_t flags, MemberUse use = MemberUse::Open);
     void LeaveArchive();
     int Add(const std::vector<std::string>& paths, bool move);
 

@@ -234,6 +234,9 @@ bool DirHandler::Offers(int code) const
         return kind == LocationKind::Folder;
     case JobCode::Find:
         return kind == LocationKind::Folder || kind == LocationKind::DeviceList;
+    case JobCode::View:
+    case JobCode::Edit:
+        return kind == LocationKind::Folder || kind == LocationKind::Container;
     default:
         return BaseHandler::Offers(code);
     }

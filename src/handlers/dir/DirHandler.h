@@ -80,6 +80,9 @@ public:
     void SetMountTable(std::function<std::vector<platform::MountEntry>()> table);
     // Where Delete reads its confirmation switches, on the lister's thread; the defaults without.
     void SetDeleteConfirmations(std::function<DeleteConfirmations()> confirmations);
+    // The program Edit starts (empty: $VISUAL or $EDITOR in a terminal, else the desktop's
+    // program for the file), asked on the lister's thread each time.
+    void SetEditorProgram(std::function<std::string()> program);
 
     // --- Operations --------------------------------------------------------------------------------
     // Empties the path: a location is shown again only through Refresh.
@@ -180,6 +183,12 @@ public:
     void CreateShortcut() override;
     // In a folder: asks for a name and makes the folder (mode 0777 less the umask).
     void NewFolder() override;
+    // In a folder or the container (DirView.cpp): the selected files, or the cursor row's file
+    // when nothing is selected, each in a viewer window (at most kMostViewed at once); folders are
+    // left out. Edit starts the user's editor on the first of them.
+    void View() override;
+    void Edit() override;
+    static constexpr int kMostViewed = 16;
     // In a folder or the container: asks for each selected entry's new name and renames it,
     // never replacing another entry.
     void Rename() override;
@@ -305,6 +314,10 @@ private:
     void VolumesChanged(const std::set<std::string>& roots);
     int EntryIcon(const std::string& path, bool folder);
 
+    // View and Edit (DirView.cpp): the files to show, the selected ones or the cursor row's; says
+    // on the status line why there are none.
+    std::vector<std::string> FilesToShow(const char* function);
+
     // Folder commands (DirCommands.cpp).
     std::vector<MenuEntry> ItemMenu(int row) const;
     std::vector<MenuEntry> EmptyAreaMenu();
@@ -339,6 +352,7 @@ private:
     std::function<BookmarkNode*()> m_bookmarkRoot;
     std::function<std::vector<platform::MountEntry>()> m_mountTable;
     std::function<DeleteConfirmations()> m_deleteConfirmations;
+    std::function<std::string()> m_editorProgram;
     std::unique_ptr<UiThread> m_uiThread;
     std::function<std::string()> m_templatesFolder;
     mutable std::mutex m_templatesMutex;
