@@ -7,13 +7,17 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace moraine::viewer {
 
 namespace {
 
 using FoldTable = std::array<unsigned char, 256>;
 
-FoldTable MakeFold(bool matchCase)
+FoldTable MakeFold(bool matchCase, bool latin1)
 {
     FoldTable fold {};
     for (int c = 0; c < 256; ++c) {
@@ -21,7 +25,7 @@ FoldTable MakeFold(bool matchCase)
         if (!matchCase) {
             if (c >= 'A' && c <= 'Z')
                 f = c + 32;
-            else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) // Latin-1's capitals
+            else if (latin1 && c >= 0xC0 && c <= 0xDE && c != 0xD7) // Latin-1's capitals
                 f = c + 32;
         }
         fold[static_cast<std::size_t>(c)] = static_cast<unsigned char>(f);
@@ -29,50 +33,67 @@ FoldTable MakeFold(bool matchCase)
     return fold;
 }
 
-// Matches of `needle` (already folded) in `hay`, each offered to `take` (which answers true to
-// stop); a Horspool scan on folded bytes.
+// The bytes of the needle compared as a byte of the text is: OR-ed with 0x20 first for a letter
+// whose case does not matter (its capital then compares equal), else as it is.
+struct NeedleByte {
+    unsigned char orMask = 0;
+    unsigned char value = 0;
+};
+
+std::vector<NeedleByte> Compile(const std::string& needle, const FoldTable& fold)
+{
+    std::vector<NeedleByte> bytes;
+    for (char ch : needle) {
+        const auto c = static_cast<unsigned char>(ch);
+        NeedleByte b;
+        // A folded byte that differs from its capital only by 0x20 (ASCII, Latin-1 letters).
+        b.orMask = fold[c] == fold[c ^ 0x20] ? 0x20 : 0;
+        b.value = static_cast<unsigned char>(b.orMask ? (c | 0x20) : c);
+        bytes.push_back(b);
+    }
+    return bytes;
+}
+
+bool Equal(const unsigned char* at, const std::vector<NeedleByte>& needle)
+{
+    for (std::size_t k = 0; k < needle.size(); ++k)
+        if ((at[k] | needle[k].orMask) != needle[k].value)
+            return false;
+    return true;
+}
+
+// Every match of `needle` in `hay`, offered to `take` in order (it answers true to stop). The
+// first and last bytes of the needle are compared at sixteen places at once; only where both
+// fit is the rest compared.
 template <typename Take>
-void FoldedMatches(const unsigned char* hay, std::size_t length, const std::string& needle, const FoldTable& fold, Take take)
+void Matches(const unsigned char* hay, std::size_t length, const std::vector<NeedleByte>& needle, Take take)
 {
     const std::size_t m = needle.size();
     if (m == 0 || length < m)
         return;
-    const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
-    std::array<std::size_t, 256> skip;
-    skip.fill(m);
-    for (std::size_t i = 0; i + 1 < m; ++i)
-        for (int c = 0; c < 256; ++c)
-            if (fold[static_cast<std::size_t>(c)] == n[i])
-                skip[static_cast<std::size_t>(c)] = m - 1 - i;
-    const unsigned char last = n[m - 1];
     std::size_t at = 0;
-    while (at + m <= length) {
-        const unsigned char c = hay[at + m - 1];
-        if (fold[c] == last) {
-            std::size_t k = 0;
-            while (k + 1 < m && fold[hay[at + k]] == n[k])
-                ++k;
-            if (k + 1 >= m && take(at))
+#if defined(__SSE2__)
+    const __m128i firstOr = _mm_set1_epi8(static_cast<char>(needle.front().orMask));
+    const __m128i firstValue = _mm_set1_epi8(static_cast<char>(needle.front().value));
+    const __m128i lastOr = _mm_set1_epi8(static_cast<char>(needle.back().orMask));
+    const __m128i lastValue = _mm_set1_epi8(static_cast<char>(needle.back().value));
+    for (; at + m - 1 + 16 <= length; at += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + at));
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + at + m - 1));
+        const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(first, firstOr), firstValue),
+            _mm_cmpeq_epi8(_mm_or_si128(last, lastOr), lastValue));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        while (bits) {
+            const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (Equal(hay + place, needle) && take(place))
                 return;
+            bits &= bits - 1;
         }
-        at += skip[c];
     }
-}
-
-template <typename Take>
-void ExactMatches(const unsigned char* hay, std::size_t length, const std::string& needle, Take take)
-{
-    const std::size_t m = needle.size();
-    std::size_t at = 0;
-    while (at + m <= length) {
-        const void* hit = ::memmem(hay + at, length - at, needle.data(), m);
-        if (!hit)
+#endif
+    for (; at + m <= length; ++at)
+        if (Equal(hay + at, needle) && take(at))
             return;
-        const auto found = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - hay);
-        if (take(found))
-            return;
-        at = found + 1;
-    }
 }
 
 } // namespace
@@ -82,10 +103,7 @@ std::int64_t FindInFile(int fd, std::uint64_t size, const SearchRequest& request
     const std::size_t m = request.needle.size();
     if (m == 0 || size < m)
         return kNotFound;
-    const FoldTable fold = MakeFold(request.matchCase);
-    std::string needle = request.needle;
-    for (char& c : needle)
-        c = static_cast<char>(fold[static_cast<unsigned char>(c)]);
+    const std::vector<NeedleByte> needle = Compile(request.needle, MakeFold(request.matchCase, request.foldLatin1));
     const auto unit = static_cast<std::uint64_t>(std::max(1, request.unit));
     const auto onGrid = [&](std::uint64_t offset) {
         return offset >= request.textStart && (offset - request.textStart) % unit == 0;
@@ -110,11 +128,7 @@ std::int64_t FindInFile(int fd, std::uint64_t size, const SearchRequest& request
             result = static_cast<std::int64_t>(offset);
             return !keepLast;
         };
-        const auto* hay = reinterpret_cast<const unsigned char*>(buffer.data());
-        if (request.matchCase)
-            ExactMatches(hay, buffer.size(), needle, take);
-        else
-            FoldedMatches(hay, buffer.size(), needle, fold, take);
+        Matches(reinterpret_cast<const unsigned char*>(buffer.data()), buffer.size(), needle, take);
         return result;
     };
     if (!request.backward) {

@@ -12,11 +12,12 @@ namespace moraine::viewer {
 
 struct SearchRequest {
     std::string needle;     // the bytes to find, in the file's encoding
-    bool matchCase = false; // off: ASCII letters (and Latin-1's) match either case
+    bool matchCase = false; // off: ASCII letters match either case
     bool backward = false;  // the last match that starts before `from`
     std::uint64_t from = 0; // forward: the first match starting at or after it
     std::uint64_t textStart = 0;
     int unit = 1;           // matches start on this code-unit grid (from textStart)
+    bool foldLatin1 = false; // Latin-1's capitals too (a Latin-1 file), not only ASCII's
 };
 
 inline constexpr std::int64_t kNotFound = -1;
@@ -26,7 +27,7 @@ inline constexpr std::int64_t kSearchFailed = -3;
 // The offset of the match, kNotFound, kSearchStopped when `stop` was set, kSearchFailed on a read
 // error. Reads `fd` up to `size` in chunks of kSearchChunk.
 std::int64_t FindInFile(int fd, std::uint64_t size, const SearchRequest& request, const std::atomic<bool>* stop = nullptr);
-inline constexpr std::size_t kSearchChunk = 4 * 1024 * 1024;
+inline constexpr std::size_t kSearchChunk = 256 * 1024;
 
 // Newlines counted per kLineCountStep bytes: entry i is the number of lines that start before
 // offset i * kLineCountStep, so the line number of any offset is one short count away.

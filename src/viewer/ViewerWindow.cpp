@@ -837,6 +837,7 @@ bool ViewerWindow::StartSearch(const QString& text, bool matchCase, bool backwar
     if (request.needle.empty())
         return false;
     request.matchCase = matchCase;
+    request.foldLatin1 = m_encoding == TextEncoding::Latin1;
     request.backward = backward;
     request.textStart = m_lines->TextStart();
     request.unit = UnitSize(m_encoding);

@@ -324,6 +324,18 @@ const std::map<int, Drawing>& Drawings()
         { 123, Split },
         { 124, Combine },
         { 125, Filter },
+        { 127, [](QPainter& p) {
+             // A page under a lens.
+             Page(p, 1, 1, 11, 14);
+             p.setPen(QPen(kInk, 2));
+             p.setBrush(QColor(255, 255, 255, 160));
+             p.drawEllipse(7, 7, 6, 6);
+             p.drawLine(13, 13, 15, 15);
+         } },
+        { 128, [](QPainter& p) {
+             Page(p, 1, 1, 11, 14);
+             Pencil(p, 7, 14);
+         } },
     };
     return drawings;
 }

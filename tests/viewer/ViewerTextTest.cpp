@@ -175,8 +175,11 @@ TEST_F(ViewerSearchTest, FromCaseAndDirectionChooseTheMatch)
     EXPECT_EQ(Find(contents, { "alpha", false, true, 11, 0, 1 }), 0);
     EXPECT_EQ(Find(contents, { "alpha", false, true, 0, 0, 1 }), kNotFound);
     EXPECT_EQ(Find(contents, { "delta", false, false, 0, 0, 1 }), kNotFound);
-    // Latin-1 capitals fold too.
-    EXPECT_EQ(Find("x \xC9t\xC9", { "\xE9t\xE9", false, false, 0, 0, 1 }), 2);
+    // Latin-1 capitals fold too, in a Latin-1 file.
+    EXPECT_EQ(Find("x \xC9t\xC9", { "\xE9t\xE9", false, false, 0, 0, 1, true }), 2);
+    EXPECT_EQ(Find("x \xC9t\xC9", { "\xE9t\xE9", false, false, 0, 0, 1, false }), kNotFound);
+    // Only letters have a case: "@" is no capital of "`".
+    EXPECT_EQ(Find("a@b", { "a`b", false, false, 0, 0, 1 }), kNotFound);
 }
 
 TEST_F(ViewerSearchTest, Utf16MatchesStartOnTheUnitGrid)
