@@ -1,6 +1,7 @@
 // The child-process service: arguments, working folder, session, pipes, environment, programs on
 // PATH, passed files, kill, wait and exit status, each with a real child.
 #include "platform/ChildProcess.h"
+#include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -52,29 +53,7 @@ bool ReadUntil(ChildProcess& child, const std::string& text)
     return true;
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using test::ScopedEnv;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The user's editor: a configured command, $VISUAL or $EDITOR in a terminal, else the desktop's
 // program for the file; every word passed as it is, without a shell.
 #include "platform/Opener.h"
+#include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -13,33 +14,9 @@
 namespace moraine::platform {
 namespace {
 
+using test::ScopedEnv;
 using test::TempTree;
 
-// Sets (or unsets) an environment variable for one test.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, std::optional<std::string> value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // A program that writes each argument it gets on a line into the pipe `record`, which the test
 // reads: the read waits for the program, with no time in between.
@@ -73,22 +50,22 @@ TEST(Opener, TheEditorComesFromTheSettingThenTheEnvironmentThenTheDesktop)
     });
     {
         // A configured command wins; the file is its last argument, byte for byte.
-        ScopedVariable visual("VISUAL", editor);
+        ScopedEnv visual("VISUAL", editor.c_str());
         EXPECT_TRUE(OpenInEditor(file, "'" + editor + "' -c").started);
         EXPECT_EQ(tree.Read("ed.out"), "-c\n" + file + "\n");
     }
     {
         // $EDITOR runs in the terminal $TERMINAL names.
-        ScopedVariable visual("VISUAL", std::nullopt);
-        ScopedVariable edit("EDITOR", editor + " +1");
-        ScopedVariable term("TERMINAL", terminal);
+        ScopedEnv visual("VISUAL", nullptr);
+        ScopedEnv edit("EDITOR", std::string(editor + " +1").c_str());
+        ScopedEnv term("TERMINAL", terminal.c_str());
         EXPECT_TRUE(OpenInEditor(file, "").started);
         EXPECT_EQ(tree.Read("term.out"), "-e\n" + editor + "\n+1\n" + file + "\n");
     }
     {
         // Neither: the desktop's program for the file.
-        ScopedVariable visual("VISUAL", std::nullopt);
-        ScopedVariable edit("EDITOR", std::nullopt);
+        ScopedEnv visual("VISUAL", nullptr);
+        ScopedEnv edit("EDITOR", nullptr);
         EXPECT_TRUE(OpenInEditor(file, "").started);
         EXPECT_EQ(opened, file);
     }
