@@ -223,18 +223,6 @@ bool BaseHandler::NameAndFlags(int row, std::string& name, std::uint16_t& flags)
     return true;
 }
 
-int BaseHandler::CursorEntryRow() const
-{
-    if (!m_list)
-        return -1;
-    const ItemTable& table = m_list->Table();
-    auto hold = table.Hold();
-    const int row = m_list->CursorRow();
-    if (row < 0 || row >= table.RowCount() || (table.GetFlags(row) & RowFlag::Parent))
-        return -1;
-    return row;
-}
-
 void BaseHandler::FoldersLeftOut(const char* function, const std::vector<std::string>& names)
 {
     if (names.empty())

@@ -233,9 +233,6 @@ protected:
     // The "Name" text and the flags of row `row`, read under the table's lock; false when there
     // is no list or no such row. Any thread.
     bool NameAndFlags(int row, std::string& name, std::uint16_t& flags) const;
-    // The keyboard cursor's row when it is an entry (not "..", not past the rows); -1 otherwise.
-    // Any thread (the table's lock).
-    int CursorEntryRow() const;
     // Says "<function>: folders are not transferred, <count> left out: <names>" on the status line
     // when a transfer that moves files only (to or from an FTP site) passed over the folders
     // `names` (the first few named). Posted, so that it comes after the lister's own recount of the

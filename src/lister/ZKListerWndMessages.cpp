@@ -70,6 +70,8 @@ bool ActsOnCursorRow(int code)
     case JobCode::Unarchive:
     case JobCode::CalculateSizes:
     case JobCode::TimeStamp:
+    case JobCode::View:
+    case JobCode::Edit:
         return true;
     default:
         return false;

@@ -44,7 +44,8 @@ public:
     void OpenItem(int row) override;
     // Backspace: what the ".." row does.
     void GoParent() override;
-    // The selected members (or the cursor row's), each extracted as opening does, in viewer windows.
+    // The selected members (the lister selects the cursor row when nothing is), each extracted as
+    // opening does, in viewer windows.
     void View() override;
     // Extracts the selected members into the other lister's folder when that is a folder.
     void Copy(Lister* otherLister) override;

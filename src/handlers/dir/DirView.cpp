@@ -26,20 +26,8 @@ std::vector<std::string> DirHandler::FilesToShow(const char* function)
 {
     std::vector<std::string> files;
     int folders = 0;
-    std::vector<Picked> picked = PickSelection();
-    if (picked.empty()) {
-        // Nothing selected: the cursor's row.
-        const int row = CursorEntryRow();
-        if (row >= 0) {
-            const ItemTable& table = List()->Table();
-            auto hold = table.Hold();
-            Picked p;
-            p.folder = (table.GetFlags(row) & RowFlag::Folder) != 0;
-            p.source = containerMode ? table.GetText(row, "Path")
-                                     : platform::JoinPath(CurrentPath(), table.GetText(row, "Name"));
-            picked.push_back(std::move(p));
-        }
-    }
+    // With nothing selected, the lister has selected the cursor row for this job.
+    const std::vector<Picked> picked = PickSelection();
     if (picked.empty()) {
         StatusNotice(std::string(function) + ": nothing is selected");
         return files;
