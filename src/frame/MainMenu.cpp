@@ -124,8 +124,8 @@ std::string HotkeyText(std::uint16_t virtualKey, std::uint16_t modifiers)
 
 namespace {
 
-constexpr int kFirstFunction = 101;
-constexpr int kLastFunction = 126;
+constexpr int kFirstFunction = kFirstFunctionId;
+constexpr int kLastFunction = kLastFunctionId;
 
 std::string WithoutKeyText(const std::string& text)
 {

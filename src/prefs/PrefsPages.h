@@ -267,7 +267,7 @@ public:
     FunctionsPage(HotkeySettings& hotkeys, UserFunctionList& user, QWidget* parent);
     void Apply() override;
 
-    // Row `index` of the list: an internal function's position - 1, or 26 and on a user function.
+    // Row `index` of the list: an internal function's position - 1, or InternalFunctionCount and on a user function.
     void ShowFunction(int index);
     HotKeyEdit* HotKey() const { return m_hotKey; }
     // Gives the functions the keys of a layout (KeyLayout): the page shows them at once.

@@ -3,6 +3,8 @@
 // colour appears under the pointer.
 #include "widgets/FunctionIcons.h"
 
+#include "settings/InternalFunctions.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -374,7 +376,7 @@ QPixmap DropArrow()
 }
 
 // The function position whose icon of the given table has this resource number; 0 when none.
-int PositionOf(const std::array<int, 27>& table, int resource)
+int PositionOf(const std::array<int, 29>& table, int resource)
 {
     for (size_t i = 1; i < table.size(); ++i)
         if (table[i] == resource)
@@ -382,9 +384,9 @@ int PositionOf(const std::array<int, 27>& table, int resource)
     return 0;
 }
 
-int IconIdOf(const std::array<int, 27>& table, int commandId)
+int IconIdOf(const std::array<int, 29>& table, int commandId)
 {
-    if (commandId < 101 || commandId > 126)
+    if (commandId < kFirstFunctionId || commandId > kLastFunctionId)
         return 0;
     return table[static_cast<size_t>(commandId - 100)];
 }

@@ -10,10 +10,10 @@
 namespace moraine {
 
 // Icon resource numbers by function position (command id - 100); 0 = the function has no icon.
-inline constexpr std::array<int, 27> kGreyIconIds = { 0, 172, 191, 176, 177, 187, 188, 195, 200, 189, 0, 190,
-    178, 193, 0, 183, 194, 0, 181, 180, 199, 197, 182, 179, 186, 228, 0 };
-inline constexpr std::array<int, 27> kColourIconIds = { 0, 220, 215, 203, 204, 211, 212, 218, 226, 213, 0,
-    214, 227, 217, 0, 210, 230, 0, 208, 207, 225, 229, 209, 205, 224, 206, 0 };
+inline constexpr std::array<int, 29> kGreyIconIds = { 0, 172, 191, 176, 177, 187, 188, 195, 200, 189, 0, 190,
+    178, 193, 0, 183, 194, 0, 181, 180, 199, 197, 182, 179, 186, 228, 0, 231, 232 };
+inline constexpr std::array<int, 29> kColourIconIds = { 0, 220, 215, 203, 204, 211, 212, 218, 226, 213, 0,
+    214, 227, 217, 0, 210, 230, 0, 208, 207, 225, 229, 209, 205, 224, 206, 0, 233, 234 };
 
 // The small down arrow drawn on the arrow part of a button with a drop-down list.
 inline constexpr int kDropArrowIcon = 146;

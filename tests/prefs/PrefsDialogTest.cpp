@@ -617,18 +617,18 @@ TEST_F(Prefs, AUserFunctionMadeOnItsPageGoesOnAButtonAndAHotkey)
     d.SelectTab(1);
     auto* layout = static_cast<PanelLayoutPage*>(d.Page(2, 1));
     layout->ShowButton(5);
-    ASSERT_EQ(layout->FunctionList()->count(), 26 + examples + 1);
-    EXPECT_EQ(layout->FunctionList()->item(26 + examples)->text(), "Checksum");
-    layout->AddFunction(26 + examples);
+    ASSERT_EQ(layout->FunctionList()->count(), InternalFunctionCount + examples + 1);
+    EXPECT_EQ(layout->FunctionList()->item(InternalFunctionCount + examples)->text(), "Checksum");
+    layout->AddFunction(InternalFunctionCount + examples);
     // And a hotkey on the Functions page.
     d.SelectTab(2);
     auto* functions = static_cast<FunctionsPage*>(d.Page(2, 2));
-    functions->ShowFunction(26 + examples);
+    functions->ShowFunction(InternalFunctionCount + examples);
     EXPECT_FALSE(Find<QLineEdit>(2, 2, "Label")->isEnabled());
     QTest::keyClick(functions->HotKey(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     // The first example is removed; it sat in button 5's list too.
     const int removed = prefs->userFunctions.functions.front().id;
-    layout->AddFunction(26);
+    layout->AddFunction(InternalFunctionCount);
     d.SelectTab(3);
     page->ShowFunction(0);
     QTest::mouseClick(Find<QPushButton>(2, 3, "Remove"), Qt::LeftButton);
