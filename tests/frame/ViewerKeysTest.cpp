@@ -115,6 +115,21 @@ TEST_F(ViewerKeys, AnArchiveMemberIsViewedFromItsPrivateCopy)
     EXPECT_EQ(test::ReadFile(viewed.front()), "from the archive\n");
     EXPECT_TRUE(Lister(0).Handler()->Offers(127));
     EXPECT_FALSE(Lister(0).Handler()->Offers(128)); // a copy's edits would be lost
+    CloseViewers();
+
+    // A tarball's member, the same way.
+    folders.Make("pack/inner.txt", "from the tarball\n");
+    const std::string tarball = folders.Path("left/pack.tar.gz");
+    ASSERT_EQ(std::system(("tar -C '" + folders.Path("pack") + "' -czf '" + tarball + "' inner.txt").c_str()), 0);
+    Send(Lister(0).Handle(), UM_GOTOPATH, 1, reinterpret_cast<LPARAM>(&tarball));
+    ASSERT_TRUE(Idle(0));
+    Cursor(0, "inner.txt");
+    Run(127);
+    const std::vector<std::string> fromTar = Viewed();
+    ASSERT_EQ(fromTar.size(), 1u);
+    EXPECT_TRUE(fromTar.front().starts_with(t.Frame().TempFolder())) << fromTar.front();
+    EXPECT_EQ(test::ReadFile(fromTar.front()), "from the tarball\n");
+    EXPECT_FALSE(Lister(0).Handler()->Offers(128));
 }
 
 TEST_F(ViewerKeys, EditStartsTheConfiguredProgramOnTheCursorRow)

@@ -9,6 +9,7 @@
 // Threads: every operation but CanHandle and the mode answers runs on the lister's job worker.
 #pragma once
 
+#include "handlers/ArchiveMembers.h"
 #include "handlers/BaseHandler.h"
 
 #include <sys/types.h>
