@@ -263,7 +263,7 @@ void ItemTable::SetCopySelection(bool on)
 const ItemRow* ItemTable::RowAt(int index) const
 {
     std::lock_guard lock(m_mutex);
-    return index >= 0 && index < Rows() ? m_displayOrder[index] : nullptr;
+    return ShownAt(index);
 }
 
 const ItemRow* ItemTable::NameRowAt(int position) const
@@ -350,9 +350,9 @@ int ItemTable::UpdateRow(int index, std::uint16_t flags, std::initializer_list<C
 int ItemTable::UpdateRow(int index, std::uint16_t flags, std::span<const Cell> cells)
 {
     std::lock_guard lock(m_mutex);
-    if (index < 0 || index >= Rows())
+    if (!ShownAt(index))
         return 0;
-    ItemRow& row = *m_displayOrder[index];
+    ItemRow& row = *ShownAt(index);
     std::uint64_t counted = CountedSize(row);
     std::string oldKey = KeyOf(row);
     row.flags = static_cast<std::uint16_t>((flags & ~kBlockFlags) | (row.flags & kBlockFlags));
@@ -371,9 +371,9 @@ int ItemTable::UpdateRow(int index, std::uint16_t flags, std::span<const Cell> c
 void ItemTable::SetValueAt(int index, int column, const CellValue& value)
 {
     std::lock_guard lock(m_mutex);
-    if (index < 0 || index >= Rows() || column < 0 || column >= ColumnCount())
+    if (!ShownAt(index) || column < 0 || column >= ColumnCount())
         return;
-    ItemRow& row = *m_displayOrder[index];
+    ItemRow& row = *ShownAt(index);
     std::uint64_t counted = CountedSize(row);
     std::string oldKey = KeyOf(row);
     StoreValue(row, column, value);
@@ -383,7 +383,7 @@ void ItemTable::SetValueAt(int index, int column, const CellValue& value)
 void ItemTable::SetValueAtName(int position, int column, const CellValue& value)
 {
     std::lock_guard lock(m_mutex);
-    if (position < 0 || position >= RowCount() || column < 0 || column >= ColumnCount())
+    if (position < 0 || position >= Rows() || column < 0 || column >= ColumnCount())
         return;
     ItemRow& row = *m_nameOrder[position];
     std::uint64_t counted = CountedSize(row);
@@ -395,9 +395,9 @@ void ItemTable::SetValueAtName(int position, int column, const CellValue& value)
 void ItemTable::SetFlags(int index, std::uint16_t flags)
 {
     std::lock_guard lock(m_mutex);
-    if (index < 0 || index >= Rows())
+    if (!ShownAt(index))
         return;
-    ItemRow& row = *m_displayOrder[index];
+    ItemRow& row = *ShownAt(index);
     std::uint64_t counted = CountedSize(row);
     row.flags = static_cast<std::uint16_t>((flags & ~kBlockFlags) | (row.flags & kBlockFlags));
     const std::string key = KeyOf(row);
@@ -414,7 +414,11 @@ void ItemTable::AfterValueChange(ItemRow& row, std::uint64_t oldCounted, const c
     m_totalBytes += counted - oldCounted;
     if (row.selected)
         m_selectedBytes += counted - oldCounted;
+    if (counted != oldCounted && Filtering())
+        Stale(); // the shown total
     const bool keyChanged = std::strcmp(oldKey, KeyOf(row)) != 0;
+    if (keyChanged)
+        Admit(row);
     if (keyChanged || sortValueChanged)
         Replace(&row, keyChanged);
 }
@@ -422,9 +426,9 @@ void ItemTable::AfterValueChange(ItemRow& row, std::uint64_t oldCounted, const c
 void ItemTable::SetSelected(int index, bool on)
 {
     std::lock_guard lock(m_mutex);
-    if (index < 0 || index >= Rows())
+    if (!ShownAt(index))
         return;
-    ItemRow& row = *m_displayOrder[index];
+    ItemRow& row = *ShownAt(index);
     if (static_cast<bool>(row.selected) == on || (on && row.Has(RowFlag::Parent)))
         return;
     int step = on ? 1 : -1;
@@ -442,25 +446,31 @@ void ItemTable::SetSelected(int index, bool on)
 int ItemTable::RowCount() const
 {
     std::lock_guard lock(m_mutex);
-    return m_folderCount + m_fileCount;
+    return ShownCount();
 }
 
 int ItemTable::FolderCount() const
 {
     std::lock_guard lock(m_mutex);
-    return m_folderCount;
+    if (!Filtering())
+        return m_folderCount;
+    EnsureShown();
+    return m_shownFolders;
 }
 
 bool ItemTable::HasParentRow() const
 {
     std::lock_guard lock(m_mutex);
-    return Rows() > 0 && m_displayOrder[0]->Has(RowFlag::Parent);
+    return HasPinnedRow();
 }
 
 int ItemTable::FileCount() const
 {
     std::lock_guard lock(m_mutex);
-    return m_fileCount;
+    if (!Filtering())
+        return m_fileCount;
+    EnsureShown();
+    return m_shownFiles;
 }
 
 int ItemTable::SelectedCount() const
@@ -484,7 +494,10 @@ int ItemTable::SelectedFiles() const
 std::uint64_t ItemTable::TotalBytes() const
 {
     std::lock_guard lock(m_mutex);
-    return m_totalBytes;
+    if (!Filtering())
+        return m_totalBytes;
+    EnsureShown();
+    return m_shownBytes;
 }
 
 std::uint64_t ItemTable::SelectedBytes() const
@@ -512,6 +525,7 @@ void ItemTable::RecalcTotals()
         if (row->selected)
             m_selectedBytes += counted;
     }
+    Stale();
 }
 
 void ItemTable::ResetCounters()

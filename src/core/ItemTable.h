@@ -38,8 +38,10 @@
 
 #include "core/ItemValues.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <span>
@@ -146,6 +148,29 @@ public:
     void BeginBulkFill();
     void EndBulkFill();
     bool InBulkFill() const;
+
+    // --- Filter ---------------------------------------------------------------------------------------
+    // A filter keeps rows out of sight. Every operation that takes or answers a display index and
+    // the counters (RowCount, FolderCount, FileCount, TotalBytes, HasParentRow, RowAt, SetSelected,
+    // DisplayIndexOf, ...) see the shown rows only, so whatever walks the list acts on what the
+    // user sees. The name order (FindByName, NameRowAt, SetValueAtName, RemoveNameRowAt,
+    // EntryCount) keeps every row, and so does CopyFrom when this table is the source. The parent
+    // row and Append rows always show. A hidden row is never selected: hiding deselects it.
+    // `shown` is asked with a row's key and whether it is a folder, under the table's lock, when
+    // the filter is set, when a row comes in and when its key changes; it must not call the table.
+    // The filter belongs to this table: Clear, DefineColumns and CopyFrom keep it (copied rows pass
+    // through it) and it is not copied to another table. An empty function removes it.
+    using RowFilter = std::function<bool(std::string_view key, bool folder)>;
+    void SetFilter(RowFilter shown);
+    bool Filtered() const;
+    // Rows the filter hides now.
+    int HiddenCount() const;
+    // Every row, hidden ones too (the length of the name order).
+    int EntryCount() const;
+    // Removes the row at name-order position `position`; answers 1 or 0.
+    int RemoveNameRowAt(int position);
+    // What AddRow and AddRowFrom answer for a row the filter hides.
+    static constexpr int kHiddenRow = INT_MIN;
 
     // --- Sorting --------------------------------------------------------------------------------------
     // A header click: a new column sorts ascending; the same column toggles the direction and,
@@ -285,6 +310,18 @@ private:
     void CopySchema(const ItemTable& other);
     void CopyRows(const ItemTable& other);
 
+    // The filter's view of the display order (ItemTableFilter.cpp); the lock is held.
+    bool Filtering() const { return static_cast<bool>(m_filter); }
+    void Admit(ItemRow& row);
+    void Stale() { m_shownStale = true; }
+    void EnsureShown() const;
+    ItemRow* ShownAt(int index) const;
+    int ShownCount() const;
+    // A display index of the whole order as the public index it is (kHiddenRow for a hidden
+    // row), and the other way round (-1 outside).
+    int PublicIndex(int internal) const;
+    int InternalIndex(int index) const;
+
     int Rows() const { return m_folderCount + m_fileCount; }
     void ClearRows();
     void ResetCounters();
@@ -324,6 +361,14 @@ private:
     // placed by the order the block really has.
     int m_folderColumn = -1;
     bool m_folderAscending = true;
+
+    // The filter and the shown rows it leaves, rebuilt from the display order when stale.
+    RowFilter m_filter;
+    mutable std::vector<ItemRow*> m_shown;
+    mutable bool m_shownStale = true;
+    mutable int m_shownFolders = 0;
+    mutable int m_shownFiles = 0;
+    mutable std::uint64_t m_shownBytes = 0;
 };
 
 } // namespace moraine

@@ -73,6 +73,7 @@ void ItemTable::FlushStaged(ItemRow** follow)
     m_displayOrder.reserve(m_capacity);
     assemble(m_nameOrder, nameFolders, nameFiles);
     assemble(m_displayOrder, shownFolders, shownFiles);
+    Stale();
     for (ItemRow* row : replaced)
         FreeRow(row);
 }

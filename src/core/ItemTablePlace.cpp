@@ -56,6 +56,8 @@ int ItemTable::AddRowFrom(const ItemRow& row, int position)
 
 int ItemTable::PlaceRow(ItemRow* row, int position, bool& inconsistent)
 {
+    Admit(*row);
+    position = position < 0 ? -1 : InternalIndex(position);
     if (m_bulkFill && position < 0 && !row->Has(RowFlag::Append | RowFlag::Parent)) {
         m_staged.push_back(row);
         return static_cast<int>(m_staged.size()) - 1;
@@ -70,7 +72,7 @@ int ItemTable::PlaceRow(ItemRow* row, int position, bool& inconsistent)
     }
     FlushStaged();
     if (row->Has(RowFlag::Append))
-        return AppendRow(row);
+        return PublicIndex(AppendRow(row));
     int replacedAt = -1;
     if (position >= 0 && position < Rows()) {
         replacedAt = position;
@@ -82,7 +84,10 @@ int ItemTable::PlaceRow(ItemRow* row, int position, bool& inconsistent)
     if (replacedAt < 0)
         replacedAt = replacedByKey;
     int index = InsertRow(row);
-    return replacedAt >= 0 && index == replacedAt ? -index : index;
+    const int shown = PublicIndex(index);
+    if (shown == kHiddenRow)
+        return kHiddenRow;
+    return replacedAt >= 0 && index == replacedAt ? -shown : shown;
 }
 
 int ItemTable::AppendRow(ItemRow* row)
@@ -92,6 +97,7 @@ int ItemTable::AppendRow(ItemRow* row)
     m_displayOrder.push_back(row);
     (row->Has(RowFlag::Folder) ? m_folderCount : m_fileCount) += 1;
     m_totalBytes += CountedSize(*row);
+    Stale();
     return Rows() - 1;
 }
 
@@ -130,6 +136,7 @@ int ItemTable::InsertRow(ItemRow* row)
     m_displayOrder.insert(m_displayOrder.begin() + displayIndex, row);
     (row->Has(RowFlag::Folder) ? m_folderCount : m_fileCount) += 1;
     m_totalBytes += CountedSize(*row);
+    Stale();
     return displayIndex;
 }
 
@@ -180,6 +187,7 @@ void ItemTable::Unlink(ItemRow* row, int namePosition, int displayIndex)
 {
     m_nameOrder.erase(m_nameOrder.begin() + namePosition);
     m_displayOrder.erase(m_displayOrder.begin() + displayIndex);
+    Stale();
 }
 
 int ItemTable::RemoveAt(int displayIndex, bool shrink)
@@ -199,7 +207,7 @@ int ItemTable::RemoveAt(int displayIndex, bool shrink)
 int ItemTable::RemoveRowAt(int index)
 {
     std::lock_guard lock(m_mutex);
-    return RemoveAt(index, true);
+    return RemoveAt(InternalIndex(index), true);
 }
 
 int ItemTable::RemoveRowByName(std::string_view key)
@@ -238,6 +246,7 @@ void ItemTable::ClearRows()
     m_displayOrder.shrink_to_fit();
     m_capacity = 1;
     ResetCounters();
+    Stale();
 }
 
 // --- Searching -----------------------------------------------------------------------------------------
@@ -334,6 +343,11 @@ int ItemTable::DisplayIndexOf(std::string_view key) const
 int ItemTable::DisplayIndexOf(const ItemRow* row) const
 {
     std::lock_guard lock(m_mutex);
+    if (Filtering()) {
+        EnsureShown();
+        auto at = std::find(m_shown.begin(), m_shown.end(), row);
+        return at == m_shown.end() ? -1 : static_cast<int>(at - m_shown.begin());
+    }
     auto at = std::find(m_displayOrder.begin(), m_displayOrder.end(), row);
     return at == m_displayOrder.end() ? -1 : static_cast<int>(at - m_displayOrder.begin());
 }
@@ -370,6 +384,7 @@ void ItemTable::Replace(ItemRow* row, bool keyChanged)
     m_nameOrder.insert(m_nameOrder.begin() + namePosition, row);
     m_displayOrder.insert(m_displayOrder.begin() + displayIndex, row);
     blockCount += 1;
+    Stale();
 }
 
 void ItemTable::RepositionInNameOrder(ItemRow* row)

@@ -172,6 +172,7 @@ ItemRow* ItemTable::CloneRow(const ItemRow& source, bool keepSelection) const
         }
     }
     row->selected = keepSelection ? source.selected : 0;
+    row->filteredOut = 0;
     return row;
 }
 

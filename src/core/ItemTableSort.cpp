@@ -106,6 +106,7 @@ void ItemTable::SortBlock(Block block, int column, bool ascending)
         return;
     std::sort(m_displayOrder.begin() + block.begin, m_displayOrder.begin() + block.end,
         [&](const ItemRow* x, const ItemRow* y) { return CompareRows(column, ascending, x, y) < 0; });
+    Stale();
 }
 
 void ItemTable::ReverseBlock(Block block)
@@ -113,6 +114,7 @@ void ItemTable::ReverseBlock(Block block)
     if (block.end - block.begin < 2)
         return;
     std::reverse(m_displayOrder.begin() + block.begin, m_displayOrder.begin() + block.end);
+    Stale();
 }
 
 void ItemTable::SortNameOrder()
@@ -245,6 +247,12 @@ void ItemTable::CopyRows(const ItemTable& other)
         m_selectedFiles = other.m_selectedFiles;
         m_selectedBytes = other.m_selectedBytes;
     }
+    // Copies show as this table's filter says, whatever the source's filter hid.
+    for (ItemRow* row : m_nameOrder) {
+        row->filteredOut = 0;
+        Admit(*row);
+    }
+    Stale();
 }
 
 } // namespace moraine

@@ -76,7 +76,8 @@ struct ColumnDef {
 struct alignas(ItemSlot) ItemRow {
     std::uint16_t flags = 0;
     std::uint16_t packedBytes = 0; // the table's bookkeeping: bytes of values kept behind the slots
-    std::uint32_t selected = 0; // 1 when selected, else 0
+    std::uint16_t selected = 0; // 1 when selected, else 0
+    std::uint16_t filteredOut = 0; // the table's bookkeeping: 1 while its filter hides the row
 
     ItemSlot* Values() { return reinterpret_cast<ItemSlot*>(this + 1); }
     const ItemSlot* Values() const { return reinterpret_cast<const ItemSlot*>(this + 1); }

@@ -7,6 +7,7 @@
 #include "dialogs/FindDialog.h"
 #include "dialogs/InputBoxDialog.h"
 #include "dialogs/PatternRenameDialog.h"
+#include "dialogs/PieceDialogs.h"
 #include "dialogs/PopupPrompt.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/RenamePromptDialog.h"
@@ -66,6 +67,18 @@ bool DialogPrompts::FindDialog(FindForm& form)
 bool DialogPrompts::SynchronizeDialog(SynchronizeModes& modes)
 {
     return ShowSynchronizeDialog(m_parent, modes);
+}
+
+// --- Split file and Filter ------------------------------------------------------------------
+
+bool DialogPrompts::SplitDialog(SplitForm& form)
+{
+    return ShowSplitDialog(m_parent, form);
+}
+
+bool DialogPrompts::FilterDialog(FilterForm& form)
+{
+    return ShowFilterDialog(m_parent, form);
 }
 
 // --- Attributes and times ------------------------------------------------------------------

@@ -29,6 +29,10 @@ public:
     bool FindDialog(FindForm& form) override;
     bool SynchronizeDialog(SynchronizeModes& modes) override;
 
+    // Split file and Filter.
+    bool SplitDialog(SplitForm& form) override;
+    bool FilterDialog(FilterForm& form) override;
+
     // Attributes and times.
     int AttributesDialog(AttributesForm& form) override;
     int TimeStampDialog(TimeStampForm& form) override;

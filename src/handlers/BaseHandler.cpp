@@ -252,10 +252,27 @@ int BaseHandler::AddEntryToTable(ItemTable& table, const std::string& folder, co
 
 bool BaseHandler::Offers(int code) const
 {
-    // Unzip, FolderSize, Find and Synchronize work on folders only.
+    // Unzip, FolderSize, Find, Synchronize, Split file and Combine files work on folders only.
+    // Filter needs a list (the folder tree has none).
+    if (code == JobCode::Filter)
+        return m_list != nullptr;
     return code != JobCode::Unarchive && code != JobCode::CalculateSizes && code != JobCode::Find
-        && code != JobCode::Synchronize && code != JobCode::View && code != JobCode::Edit;
+        && code != JobCode::Synchronize && code != JobCode::SplitFile && code != JobCode::CombineFiles
+        && code != JobCode::View && code != JobCode::Edit;
 }
+
+void BaseHandler::FilterRows()
+{
+    if (!m_list || m_list->Table().KeyIndex() < 0)
+        return;
+    FilterForm form = m_list->Filter();
+    if (AskUser([&](Prompts& p) { return p.FilterDialog(form) ? 1 : 0; }, 0) != 1)
+        return;
+    m_list->SetFilter(form);
+    Post(m_listerWindow, UM_RECOUNT);
+}
+void BaseHandler::SplitFile(Lister*) {}
+void BaseHandler::CombineFiles(Lister*) {}
 
 std::string BaseHandler::CurrentPath() const
 {

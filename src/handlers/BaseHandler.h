@@ -180,10 +180,20 @@ public:
     virtual void View();
     virtual void Edit();
 
+    // Not slots of their own [123], [124]: Split file and Combine files on the selection, into the
+    // destination's folder (handlers/fileops/Pieces.h). The base does nothing.
+    virtual void SplitFile(Lister* otherLister);
+    virtual void CombineFiles(Lister* otherLister);
+    // Not a slot of its own [125]: asks for a "File filter" and has the list show only the rows it
+    // lets through (ListControl::SetFilter); an empty pattern clears the filter. Does nothing
+    // without a "Name" column.
+    virtual void FilterRows();
+
     // Not a slot of its own: whether internal function `code` (101..128) does something where
     // this handler is now, so that buttons, menu items and keys can be disabled where it would do
     // nothing. The base offers every function but the bulk ones it leaves undone (Unzip 117,
-    // FolderSize 118, Find 119, Synchronize 122) and View and Edit. Lister's thread.
+    // FolderSize 118, Find 119, Synchronize 122, Split file 123, Combine files 124) and View and
+    // Edit. Lister's thread.
     virtual bool Offers(int code) const;
 
     // Not a slot of its own: asks the work this handler left running after its jobs (FTP

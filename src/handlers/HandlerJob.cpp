@@ -71,6 +71,9 @@ void RunOperation(HandlerJob& job)
     case JobCode::GroupRename: h.GroupRename(); break;
     case JobCode::TimeStamp: h.TimeStamp(); break;
     case JobCode::Synchronize: h.Synchronize(job.otherLister); break;
+    case JobCode::SplitFile: h.SplitFile(job.otherLister); break;
+    case JobCode::CombineFiles: h.CombineFiles(job.otherLister); break;
+    case JobCode::Filter: h.FilterRows(); break;
     case JobCode::CopyIn: h.CopyIn(job.paths, {}); break;
     case JobCode::MoveIn: h.MoveIn(job.paths, {}); break;
     case JobCode::LinkIn: h.LinkIn(job.paths); break;
@@ -135,6 +138,8 @@ bool TakesDestination(int code)
     case JobCode::Unarchive:
     case JobCode::Find:
     case JobCode::Synchronize:
+    case JobCode::SplitFile:
+    case JobCode::CombineFiles:
     case JobCode::OpenInOther:
         return true;
     default:

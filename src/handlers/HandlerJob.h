@@ -53,9 +53,9 @@ inline constexpr int Find = 119;
 inline constexpr int GroupRename = 120;
 inline constexpr int TimeStamp = 121;
 inline constexpr int Synchronize = 122;
-inline constexpr int SplitFile = 123;     // no operation
-inline constexpr int CombineFiles = 124;  // no operation
-inline constexpr int Filter = 125;        // no operation
+inline constexpr int SplitFile = 123;
+inline constexpr int CombineFiles = 124;
+inline constexpr int Filter = 125;
 inline constexpr int Container = 126;     // goes to "Container:"
 inline constexpr int View = 127;          // the viewer window, for the files the job names
 inline constexpr int Edit = 128;          // the user's editor
@@ -89,7 +89,7 @@ inline constexpr std::uintptr_t kAsDestination = 1;
 // is the destination of, has ended. Any thread. False when the lister is gone.
 bool RequestGotoPath(WindowHandle lister, const std::string& path, int reread);
 
-// Whether job `code` takes the other lister as its destination (103..106, 117, 119, 122, 153).
+// Whether job `code` takes the other lister as its destination (103..106, 117, 119, 122..124, 153).
 bool TakesDestination(int code);
 
 // What a lister hands its worker. Only the fields of the job's code are read.
@@ -97,7 +97,7 @@ struct HandlerJob {
     BaseHandler* handler = nullptr;  // null: the lister's current handler when the job starts
     Lister* lister = nullptr;        // the lister that asked
     int code = 0;
-    Lister* otherLister = nullptr;   // 103..106, 117, 119, 122, 153: the destination lister
+    Lister* otherLister = nullptr;   // 103..106, 117, 119, 122..124, 153: the destination lister
     std::string path;                // 116: the location to load
     int reread = 0;                  // 116: 1 when the same location is shown again
     int index = 0;                   // 154: the row; 157, 158: the cache slot; 159: the template

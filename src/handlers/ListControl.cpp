@@ -270,6 +270,8 @@ void ListControl::DeliverPending()
 void ListControl::ShowAddedRow(int result)
 {
     auto hold = m_table.Hold();
+    if (result == ItemTable::kHiddenRow)
+        return; // the filter keeps it out of sight
     if (result < 0) {
         RowsDirty(-result, -result);
         return;

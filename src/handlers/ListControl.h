@@ -25,6 +25,7 @@
 #include "core/ItemTable.h"
 #include "platform/Event.h"
 #include "platform/IconProvider.h"
+#include "platform/PieceForms.h"
 #include "platform/PumpingMutex.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
@@ -138,6 +139,18 @@ public:
     void SetSingleSelect(bool on);
     void SetSortOnClick(bool on);
 
+    // --- Filter (any thread) ---------------------------------------------------------------------------
+    // Shows only the rows `form` lets through (ItemTable::SetFilter): rows whose name (the last
+    // part of the key) matches one of its wildcard patterns (";" between them) are shown ("Show
+    // only matching") or hidden ("Hide matching"); folders always show unless "Folders too", and
+    // so does "..". The cursor and the view stay within the shown rows. An empty pattern clears
+    // the filter. It stays while the location is read again or changed from outside and goes
+    // when the list is loaded with another location (BeginNewCache with another path).
+    void SetFilter(const FilterForm& form);
+    void ClearFilter();
+    // The filter in force; an empty pattern when there is none.
+    FilterForm Filter() const;
+
     // --- Cache build ------------------------------------------------------------------------------------
     // On the handler's job worker: shows `path` through the cache. Answers 1 when the location was
     // restored from its slot (the handler then only updates its status), 0 when the handler must
@@ -225,6 +238,8 @@ private:
     void EnterLoading();
     void LeaveLoading();
     void SortTo(int column, bool ascending);
+    void AfterFilter(); // the view and the cursor back within the shown rows
+    void KeepFilterFor(const std::string& path); // clears a filter of another location
 
     // Change batching.
     void RowsDirty(int from, int to);
@@ -292,6 +307,8 @@ private:
     bool m_noRedraw = false;
     std::vector<HeaderItem> m_header;
     Remembered m_remembered; // lister's thread only
+    FilterForm m_filter; // guarded by the table's lock, like the view state
+    std::string m_filterPath; // the location the filter was set in
 
     // Remember switches; any thread.
     std::atomic<bool> m_cacheRememberSel { true };

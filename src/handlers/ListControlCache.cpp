@@ -63,6 +63,7 @@ void ListControl::StopIconPass()
 int ListControl::BeginNewCache(const std::string& path, bool force, bool uncached)
 {
     TRACE("BeginNewCache()");
+    KeepFilterFor(path);
     m_stopEvent.Set();
     std::unique_lock gate(m_buildGate); // no broadcast answer of this list runs meanwhile
     PumpingWait(m_idleEvent);
@@ -208,7 +209,7 @@ void ListControl::IconPass(const std::string& folder)
             if (m_stopEvent.TryConsume())
                 break;
             auto hold = m_table.Hold();
-            if (position >= m_table.RowCount()) {
+            if (position >= m_table.EntryCount()) {
                 everyRow = true;
                 break;
             }

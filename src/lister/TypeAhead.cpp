@@ -39,8 +39,8 @@ bool Matches(const ItemRow* row, int name, std::string_view prefix)
 // which makes both orders the same comparison; Append rows sit unsorted behind the blocks.
 bool DisplayIsNameOrder(const ItemTable& table, int name)
 {
-    if (table.KeyIndex() != name || table.SortColumn() != name || !table.Ascending())
-        return false;
+    if (table.Filtered() || table.KeyIndex() != name || table.SortColumn() != name || !table.Ascending())
+        return false; // a filter leaves name positions and display rows apart
     const ItemRow* last = table.RowAt(table.RowCount() - 1);
     return !(last && last->Has(RowFlag::Append));
 }

@@ -112,6 +112,10 @@ void ZKListerWnd::CreateLabelsAndButtons()
         m_buttons[i]->setToolTip(QString::fromUtf8(kButtons[i].tip));
         connect(m_buttons[i], &FlatButton::Clicked, this, &ZKListerWnd::OnCommand);
     }
+    m_filterMark = new FlatButton("Filter", kFilterMarkId, this);
+    m_filterMark->setToolTip(QStringLiteral("A filter hides entries of this list: click to show them all again"));
+    m_filterMark->hide();
+    connect(m_filterMark, &FlatButton::Clicked, this, &ZKListerWnd::OnCommand);
     if (m_options.otherSide != OtherSideButton::None) {
         const bool right = m_options.otherSide == OtherSideButton::Right;
         m_otherSide = new FlatButton(right ? ">" : "<", kOpenInOtherCommand, this);
@@ -312,7 +316,13 @@ void ZKListerWnd::Layout()
         ? MultiWindowLayout(width(), height())
         : SingleWindowLayout(width(), height(), m_pathBoxHeight, m_options.otherSide);
     if (m_pathLabel) {
-        m_pathLabel->setGeometry(g.pathLabel);
+        QRect pathLabel = g.pathLabel;
+        if (m_filterMark->isVisible()) {
+            const int wide = std::min(m_filterMarkWidth, pathLabel.width() / 2);
+            m_filterMark->setGeometry(pathLabel.right() - wide + 1, pathLabel.top(), wide, pathLabel.height());
+            pathLabel.setWidth(pathLabel.width() - wide);
+        }
+        m_pathLabel->setGeometry(pathLabel);
         m_freeLabel->setGeometry(g.freeLabel);
         for (std::size_t i = 0; i < m_buttons.size(); ++i)
             m_buttons[i]->setGeometry(g.buttons[i]);
@@ -495,6 +505,28 @@ void ZKListerWnd::Recount()
     // The status bar shows the active lister's figures; the other keeps its text for when it is.
     if (m_active)
         PostStatus(1, m_statusText);
+    UpdateFilterMark();
+}
+
+void ZKListerWnd::UpdateFilterMark()
+{
+    if (!m_filterMark)
+        return;
+    const FilterForm filter = m_list->Filter();
+    const bool on = !filter.pattern.empty();
+    if (on) {
+        const int hidden = m_list->Table().HiddenCount();
+        const std::string text = (filter.hideMatching ? "Filter: not " : "Filter: ") + filter.pattern.substr(0, 40)
+            + " (" + std::to_string(hidden) + " hidden) x";
+        m_filterMark->SetText(text);
+        m_filterMarkWidth = m_filterMark->fontMetrics().horizontalAdvance(QString::fromUtf8(text.c_str())) + 12;
+    }
+    if (on != m_filterMark->isVisible()) {
+        m_filterMark->setVisible(on);
+        Layout();
+    } else if (on) {
+        Layout();
+    }
 }
 
 void ZKListerWnd::PostStatus(int flag, const std::string& text)
@@ -515,6 +547,10 @@ void ZKListerWnd::OnCommand(int id)
         break;
     case kTreeButtonId:
         ToggleTree();
+        break;
+    case kFilterMarkId:
+        m_list->ClearFilter();
+        Recount();
         break;
     default:
         Q_EMIT Command(id);

@@ -85,6 +85,8 @@ inline constexpr const char* kCompletesOnTab = "moraineCompletesOnTab";
 inline constexpr int kHistoryButtonId = 1001;
 inline constexpr int kDevicesButtonId = 1002;
 inline constexpr int kTreeButtonId = 1003;
+// The mark beside the path label while a filter hides rows; a click clears the filter.
+inline constexpr int kFilterMarkId = 1005;
 // The command by which the frame hears that the lister shows another location (its functions'
 // buttons follow what the new location offers).
 inline constexpr int kLocationShownCommand = 1004;
@@ -192,6 +194,8 @@ public:
     LabelWnd* FreeLabel() const { return m_freeLabel; }
     FlatButton* Button(int id) const;
     FlatButton* OtherSideButtonWidget() const { return m_otherSide; }
+    // The filter mark: shown while a filter is on ("Filter: <pattern> (<n> hidden)").
+    FlatButton* FilterMark() const { return m_filterMark; }
     JobWorkers& Workers() { return m_workers; }
     // The lister's jobs and the handlers' work that runs on after them (FTP transfers), waited
     // for as one; true when all have ended within `limit`.
@@ -323,6 +327,9 @@ private:
     LabelWnd* m_freeLabel = nullptr;
     std::array<FlatButton*, 3> m_buttons {}; // "T", "H", "D"
     FlatButton* m_otherSide = nullptr;
+    FlatButton* m_filterMark = nullptr;
+    int m_filterMarkWidth = 0;
+    void UpdateFilterMark();
     ZKListView* m_list = nullptr;
     FolderTree* m_tree = nullptr;
     QLineEdit* m_pathBox = nullptr;

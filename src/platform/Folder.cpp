@@ -693,3 +693,117 @@ SystemError Folder::SyncFileSystem() const
 }
 
 }  // namespace moraine::platform
+
+// --- Joining stretches of files --------------------------------------------------------------------
+
+namespace moraine::platform {
+
+namespace {
+
+// `length` bytes of `in` from `inAt` to `out` at `outAt`: copy_file_range while the kernel takes
+// it, reads and writes where it does not. `done` counts the bytes for the progress hook.
+SystemError CopyStretch(int in, std::uint64_t inAt, int out, std::uint64_t outAt, std::uint64_t length,
+                        const CopyHooks& hooks, std::uint64_t& done, std::uint64_t total)
+{
+    constexpr std::size_t kChunk = 4u << 20;
+    loff_t from = static_cast<loff_t>(inAt);
+    loff_t to = static_cast<loff_t>(outAt);
+    std::uint64_t left = length;
+    bool kernel = true;
+    static thread_local std::vector<char> buffer;
+    while (left > 0) {
+        if (hooks.aborted && hooks.aborted())
+            return SystemError::FromErrno(kErrorAborted);
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, left));
+        ssize_t n = -1;
+        if (kernel) {
+            n = ::copy_file_range(in, &from, out, &to, want, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)) {
+                kernel = false;
+                continue;
+            }
+        } else {
+            buffer.resize(kChunk);
+            n = ::pread(in, buffer.data(), want, from);
+            for (ssize_t written = 0; n > 0 && written < n;) {
+                const ssize_t w = ::pwrite(out, buffer.data() + written, static_cast<std::size_t>(n - written),
+                                           to + written);
+                if (w < 0 && errno != EINTR)
+                    return Errno();
+                written += w > 0 ? w : 0;
+            }
+            if (n > 0) {
+                from += n;
+                to += n;
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Errno();
+        }
+        if (n == 0)
+            return SystemError::FromErrno(kErrorSourceChanged);  // shorter than it was
+        left -= static_cast<std::uint64_t>(n);
+        done += static_cast<std::uint64_t>(n);
+        if (hooks.progress)
+            hooks.progress(done, total);
+    }
+    return Ok();
+}
+
+}  // namespace
+
+SystemError Folder::OpenForReading(const std::string& name, int& fd) const
+{
+    fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return Errno();
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        SystemError e = S_ISDIR(st.st_mode) ? SystemError::FromErrno(EISDIR) : SystemError::FromErrno(kErrorSpecialFile);
+        ::close(fd);
+        fd = -1;
+        return e;
+    }
+    return Ok();
+}
+
+SystemError Folder::WriteJoined(const std::string& toName, const std::vector<JoinSource>& sources, unsigned mode,
+                                Replace replace, const CopyHooks& hooks,
+                                const std::function<SystemError()>& beforePlace) const
+{
+    struct stat old;
+    if (::fstatat(m_fd, toName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (replace == Replace::No)
+            return SystemError::FromErrno(EEXIST);
+        if (S_ISDIR(old.st_mode))
+            return SystemError::FromErrno(EISDIR);
+    }
+    std::uint64_t total = 0;
+    for (const JoinSource& source : sources)
+        total += source.length;
+    TempTarget temp(m_fd, toName);
+    SystemError e = temp.Create();
+    std::uint64_t done = 0;
+    for (std::size_t i = 0; !e && i < sources.size(); ++i) {
+        int in = -1;
+        e = sources[i].folder->OpenForReading(sources[i].name, in);
+        if (!e) {
+            e = CopyStretch(in, sources[i].offset, temp.Descriptor(), done, sources[i].length, hooks, done, total);
+            ::close(in);
+        }
+    }
+    if (!e) {
+        ::fchmod(temp.Descriptor(), mode & 0777);
+        if (hooks.durable && ::fsync(temp.Descriptor()) != 0)
+            e = Errno();
+    }
+    if (!e && beforePlace)
+        e = beforePlace();
+    if (!e)
+        e = temp.Place(replace);
+    return e;
+}
+
+}  // namespace moraine::platform

@@ -44,6 +44,17 @@ struct EntryInfo {
 // Whether an existing target may be replaced.
 enum class Replace { No, Yes };
 
+class Folder;
+
+// One stretch of a regular file that WriteJoined writes into its new file: entry `name` of
+// `folder` (not owned), `length` bytes from `offset`.
+struct JoinSource {
+    const Folder* folder = nullptr;
+    std::string name;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
 // Hooks of one file copy, called on the copying thread.
 struct CopyHooks {
     // Read after each chunk; true stops the copy (nothing is left behind).
@@ -124,6 +135,19 @@ public:
     // link; a link at that path is linked itself, not followed). With Replace::No an existing
     // entry is never replaced (EEXIST); with Replace::Yes a file is replaced in one step.
     SystemError LinkTo(const std::string& existing, const std::string& toName, Replace replace) const;
+
+    // Writes the new file `toName` from `sources`, one after the other, by the rules of CopyFile:
+    // into a temporary file first, with `mode`, put in place only when every byte is there (and
+    // `beforePlace`, when given, answered success), Replace as there, nothing left behind on a
+    // failure or an abort. A source shorter than its stretch fails with kErrorSourceChanged. The
+    // bytes go by copy_file_range where the file systems allow, else by reads and writes; the
+    // progress hook counts bytes over all sources.
+    SystemError WriteJoined(const std::string& toName, const std::vector<JoinSource>& sources, unsigned mode,
+                            Replace replace, const CopyHooks& hooks,
+                            const std::function<SystemError()>& beforePlace = {}) const;
+    // Opens the regular file `name` for reading (a link in its place is refused); `fd` gets the
+    // descriptor, which the caller closes.
+    SystemError OpenForReading(const std::string& name, int& fd) const;
 
     // Gives `target` (a folder copied from this one) this folder's mode, extended attributes and
     // times, as they are now or as `saved` kept them. Failures of single attributes are ignored,

@@ -4,6 +4,7 @@
 
 #include "platform/AttributeForms.h"
 #include "platform/Messages.h"
+#include "platform/PieceForms.h"
 #include "platform/SearchForms.h"
 
 #include <string>
@@ -133,6 +134,15 @@ public:
     // with the modes in `modes`; false on Cancel. Main thread only. The default answers Cancel.
     virtual bool SynchronizeDialog(SynchronizeModes& modes) { return false; }
     // --- end of Find and Synchronize -----------------------------------------------------------
+
+    // --- Split file and Filter -------------------------------------------------------------------
+    // "Split file" for `form.fileName`: true on OK with a piece size that reads as one in
+    // `form.pieceSize`; false on Cancel. Main thread only. The default answers Cancel.
+    virtual bool SplitDialog(SplitForm& form) { return false; }
+    // "File filter", opened with `form` as it is: true on OK with the fields in `form` (an empty
+    // pattern clears the filter); false on Cancel. Main thread only. The default answers Cancel.
+    virtual bool FilterDialog(FilterForm& form) { return false; }
+    // --- end of Split file and Filter --------------------------------------------------------------
 
     // --- Attributes and times -------------------------------------------------------------------
     // "Set Attributes", opened with `form` as it is: answers IDOK (the boxes as left in `form`),

@@ -54,11 +54,10 @@ constexpr std::string_view InternalFunctionName(int commandId)
     return InternalFunctionNames[static_cast<size_t>(commandId - 100)];
 }
 
-// Split file (123), Combine files (124) and Filter (125) have a name, a place in the panel and a
-// hotkey slot, but nothing to run: their buttons and menu entries are shown disabled.
+// Every function of the table runs something (where it cannot, its handler does not offer it).
 constexpr bool FunctionHasOperation(int commandId)
 {
-    return commandId >= kFirstFunctionId && commandId <= kLastFunctionId && (commandId < 123 || commandId > 125);
+    return commandId >= kFirstFunctionId && commandId <= kLastFunctionId;
 }
 
 } // namespace moraine

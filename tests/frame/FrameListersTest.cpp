@@ -123,7 +123,7 @@ TEST_F(FrameListers, TheListersTreeButtonSwitchesTheMarksAndTheCopyButtons)
     for (int i = 0; i < panel.Count(); ++i) {
         // Nor do the folder's bulk functions work in the tree.
         const int id = panel.ButtonId(i);
-        const bool folderBulk = id == 117 || id == 118 || id == 119 || id == 122;
+        const bool folderBulk = id == 117 || id == 118 || id == 119 || (id >= 122 && id <= 125);
         EXPECT_EQ(panel.IsEnabled(i), (id < 103 || id > 106) && (id == 0 || FunctionHasOperation(id)) && !folderBulk)
             << panel.ButtonLabel(i);
     }

@@ -371,4 +371,51 @@ std::vector<std::string> ScriptedPrompts::BugReportsOffered() const
     return m_bugOffered;
 }
 
+// --- Split file and Filter ------------------------------------------------------------------------
+
+void ScriptedPrompts::AnswerSplit(std::optional<std::string> pieceSize)
+{
+    std::lock_guard lock(m_mutex);
+    m_splitAnswers.push_back(std::move(pieceSize));
+}
+
+bool ScriptedPrompts::SplitDialog(SplitForm& form)
+{
+    std::lock_guard lock(m_mutex);
+    m_splitShown.push_back(form);
+    if (m_splitAnswers.empty())
+        return false;
+    std::optional<std::string> answer = std::move(m_splitAnswers.front());
+    m_splitAnswers.pop_front();
+    if (!answer)
+        return false;
+    form.pieceSize = *answer;
+    return true;
+}
+
+std::vector<SplitForm> ScriptedPrompts::SplitFormsShown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_splitShown;
+}
+
+void ScriptedPrompts::AnswerFilter(std::optional<FilterForm> form)
+{
+    std::lock_guard lock(m_mutex);
+    m_filterAnswers.push_back(std::move(form));
+}
+
+bool ScriptedPrompts::FilterDialog(FilterForm& form)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_filterAnswers.empty())
+        return false;
+    std::optional<FilterForm> answer = std::move(m_filterAnswers.front());
+    m_filterAnswers.pop_front();
+    if (!answer)
+        return false;
+    form = *answer;
+    return true;
+}
+
 }  // namespace moraine::test

@@ -79,6 +79,15 @@ public:
     int SynchronizeDialogsShown() const;
     // --- end of Find and Synchronize -----------------------------------------------------------
 
+    // --- Split file and Filter -------------------------------------------------------------------
+    // Queue the next "Split file" piece size / "File filter" form on OK, or nothing for Cancel.
+    // With none queued the dialog is cancelled. Every split form shown is kept.
+    void AnswerSplit(std::optional<std::string> pieceSize);
+    bool SplitDialog(SplitForm& form) override;
+    std::vector<SplitForm> SplitFormsShown() const;
+    void AnswerFilter(std::optional<FilterForm> form);
+    bool FilterDialog(FilterForm& form) override;
+
     // --- Attributes and times -------------------------------------------------------------------
     // Queues what the user does in the next "Set Attributes" / "TimeStamp" dialog: `user` changes
     // the form as the dialog would let them and answers the button pressed. What a real dialog
@@ -144,6 +153,10 @@ private:
     std::deque<std::optional<SynchronizeModes>> m_syncAnswers;
     int m_findShown = 0;
     int m_syncShown = 0;
+
+    std::deque<std::optional<std::string>> m_splitAnswers;
+    std::vector<SplitForm> m_splitShown;
+    std::deque<std::optional<FilterForm>> m_filterAnswers;
 
     // Attributes and times.
     std::deque<AttributesUser> m_attributeUsers;

@@ -143,8 +143,8 @@ TEST_F(ButtonBarTest, TheDefaultPanelHoldsEighteenButtonsInSixColumnsWithFiveDro
     for (int i = 0; i < 18; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(panel.ButtonLabel(i), labels[static_cast<size_t>(i)]);
-        // Split file and Combine files have nothing to run: they are shown disabled.
-        EXPECT_EQ(panel.IsEnabled(i), i != 1 && i != 7);
+        // Every function runs something; where one cannot, the frame disables it for the source.
+        EXPECT_TRUE(panel.IsEnabled(i));
         EXPECT_EQ(
             panel.ButtonRect(i), QRect(i % 6 * columnWidth, 1 + i / 6 * rowHeight, columnWidth, rowHeight));
         std::vector<int> ids;

@@ -52,6 +52,7 @@ bool CacheHandler::Offers(int code) const
     case JobCode::GroupAttributes:
     case JobCode::GroupRename:
     case JobCode::TimeStamp:
+    case JobCode::Filter:
         return false;
     default:
         return BaseHandler::Offers(code);

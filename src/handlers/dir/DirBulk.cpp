@@ -231,7 +231,11 @@ bool DirHandler::Offers(int code) const
         return kind == LocationKind::Folder || kind == LocationKind::Container;
     case JobCode::CalculateSizes:
     case JobCode::Synchronize:
+    case JobCode::SplitFile:
+    case JobCode::CombineFiles:
         return kind == LocationKind::Folder;
+    case JobCode::Filter:
+        return kind == LocationKind::Folder || kind == LocationKind::Container;
     case JobCode::Find:
         return kind == LocationKind::Folder || kind == LocationKind::DeviceList;
     case JobCode::View:

@@ -208,7 +208,7 @@ int DirHandler::addSourceEntry(const std::string& path, int ignored, int show)
     } else if (fileSystem && !sharesMode) {
         row = AddEntry(List()->Table(), platform::WithTrailingSlash(CurrentPath()), path, false);
     }
-    if (!row)
+    if (!row || *row == ItemTable::kHiddenRow)
         return lastAddedRow = -1;
     if (show)
         List()->ShowAddedRow(*row);

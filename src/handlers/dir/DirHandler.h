@@ -137,9 +137,18 @@ public:
     // and folders, shows the hits (see DirBulk.cpp for where they go) and "Found %d files" in the
     // status line.
     void Find(Lister* otherLister) override;
-    // The bulk functions where they work: Unzip in a folder or the container, FolderSize and
-    // Synchronize in a folder, Find in a folder or the device list.
+    // The bulk functions where they work: Unzip in a folder or the container, FolderSize,
+    // Synchronize, Split file and Combine files in a folder, Find in a folder or the device list,
+    // Filter in a folder or the container.
     bool Offers(int code) const override;
+
+    // --- Split file and Combine files (DirPieces.cpp) -------------------------------------------------
+    // In a folder, into the other lister's folder: each selected file is cut into pieces of the
+    // size the "Split file" dialog asks for ("name.001", ... and "name.sha256"); the selected
+    // pieces (any piece of a numbered set, or unnumbered files in name order) are joined into one
+    // file, checked against its checksum file when there is one. See handlers/fileops/Pieces.h.
+    void SplitFile(Lister* otherLister) override;
+    void CombineFiles(Lister* otherLister) override;
 
     // --- Copy, move and delete (job workers) --------------------------------------------------------
     // In a folder or the container, on a snapshot of the selection taken at the start. Copy puts
@@ -307,6 +316,11 @@ private:
     void ReceiveDropped(const std::vector<std::string>& paths, int code);
     void DriveChanged(const std::string& path);
     bool InFolderOrContainer() const;
+
+    // Split file and Combine files (DirPieces.cpp): the destination, when both listers are where
+    // the commands work (else nothing, after saying why); the new entries announced.
+    std::optional<JobDestination> PieceTarget(Lister* otherLister, const char* function);
+    void AnnounceMade(const std::string& folder, const std::vector<std::string>& names);
 
     // Attributes and times (DirAttributes.cpp).
     bool InEntryLocation() const;

@@ -228,16 +228,18 @@ int SweepUnchecked(ItemTable& table)
 {
     auto hold = table.Hold();
     const int checked = table.FindColumn("Checked");
-    if (checked < 0 || table.RowCount() <= 1)
+    if (checked < 0 || table.EntryCount() <= 1)
         return 0;
     int removed = 0;
-    int row = table.GetFlags(0) & RowFlag::Parent ? 1 : 0;
-    while (row < table.RowCount()) {
-        if (SlotInt(table.GetValueAt(row, checked)) != 0) {
-            table.SetValueAt(row, checked, 0);
-            ++row;
+    // In name order, so that rows a filter keeps out of sight are swept too.
+    for (int position = 0; position < table.EntryCount();) {
+        const ItemRow* row = table.NameRowAt(position);
+        if (row->Has(RowFlag::Parent) || SlotInt(row->Value(checked)) != 0) {
+            if (!row->Has(RowFlag::Parent))
+                table.SetValueAtName(position, checked, 0);
+            ++position;
         } else {
-            table.RemoveRowAt(row);
+            table.RemoveNameRowAt(position);
             ++removed;
         }
     }

@@ -24,6 +24,10 @@ const char* CaptionFormat(int operation)
     case JobCode::MoveAs:
     case JobCode::MoveIn:
         return "Error Moving ";
+    case JobCode::SplitFile:
+        return "Error Splitting ";
+    case JobCode::CombineFiles:
+        return "Error Combining ";
     default:
         return "Error Copying ";
     }
