@@ -238,7 +238,7 @@ private:
     void EnterLoading();
     void LeaveLoading();
     void SortTo(int column, bool ascending);
-    void AfterFilter(); // the view and the cursor back within the shown rows
+    void AfterFilter(int rowsBefore); // the view and the cursor back within the shown rows
     void KeepFilterFor(const std::string& path); // clears a filter of another location
 
     // Change batching.

@@ -64,10 +64,11 @@ void ListControl::SetFilter(const FilterForm& form)
     };
     CacheClient* handler = m_handler;
     auto hold = m_table.Hold();
+    const int before = m_table.RowCount();
     m_filter = form;
     m_filterPath = handler ? Unslashed(handler->CurrentPath()) : std::string();
     m_table.SetFilter(std::move(shown));
-    AfterFilter();
+    AfterFilter(before);
 }
 
 void ListControl::ClearFilter()
@@ -76,10 +77,11 @@ void ListControl::ClearFilter()
     if (!m_table.Filtered())
         return;
     TRACE("ClearFilter()");
+    const int before = m_table.RowCount();
     m_filter = {};
     m_filterPath.clear();
     m_table.SetFilter({});
-    AfterFilter();
+    AfterFilter(before);
 }
 
 FilterForm ListControl::Filter() const
@@ -88,13 +90,14 @@ FilterForm ListControl::Filter() const
     return m_filter;
 }
 
-void ListControl::AfterFilter()
+void ListControl::AfterFilter(int rowsBefore)
 {
     m_top = std::clamp(m_top, 0, LastPageTop());
     m_cursor = std::clamp(m_cursor, 0, std::max(0, m_table.RowCount() - 1));
     Layout();
     Mark(&Pending::layout);
-    AllRowsDirty();
+    // The rows that went out of sight are repainted too (as empty space).
+    RowsDirty(0, std::max(rowsBefore, m_table.RowCount()));
 }
 
 // Called by BeginNewCache: a filter belongs to the location it was set in.
