@@ -321,6 +321,7 @@ private:
     // the commands work (else nothing, after saying why); the new entries announced.
     std::optional<JobDestination> PieceTarget(Lister* otherLister, const char* function);
     void AnnounceMade(const std::string& folder, const std::vector<std::string>& names);
+    void EndPieces(const JobDestination& target); // progress closed, both lists recounted
 
     // Attributes and times (DirAttributes.cpp).
     bool InEntryLocation() const;

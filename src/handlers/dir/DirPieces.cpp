@@ -61,6 +61,14 @@ std::optional<JobDestination> DirHandler::PieceTarget(Lister* otherLister, const
     return target;
 }
 
+void DirHandler::EndPieces(const JobDestination& target)
+{
+    Send(ListerWindow(), UM_PROGRESS_END);
+    Post(ListerWindow(), UM_RECOUNT);
+    Post(target.lister->Handle(), UM_RECOUNT);
+    DriveChanged(target.path);
+}
+
 void DirHandler::AnnounceMade(const std::string& folder, const std::vector<std::string>& names)
 {
     for (const std::string& name : names)
@@ -99,10 +107,7 @@ void DirHandler::SplitFile(Lister* otherLister)
         if (!r.message.empty())
             Tell(r.message);
     }
-    Send(ListerWindow(), UM_PROGRESS_END);
-    Post(ListerWindow(), UM_RECOUNT);
-    Post(target->lister->Handle(), UM_RECOUNT);
-    DriveChanged(target->path);
+    EndPieces(*target);
     TRACE("SplitFile() done");
 }
 
@@ -161,10 +166,7 @@ void DirHandler::CombineFiles(Lister* otherLister)
         if (!r.message.empty())
             Tell(r.message);
     }
-    Send(ListerWindow(), UM_PROGRESS_END);
-    Post(ListerWindow(), UM_RECOUNT);
-    Post(target->lister->Handle(), UM_RECOUNT);
-    DriveChanged(target->path);
+    EndPieces(*target);
     TRACE("CombineFiles() done");
 }
 

@@ -267,19 +267,22 @@ void PieceOps::Step(const std::string& path)
         Send(m_progressTo, UM_PROGRESS_STEP, 1, reinterpret_cast<LPARAM>(&path));
 }
 
-namespace {
-
-// Opens a folder of the command, asking to retry.
-template <typename RetryFn>
-Folder OpenFolder(const std::string& path, RetryFn retry)
+bool PieceOps::OpenFolders(const std::string& from, const std::string& to, Folder& source, Folder& target)
 {
-    for (;;) {
-        SystemError e;
-        Folder folder = Folder::Open(path, &e);
-        if (folder.IsOpen() || !retry(path, e))
-            return folder;
+    for (auto [path, folder] : { std::pair{ &from, &source }, std::pair{ &to, &target } }) {
+        for (;;) {
+            SystemError e;
+            *folder = Folder::Open(*path, &e);
+            if (folder->IsOpen())
+                break;
+            if (!Retry(*path, ErrorCause::Other, e))
+                return false;
+        }
     }
+    return true;
 }
+
+namespace {
 
 // Writes the small file `name` holding `contents` into `folder`: under a hidden name first, then
 // renamed into place (EEXIST with Replace::No when the name is taken).
@@ -303,15 +306,10 @@ PieceOps::Result PieceOps::Split(const std::string& from, const std::string& nam
 {
     TRACE("SplitFile() " + name);
     Result result;
-    const auto retry = [this](const std::string& path, const SystemError& e) {
-        return Retry(path, ErrorCause::Other, e);
-    };
     const std::string sourcePath = platform::JoinPath(from, name);
-    Folder source = OpenFolder(from, retry);
-    if (!source.IsOpen())
-        return result;
-    Folder target = OpenFolder(to, retry);
-    if (!target.IsOpen())
+    Folder source;
+    Folder target;
+    if (!OpenFolders(from, to, source, target))
         return result;
     SystemError e;
     const platform::EntryInfo info = source.Info(name, &e);
@@ -399,14 +397,9 @@ PieceOps::Result PieceOps::Combine(const std::string& from, const PieceSet& set,
 {
     TRACE("CombineFiles() " + set.target);
     Result result;
-    const auto retry = [this](const std::string& path, const SystemError& e) {
-        return Retry(path, ErrorCause::Other, e);
-    };
-    Folder source = OpenFolder(from, retry);
-    if (!source.IsOpen())
-        return result;
-    Folder target = OpenFolder(to, retry);
-    if (!target.IsOpen())
+    Folder source;
+    Folder target;
+    if (!OpenFolders(from, to, source, target))
         return result;
     std::vector<platform::JoinSource> stretches;
     std::vector<platform::HashPart> parts;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "handlers/fileops/ErrorPrompt.h"
+#include "platform/Folder.h"
 #include "platform/MessageQueue.h"
 
 #include <atomic>
@@ -86,6 +87,9 @@ public:
 
 private:
     bool Retry(const std::string& path, ErrorCause cause, const platform::SystemError& error);
+    // Opens the source and the target folder, asking to retry; false when the user gave up.
+    bool OpenFolders(const std::string& from, const std::string& to, platform::Folder& source,
+                     platform::Folder& target);
     void BytesBegin();
     void BytesAt(std::uint64_t done, std::uint64_t total);
     void BytesEnd();

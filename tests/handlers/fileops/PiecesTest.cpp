@@ -27,13 +27,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-void Write(const std::string& path, const std::string& contents)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << contents;
-}
-
 // Contents that differ at every block, so that pieces put together wrongly show.
 std::string Pattern(std::size_t size, char seed)
 {
@@ -95,7 +88,7 @@ protected:
 TEST_F(Pieces, PiecesAndAChecksumFileThatSha256sumAccepts)
 {
     const std::string data = Pattern((10u << 20) + 12345, 'a');
-    Write(tree.Path("src/data.bin"), data);
+    tree.Make("src/data.bin", data);
     fs::create_directories(tree.Path("dst"));
     const PieceOps::Result r = Split("data.bin", 3u << 20);
     ASSERT_TRUE(r.done) << r.message;
@@ -116,7 +109,7 @@ TEST_F(Pieces, PiecesAndAChecksumFileThatSha256sumAccepts)
 
 TEST_F(Pieces, AFileNotLargerThanOnePieceIsRefused)
 {
-    Write(tree.Path("src/small"), std::string(1000, 's'));
+    tree.Make("src/small", std::string(1000, 's'));
     fs::create_directories(tree.Path("dst"));
     for (std::uint64_t size : { 1000u, 4096u }) {
         const PieceOps::Result r = Split("small", size);
@@ -158,13 +151,13 @@ TEST_F(Pieces, AGapOrAMissingFirstPieceIsNamedBeforeAnythingIsWritten)
 TEST_F(Pieces, AWrongChecksumKeepsTheJoinedFileOutOfPlace)
 {
     const std::string data = Pattern(5u << 20, 'w');
-    Write(tree.Path("src/w"), data);
+    tree.Make("src/w", data);
     fs::create_directories(tree.Path("dst"));
     ASSERT_TRUE(Split("w", 2u << 20).done);
     // One byte of one piece changed: the checksum no longer matches.
     std::string piece = ReadFile(tree.Path("dst/w.002"));
     piece[100] ^= 1;
-    Write(tree.Path("dst/w.002"), piece);
+    tree.Make("dst/w.002", piece);
     const PieceOps::Result r = Combine(NumberedSet("dst", "w"));
     EXPECT_FALSE(r.done);
     EXPECT_NE(r.message.find("was not put in place"), std::string::npos) << r.message;
@@ -174,7 +167,7 @@ TEST_F(Pieces, AWrongChecksumKeepsTheJoinedFileOutOfPlace)
 TEST_F(Pieces, SplitDashBOutputJoinsInNameOrder)
 {
     const std::string data = Pattern(3u << 20, 'x');
-    Write(tree.Path("src/whole"), data);
+    tree.Make("src/whole", data);
     ASSERT_EQ(Shell("cd '" + tree.Path("src") + "' && split -b 1000000 whole"), 0);
     std::string problem;
     std::vector<PieceSet> sets = FindPieceSets({ "xad", "xab", "xaa", "xac" }, NamesIn(tree.Path("src")), problem);
@@ -188,8 +181,8 @@ TEST_F(Pieces, SplitDashBOutputJoinsInNameOrder)
 TEST_F(Pieces, ATakenNameIsAskedAboutAndOverwrittenOnlyWhenTheUserSaysSo)
 {
     const std::string data = Pattern(3u << 20, 't');
-    Write(tree.Path("src/t"), data);
-    Write(tree.Path("dst/t.002"), "old");
+    tree.Make("src/t", data);
+    tree.Make("dst/t.002", "old");
     prompts.AnswerErrorPrompt(kAnswerOk);  // Overwrite
     ASSERT_TRUE(Split("t", 2u << 20).done);
     ASSERT_EQ(prompts.ErrorQuestions().size(), 1u);
@@ -198,7 +191,7 @@ TEST_F(Pieces, ATakenNameIsAskedAboutAndOverwrittenOnlyWhenTheUserSaysSo)
     EXPECT_EQ(ReadFile(tree.Path("dst/t.002")), data.substr(2u << 20));
 
     // Combine onto a file of the same name: Skip leaves the old file alone.
-    Write(tree.Path("out/t"), "mine");
+    tree.Make("out/t", "mine");
     prompts.AnswerErrorPrompt(kAnswerSkip);
     EXPECT_FALSE(Combine(NumberedSet("dst", "t")).done);
     EXPECT_EQ(ReadFile(tree.Path("out/t")), "mine");
@@ -207,7 +200,7 @@ TEST_F(Pieces, ATakenNameIsAskedAboutAndOverwrittenOnlyWhenTheUserSaysSo)
 
 TEST_F(Pieces, AbortInAPieceLeavesNoPieceBehind)
 {
-    Write(tree.Path("src/big"), Pattern(24u << 20, 'b'));
+    tree.Make("src/big", Pattern(24u << 20, 'b'));
     fs::create_directories(tree.Path("dst"));
     lister.onBytes = [this](int percent) {
         if (percent >= 50)
@@ -236,7 +229,7 @@ TEST_F(Pieces, AKillInTheMiddleOfAPieceLeavesNoPartialPiece)
         FaultChild::Report("ended");
         FaultChild::Hang();
     }
-    Write(tree.Path("src/big"), Pattern(40u << 20, 'k'));
+    tree.Make("src/big", Pattern(40u << 20, 'k'));
     fs::create_directories(tree.Path("dst"));
     FaultChild child(tree.Root());
     ASSERT_TRUE(child.Started());
