@@ -218,3 +218,23 @@ TEST_F(ListControlTest, ChangesFromAWorkerReachTheHooksOnTheListsThread)
     EXPECT_EQ(list.threads[0], std::this_thread::get_id());
     EXPECT_EQ(list.loadings, 1);
 }
+
+// A filter shrinks the list: the rows that went out of sight are repainted as well, and the view
+// and the cursor stay within the shown rows.
+TEST_F(ListControlTest, AFilterRepaintsEveryRowItHidAndKeepsTheViewOnShownRows)
+{
+    list.SetViewport(5, 100);
+    Fill(20);
+    list.ScrollToRow(15);
+    list.SetCursorRow(19);
+    ProcessMessages();
+    list.rows.clear();
+    list.SetFilter({ "f0*", false, false });
+    ProcessMessages();
+    ASSERT_FALSE(list.rows.empty());
+    EXPECT_EQ(list.rows.back().first, 0);
+    EXPECT_GE(list.rows.back().second, 19);
+    EXPECT_EQ(list.Table().RowCount(), 10);
+    EXPECT_EQ(list.FirstVisibleRow(), 5);
+    EXPECT_EQ(list.CursorRow(), 9);
+}
