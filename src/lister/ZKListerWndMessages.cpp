@@ -72,6 +72,8 @@ bool ActsOnCursorRow(int code)
     case JobCode::TimeStamp:
     case JobCode::View:
     case JobCode::Edit:
+    case JobCode::SplitFile:
+    case JobCode::CombineFiles:
         return true;
     default:
         return false;
