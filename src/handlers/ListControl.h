@@ -240,6 +240,8 @@ private:
     void SortTo(int column, bool ascending);
     void AfterFilter(int rowsBefore); // the view and the cursor back within the shown rows
     void KeepFilterFor(const std::string& path); // clears a filter of another location
+    // The row named `name` while the filter hides it (null otherwise); the table's lock is held.
+    const ItemRow* FilteredOutRow(const std::string& name) const;
 
     // Change batching.
     void RowsDirty(int from, int to);

@@ -375,13 +375,14 @@ LRESULT ListControl::OnCacheAdd(const std::string& folder, const std::string& na
         return -1;
     }
     const int index = handler->addSourceEntry(name, 0, 1);
-    if (m_originator && index >= 0 && HoldsSlot()) {
+    // A row the filter keeps out of sight is still an entry of the folder: the cached copy gets it.
+    if (m_originator && (index >= 0 || m_table.Filtered()) && HoldsSlot()) {
         const int slot = m_slot.load();
         SlotLockRef lock;
         if (m_cache.LockSlot(slot, lock)) {
             ItemTable* cached = m_cache.SlotTable(slot, lock);
             auto hold = m_table.Hold();
-            const ItemRow* row = m_table.RowAt(index);
+            const ItemRow* row = index >= 0 ? m_table.RowAt(index) : FilteredOutRow(name);
             if (cached && row)
                 cached->AddRowFrom(*row, -1);
         }

@@ -100,6 +100,18 @@ void ListControl::AfterFilter(int rowsBefore)
     RowsDirty(0, std::max(rowsBefore, m_table.RowCount()));
 }
 
+const ItemRow* ListControl::FilteredOutRow(const std::string& name) const
+{
+    if (!m_table.Filtered())
+        return nullptr;
+    for (bool folders : { true, false }) {
+        const NamePosition found = m_table.FindByName(name, folders);
+        if (found.found)
+            return m_table.NameRowAt(found.position);
+    }
+    return nullptr;
+}
+
 // Called by BeginNewCache: a filter belongs to the location it was set in.
 void ListControl::KeepFilterFor(const std::string& path)
 {

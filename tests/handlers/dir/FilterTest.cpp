@@ -113,12 +113,15 @@ TEST_F(Filter, StaysAcrossAReReadAndChangesFromOutside)
     lister.list.BroadcastAdd("copied.txt");
     EXPECT_EQ(lister.Keys(), (Names { "..", "docs.txt", "src", "b.txt", "copied.txt", "new.txt" }));
 
-    // The cached copy keeps every entry: a second visit from the cache, here after clearing.
-    {
+    // The cached copy keeps every entry: the broadcast's hidden entry reached it at once, and a
+    // save of the list into it holds the hidden rows too.
+    for (bool save : { false, true }) {
         SlotLockRef lock;
         ASSERT_EQ(lister.cache.LockSlot(slot, lock), 1);
-        lister.cache.SaveToSlot(slot, lister.list.Table(), lock);
-        EXPECT_EQ(lister.cache.SlotTable(slot, lock)->RowCount(), 10);
+        if (save)
+            lister.cache.SaveToSlot(slot, lister.list.Table(), lock);
+        EXPECT_GE(lister.cache.SlotTable(slot, lock)->DisplayIndexOf("copied.log"), 0) << save;
+        EXPECT_EQ(lister.cache.SlotTable(slot, lock)->RowCount(), 10) << save;
         lister.cache.UnlockSlot(lock);
     }
     lister.list.ClearFilter();
