@@ -228,6 +228,11 @@ bool AskPasswordBox(const std::string& caption, const std::string& prompt, std::
     return AskUser([&](Prompts& p) { return p.PasswordBox(caption, prompt, password) ? 1 : 0; }, 0) == 1;
 }
 
+int AskCertificateQuestion(const CertificateFacts& facts)
+{
+    return AskUser([&](Prompts& p) { return p.CertificateQuestion(facts); }, kCertRefuse);
+}
+
 int AskPopupMenu(const std::vector<MenuEntry>& entries, int x, int y)
 {
     return AskUser([&](Prompts& p) { return p.PopupMenu(entries, x, y); }, 0);

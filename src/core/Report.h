@@ -69,6 +69,8 @@ int AskRenamePrompt(const std::string& caption, const std::string& prompt, std::
 bool AskPatternRename(std::string& from, std::string& to);
 bool AskConnectDialog(ConnectForm& form);
 bool AskPasswordBox(const std::string& caption, const std::string& prompt, std::string& password);
+// The certificate question from any thread; nobody to ask counts as kCertRefuse.
+int AskCertificateQuestion(const CertificateFacts& facts);
 // The error prompt from any thread; nobody to ask counts as Skip (nothing is overwritten or
 // deleted on a question nobody saw). Its caption and message are bounded as ReportMessage's.
 int AskErrorPrompt(const ErrorQuestion& question);

@@ -4,7 +4,10 @@
 #include "core/Report.h"
 #include "dialogs/DialogButtons.h"
 
+#include "settings/FTPSettings.h"
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +52,7 @@ ConnectDialog::ConnectDialog(const ConnectForm& form, QWidget* parent)
     , m_proxy(new QCheckBox(QStringLiteral("Use configured proxy"), this))
     , m_retries(DigitsEdit(form.retries, "Retries", this))
     , m_delay(DigitsEdit(form.retryDelay, "RetryDelay", this))
+    , m_encryption(new QComboBox(this))
     , m_typedUser(form.anonymous ? std::string() : form.userName)
     , m_typedPassword(form.anonymous ? std::string() : form.password)
 {
@@ -59,6 +63,10 @@ ConnectDialog::ConnectDialog(const ConnectForm& form, QWidget* parent)
     m_password->setObjectName(QStringLiteral("Password"));
     m_password->setEchoMode(QLineEdit::Password);
     m_proxy->setObjectName(QStringLiteral("UseProxy"));
+    m_encryption->setObjectName(QStringLiteral("Encryption"));
+    for (const char* name : kEncryptionNames)
+        m_encryption->addItem(QString::fromUtf8(name));
+    m_encryption->setCurrentIndex(form.encryption >= 0 && form.encryption < kEncryptionChoices ? form.encryption : 0);
     m_proxy->setChecked(form.proxyAvailable && form.useProxy);
     m_proxy->setEnabled(form.proxyAvailable);
     m_anonymous->setChecked(form.anonymous != 0);
@@ -75,6 +83,7 @@ ConnectDialog::ConnectDialog(const ConnectForm& form, QWidget* parent)
     fields->addRow(QStringLiteral("&Password"), m_password);
     fields->addRow(QStringLiteral("P&ort"), m_port);
     fields->addRow(QString(), m_proxy);
+    fields->addRow(QStringLiteral("&Encryption"), m_encryption);
     fields->addRow(QStringLiteral("&Retries"), m_retries);
     fields->addRow(QStringLiteral("Retry &delay"), m_delay);
     QHBoxLayout* buttons = OkCancelRow(*this);
@@ -112,6 +121,7 @@ ConnectForm ConnectDialog::Form() const
     form.useProxy = m_proxy->isChecked() ? 1 : 0;
     form.retries = Bytes(m_retries);
     form.retryDelay = Bytes(m_delay);
+    form.encryption = m_encryption->currentIndex();
     return form;
 }
 

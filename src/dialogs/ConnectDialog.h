@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 namespace moraine {
@@ -37,6 +38,7 @@ private:
     QCheckBox* m_proxy;
     QLineEdit* m_retries;
     QLineEdit* m_delay;
+    QComboBox* m_encryption;
     std::string m_typedUser, m_typedPassword;  // what Anonymous replaced, back when it is cleared
 };
 

@@ -1,6 +1,6 @@
 // Name prompts through the frame's dialogs.
 #include "dialogs/DialogPrompts.h"
-
+#include "dialogs/CertificateDialog.h"
 #include "dialogs/AttributesDialog.h"
 #include "dialogs/ConnectDialog.h"
 #include "dialogs/ErrorPromptDialog.h"
@@ -50,6 +50,11 @@ int DialogPrompts::PopupMenu(const std::vector<MenuEntry>& entries, int x, int y
 void DialogPrompts::Properties(const std::string& path)
 {
     ShowProperties(m_parent, path);
+}
+
+int DialogPrompts::CertificateQuestion(const CertificateFacts& facts)
+{
+    return ShowCertificateQuestion(m_parent, facts);
 }
 
 int DialogPrompts::ErrorPrompt(const ErrorQuestion& question)

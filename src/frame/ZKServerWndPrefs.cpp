@@ -29,6 +29,7 @@ void FollowFtpSettings(Preferences& prefs)
 {
     ConnectDefaults& d = prefs.connectDefaults;
     d.useProxy = prefs.ftp.UseProxy();
+    d.encryption = prefs.ftp.Encryption();
     d.retryCount = std::to_string(prefs.ftp.RetryCount());
     d.retryDelay = std::to_string(prefs.ftp.RetryDelay());
     if (d.anonymous)

@@ -10,14 +10,17 @@ namespace moraine {
 
 std::optional<FTPAddress> ParseFTPAddress(std::string_view address)
 {
-    if (!StartsWithFolded(address, "ftp://"))
+    if (!IsFTPAddress(address))
         return std::nullopt;
     if (address.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
         return std::nullopt;
-    std::string_view rest = address.substr(6);
+    FTPAddress parsed;
+    parsed.implicitTls = StartsWithFolded(address, "ftps://");
+    if (parsed.implicitTls)
+        parsed.port = 990;
+    std::string_view rest = address.substr(parsed.implicitTls ? 7 : 6);
     const std::size_t slash = rest.find('/');
     std::string_view authority = rest.substr(0, slash);
-    FTPAddress parsed;
     if (slash != std::string_view::npos)
         parsed.folder = std::string(rest.substr(slash));
     if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
@@ -58,12 +61,17 @@ std::optional<FTPAddress> ParseFTPAddress(std::string_view address)
     return parsed;
 }
 
-std::string FTPLocation(const std::string& host, std::uint16_t port, const std::string& folder)
+bool IsFTPAddress(std::string_view path)
 {
-    std::string location = "ftp://";
+    return StartsWithFolded(path, "ftp://") || StartsWithFolded(path, "ftps://");
+}
+
+std::string FTPLocation(const std::string& host, std::uint16_t port, const std::string& folder, bool implicitTls)
+{
+    std::string location = implicitTls ? "ftps://" : "ftp://";
     const bool v6 = host.find(':') != std::string::npos;
     location += v6 ? "[" + host + "]" : host;
-    if (port != 21)
+    if (port != (implicitTls ? 990 : 21))
         location += ":" + std::to_string(port);
     return location + folder;
 }

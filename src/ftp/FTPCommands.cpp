@@ -111,7 +111,7 @@ void FTPHandler::OpenSite(const SiteRecord& site)
 {
     TRACE("FTPHandler::OpenSite()");
     std::string address = site.address;
-    if (!address.starts_with("ftp://") && !address.starts_with("FTP://"))
+    if (!IsFTPAddress(address))
         address = "ftp://" + address;
     std::optional<FTPAddress> parsed = ParseFTPAddress(address);
     if (!parsed) {
@@ -126,6 +126,9 @@ void FTPHandler::OpenSite(const SiteRecord& site)
                                        : site.userName;
     login.password = site.password;
     login.useProxy = site.useProxy;
+    login.encryption = parsed->implicitTls ? kFtpImplicit : BoundedEncryption(site.encryption);
+    if (login.encryption == kFtpImplicit && !parsed->portGiven && site.port == 21)
+        login.port = 990;
     login.retryCount = m_settings->RetryCount();
     login.retryDelay = m_settings->RetryDelay();
     if (login.user == kAnonymousUser && login.password.empty())
@@ -153,11 +156,12 @@ void FTPHandler::OpenInOther(Lister* otherLister)
         std::lock_guard lock(m_mutex);
         if (m_login.host.empty())
             return;
-        site.address = FTPLocation(m_login.host, m_login.port, m_remoteFolder);
+        site.address = FTPLocation(m_login.host, m_login.port, m_remoteFolder, m_login.encryption == kFtpImplicit);
         site.userName = m_login.user;
         site.password = m_login.password;
         site.port = m_login.port;
         site.useProxy = m_login.useProxy;
+        site.encryption = m_login.encryption;
     }
     // The other lister opens the site as a job of its own (its FTP handler, its connection): the
     // record is posted, and the lister owns it from there.

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/Messages.h"
 #include "platform/QueuedCall.h"
+#include "platform/Store.h"
 #include "platform/TransferFile.h"
 #include "settings/FTPSettings.h"
 
@@ -21,7 +22,31 @@ namespace {
 constexpr const char* kTraceSource = "FTPConnection";
 constexpr std::size_t kDumpCap = 1024 * 1024;
 constexpr auto kAttentionPoll = std::chrono::milliseconds(20);
+constexpr const char* kTrustKey = "FTPCertificates";
+
+std::atomic<platform::Store*> g_trustStore{nullptr};
+
+platform::Store& TrustStore()
+{
+    platform::Store* store = g_trustStore.load();
+    return store ? *store : platform::UserStore();
+}
 }  // namespace
+
+void FTPConnection::SetTrustStore(platform::Store* store)
+{
+    g_trustStore = store;
+}
+
+bool FTPConnection::Encrypted() const
+{
+    return m_shared->encrypted;
+}
+
+bool FTPConnection::FellBackToPlain() const
+{
+    return m_shared->plainFallback;
+}
 
 // The engine's thread: the engine is made, runs its event loop and is destroyed on it.
 class FTPEngineThread : public QThread {
@@ -83,7 +108,8 @@ std::string FTPConnection::LastReply() const
     return shared->lastReply;
 }
 
-int FTPConnection::Connect(const std::string& host, uint16_t port, const std::string& user, const std::string& password)
+int FTPConnection::Connect(const std::string& host, uint16_t port, const std::string& user, const std::string& password,
+                           int encryption)
 {
     TRACE("Connect()");
     StopThread();
@@ -93,6 +119,13 @@ int FTPConnection::Connect(const std::string& host, uint16_t port, const std::st
     shared->progress = m_shared->progress;
     shared->userValue = m_shared->userValue.load();
     shared->host = host;
+    shared->trustedFingerprint = [](const std::string& site) {
+        return TrustStore().ReadString(kTrustKey, site, "");
+    };
+    shared->trustAlways = [](const std::string& site, const std::string& fingerprint) {
+        TrustStore().WriteString(kTrustKey, site, fingerprint);
+    };
+    shared->askCertificate = [](const CertificateFacts& facts) { return AskCertificateQuestion(facts); };
     if (m_settings) {
         shared->passive = m_settings->PassiveMode() != 0;
         shared->connectSeconds = m_settings->ConnectTimeout();
@@ -109,6 +142,7 @@ int FTPConnection::Connect(const std::string& host, uint16_t port, const std::st
     request->port = port;
     request->user = user;
     request->password = password;
+    request->encryption = encryption;
     int result = Run(request, false, true);
     request->password.assign(request->password.size(), '\0');
     return result;

@@ -17,6 +17,10 @@
 
 namespace moraine {
 
+namespace platform {
+class Store;
+}
+
 class FTPSettings;
 struct FTPRequest;
 struct FTPShared;
@@ -31,8 +35,10 @@ public:
     FTPConnection(const FTPConnection&) = delete;
     FTPConnection& operator=(const FTPConnection&) = delete;
 
-    // Stops a running engine thread, starts a new one and logs in. 0 when logged in.
-    int Connect(const std::string& host, uint16_t port, const std::string& user, const std::string& password);
+    // Stops a running engine thread, starts a new one and logs in, encrypted as `encryption`
+    // (FTPEncryption) says; plain unless asked. 0 when logged in.
+    int Connect(const std::string& host, uint16_t port, const std::string& user, const std::string& password,
+                int encryption = kFtpPlain);
     // Says QUIT (briefly), closes the connection and ends the engine thread. Nothing without one.
     int Disconnect();
 
@@ -62,6 +68,15 @@ public:
     void SetUserValue(int value);
     // The event (not owned) that asks the request in progress to stop; null for none.
     void SetAttentionEvent(Event* event) { m_attention = event; }
+
+    // Whether the connection is TLS (control and data), and whether it went on in plain FTP
+    // because the server refused TLS offered "when offered".
+    bool Encrypted() const;
+    bool FellBackToPlain() const;
+
+    // Where certificates the user trusts always are kept (host:port -> SHA-256), for every
+    // connection made after the call. The user's store by default.
+    static void SetTrustStore(platform::Store* store);
 
     // The server kind found at login (ServerKind), 0 before.
     int Kind() const;

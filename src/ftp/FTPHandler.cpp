@@ -74,6 +74,9 @@ std::string ConnectFailureText(int result)
     case kFtpConnectionRefused: return "Connection refused\n";
     case 10093: return "WSANOTINITIALISED";
     case kFtpHostNotFound: return "Host not found\n";
+    case kFtpTlsRefused: return "The server refused TLS, which this site requires; nothing was sent\n";
+    case kFtpTlsFailed: return "The TLS handshake failed\n";
+    case kFtpCertificateRefused: return "The server's certificate was not trusted; nothing was sent\n";
     default: return "Unknown error\n";
     }
 }
@@ -85,6 +88,8 @@ bool WorthRetrying(int result)
         return false;
     if (result >= 500 && result < 600)
         return false;
+    if (result == kFtpTlsRefused || result == kFtpTlsFailed || result == kFtpCertificateRefused)
+        return false;  // the same server answers the same way; a refused certificate is the user's no
     return result != kFtpAborted && result != kFtpHostNotFound;
 }
 
@@ -158,7 +163,7 @@ void FTPHandler::Activate()
 
 int FTPHandler::CanHandle(const std::string& path)
 {
-    return path.size() > 5 && StartsWithFolded(path, "ftp://") ? 1 : 0;
+    return path.size() > 5 && IsFTPAddress(path) ? 1 : 0;
 }
 
 void FTPHandler::Abort()
@@ -203,6 +208,10 @@ void FTPHandler::UpdateStatus()
     if (m_connection.IsConnected()) {
         std::lock_guard lock(m_mutex);
         text = m_login.host + ", port " + std::to_string(m_login.port);
+        if (m_connection.Encrypted())
+            text += ", TLS";
+        else if (m_connection.FellBackToPlain())
+            text += ", plain FTP: the server does not offer TLS";
     }
     SetStatusText(text, {});
 }
@@ -243,7 +252,7 @@ void FTPHandler::Refresh(const std::string& path, int reread)
     TRACE("FTPHandler::Refresh()");
     if (!List())
         return;
-    if (StartsWithFolded(path, "ftp://"))
+    if (IsFTPAddress(path))
         RefreshAddress(path, reread);
     else
         RefreshRelative(path, reread);
@@ -295,6 +304,7 @@ void FTPHandler::RefreshAddress(const std::string& path, int reread)
         if (Connected()) {
             std::lock_guard lock(m_mutex);
             const bool sameSite = address->host == m_login.host && address->port == m_login.port
+                && address->implicitTls == (m_login.encryption == kFtpImplicit)
                 && (address->user.empty() || address->user == m_login.user);
             if (sameSite)
                 login = m_login;
@@ -332,6 +342,7 @@ bool FTPHandler::LoginForAddress(const FTPAddress& address, Login& login)
     login.useProxy = m_settings->UseProxy();
     login.retryCount = m_settings->RetryCount();
     login.retryDelay = m_settings->RetryDelay();
+    login.encryption = address.implicitTls ? kFtpImplicit : m_settings->Encryption();
     const bool sameSite = previous.host == address.host && previous.port == address.port
         && (address.user.empty() || address.user == previous.user);
     const bool known = !previous.password.empty() || previous.user == kAnonymousUser;
@@ -342,6 +353,8 @@ bool FTPHandler::LoginForAddress(const FTPAddress& address, Login& login)
         login.useProxy = previous.useProxy;
         login.retryCount = previous.retryCount;
         login.retryDelay = previous.retryDelay;
+        if (!address.implicitTls)
+            login.encryption = previous.encryption;
         return true;
     }
     if (address.user.empty() || address.user == kAnonymousUser) {
@@ -366,6 +379,7 @@ bool FTPHandler::AskConnectDialog(Login& login, std::string& folder)
         form.useProxy = d.useProxy;
         form.retries = d.retryCount;
         form.retryDelay = d.retryDelay;
+        form.encryption = d.encryption;
     });
     form.proxyAvailable = !m_settings->ProxyHost().empty();
     if (!form.proxyAvailable)
@@ -385,9 +399,10 @@ bool FTPHandler::AskConnectDialog(Login& login, std::string& folder)
         d.useProxy = form.useProxy;
         d.retryCount = form.retries;
         d.retryDelay = form.retryDelay;
+        d.encryption = form.encryption;
     });
     std::string host = form.host;
-    if (!StartsWithFolded(host, "ftp://"))
+    if (!IsFTPAddress(host))
         host = "ftp://" + host;
     std::optional<FTPAddress> address = ParseFTPAddress(host);
     if (!address || address->host.empty()) {
@@ -396,9 +411,13 @@ bool FTPHandler::AskConnectDialog(Login& login, std::string& folder)
     }
     login = {};
     login.host = address->host;
-    login.port = address->portGiven ? address->port : static_cast<std::uint16_t>(Number(form.port, 21));
+    login.encryption = address->implicitTls ? kFtpImplicit : BoundedEncryption(form.encryption);
+    const int defaultPort = login.encryption == kFtpImplicit ? 990 : 21;
+    login.port = address->portGiven ? address->port : static_cast<std::uint16_t>(Number(form.port, defaultPort));
     if (login.port == 0)
-        login.port = 21;
+        login.port = static_cast<std::uint16_t>(defaultPort);
+    if (login.port == 21 && login.encryption == kFtpImplicit && !address->portGiven)
+        login.port = 990;  // the dialog's port left at 21 means "the usual one" 
     login.user = form.anonymous ? std::string(kAnonymousUser) : form.userName;
     login.password = form.anonymous ? form.email : form.password;
     login.useProxy = form.proxyAvailable ? form.useProxy : 0;
@@ -411,12 +430,13 @@ bool FTPHandler::AskConnectDialog(Login& login, std::string& folder)
 int FTPHandler::ConnectOnce(FTPConnection& connection, const Login& login)
 {
     if (!login.useProxy)
-        return connection.Connect(login.host, login.port, login.user, login.password);
+        return connection.Connect(login.host, login.port, login.user, login.password, login.encryption);
     // The proxy logs in to the site for us: "user@host", with ":port" when it is not 21.
     std::string proxyLogin = login.user + "@" + login.host;
     if (login.port != 21)
         proxyLogin += ":" + std::to_string(login.port);
-    return connection.Connect(m_settings->ProxyHost(), m_settings->ProxyPort(), proxyLogin, login.password);
+    return connection.Connect(m_settings->ProxyHost(), m_settings->ProxyPort(), proxyLogin, login.password,
+                              login.encryption);
 }
 
 FTPHandler::Connect FTPHandler::ConnectWithRetries(FTPConnection& connection, const Login& login, bool report,
@@ -472,7 +492,7 @@ void FTPHandler::ShowSite(const Login& login, const std::string& folder, int rer
         std::lock_guard lock(m_mutex);
         m_login = login;
         m_remoteFolder = folder;
-        m_address = FTPLocation(login.host, login.port, folder);
+        m_address = FTPLocation(login.host, login.port, folder, login.encryption == kFtpImplicit);
     }
     bool refused = false;
     const Connect outcome = ConnectWithRetries(m_connection, login, true, &refused);
@@ -509,7 +529,7 @@ bool FTPHandler::ListFolder(int reread)
         m_remoteFolder = folder;
         login = m_login;
     }
-    const std::string location = FTPLocation(login.host, login.port, folder);
+    const std::string location = FTPLocation(login.host, login.port, folder, login.encryption == kFtpImplicit);
     SetStatusText("Retrieving filelist", {});
     std::vector<ListEntry> entries = ReadListing(result);
     if (result != kFtpOk && Failed(result))

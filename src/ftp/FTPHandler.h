@@ -119,6 +119,7 @@ private:
         int useProxy = 0;
         int retryCount = 15;
         int retryDelay = 30;
+        int encryption = kFtpExplicitWhenOffered;  // FTPEncryption
     };
     enum class Connect { Connected, Failed, Cancelled };
 

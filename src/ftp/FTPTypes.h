@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/CertificateFacts.h"
+
 namespace moraine {
 
 // Result codes of FTPConnection's requests.
@@ -21,6 +23,9 @@ enum FTPResult : int {
     kFtpShortTransfer = 8,   // the data ended before the whole file had moved
     kFtpDeclined = 9,        // the user cancelled the question whether to resume: nothing moved
     kFtpOverrun = 10,        // the server sent more than the size it announced; the rest was refused
+    kFtpTlsRefused = 11,     // the site requires TLS and the server refused AUTH TLS (or PBSZ/PROT)
+    kFtpTlsFailed = 12,      // the TLS handshake failed (or the data connection's did)
+    kFtpCertificateRefused = 13,  // the user did not trust the server's certificate
     kFtpUserAbort = 23,      // the transfer was aborted by the user
     kFtpSocketErrorBase = 10000,
     kFtpInvalidArgument = 10022,  // an argument holding CR, LF or NUL, or an overlong command
@@ -59,6 +64,20 @@ enum FTPRequestCode : int {
     kFtpRename,
     kFtpAbortTransfer,
 };
+
+// How a site's connection is encrypted (store value "Encryption" of a site and of the FTP page).
+enum FTPEncryption : int {
+    kFtpExplicitWhenOffered = 0,  // AUTH TLS; plain FTP where the server refuses it (the default)
+    kFtpRequireExplicit = 1,      // AUTH TLS or no login at all
+    kFtpImplicit = 2,             // TLS from the first byte (its own port, 990 by default)
+    kFtpPlain = 3,                // never TLS
+};
+inline int BoundedEncryption(int value)
+{
+    return value >= kFtpExplicitWhenOffered && value <= kFtpPlain ? value : kFtpExplicitWhenOffered;
+}
+
+using CertificateCallback = std::function<int(const CertificateFacts& facts)>;
 
 // Server kinds, set at login from the replies to HELP and SYST.
 enum ServerKind : int {

@@ -7,6 +7,8 @@
 
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <chrono>
@@ -34,6 +36,9 @@ int SocketResult(QAbstractSocket::SocketError error)
     case QAbstractSocket::AddressInUseError: return 10048;
     case QAbstractSocket::SocketAddressNotAvailableError: return 10049;
     case QAbstractSocket::UnsupportedSocketOperationError: return 10045;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError: return kFtpTlsFailed;
     default: return 10053;
     }
 }
@@ -155,8 +160,24 @@ void VFTPThread::StartConnect()
         return;
     }
     m_reader = FTPReplyReader();
-    m_control = new QTcpSocket(this);
-    QTcpSocket* control = m_control;
+    m_encryption = BoundedEncryption(r.encryption);
+    m_protected = false;
+    m_certRefused = false;
+    m_certAccepted.clear();
+    m_shared->encrypted = false;
+    m_shared->plainFallback = false;
+    m_control = new QSslSocket(this);
+    QSslSocket* control = m_control;
+    {
+        QSslConfiguration tls = control->sslConfiguration();
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        tls.setProtocol(QSsl::SecureProtocols);
+        // The session is kept so that the data connections can resume it (servers demand that
+        // the data come from the client that logged in).
+        tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+        control->setSslConfiguration(tls);
+    }
+    control->setPeerVerifyName(QString::fromStdString(r.host));
     connect(control, &QTcpSocket::readyRead, this, &VFTPThread::OnControlReadable);
     connect(control, &QTcpSocket::connected, this, [this] {
         m_connectTimer.stop();
@@ -166,17 +187,35 @@ void VFTPThread::StartConnect()
     });
     connect(control, &QTcpSocket::disconnected, this, [this, control] {
         if (control == m_control)
-            OnControlClosed(kFtpServerClosed);
+            OnControlClosed(m_certRefused ? kFtpCertificateRefused : kFtpServerClosed);
     });
     connect(control, &QTcpSocket::errorOccurred, this, [this, control](QAbstractSocket::SocketError error) {
-        if (control != m_control || error == QAbstractSocket::RemoteHostClosedError)
+        if (control != m_control)
             return;
+        if (error == QAbstractSocket::RemoteHostClosedError) {
+            if (control->isEncrypted())
+                OnControlClosed(kFtpServerClosed);  // close_notify: no disconnected follows
+            return;
+        }
+        if (m_certRefused)
+            return OnControlClosed(kFtpCertificateRefused);
+        if (m_shared->log && error == QAbstractSocket::SslHandshakeFailedError)
+            m_shared->log("TLS handshake failed: " + control->errorString().toStdString() + "\r\n");
         OnControlClosed(SocketResult(error));
+    });
+    connect(control, &QSslSocket::sslErrors, this,
+            [this, control](const QList<QSslError>& errors) { OnSslErrors(control, errors); });
+    connect(control, &QSslSocket::encrypted, this, [this, control] {
+        if (control == m_control)
+            OnControlEncrypted();
     });
     m_phase = Phase::Connecting;
     m_connectTimer.start(m_shared->connectSeconds * 1000);
     // Qt resolves the name and tries each of its addresses in turn, IPv6 and IPv4 alike.
-    control->connectToHost(QString::fromStdString(r.host), r.port);
+    if (m_encryption == kFtpImplicit)
+        control->connectToHostEncrypted(QString::fromStdString(r.host), r.port);
+    else
+        control->connectToHost(QString::fromStdString(r.host), r.port);
 }
 
 void VFTPThread::StartCommand(const char* verb, const std::string& argument, Phase phase)
@@ -204,7 +243,7 @@ bool VFTPThread::Send(const char* verb, const std::string& argument, bool masked
 
 void VFTPThread::OnControlReadable()
 {
-    QTcpSocket* control = m_control;
+    QSslSocket* control = m_control;
     std::vector<FTPReply> replies;
     char buffer[4096];
     while (control == m_control && control->bytesAvailable() > 0) {
@@ -296,6 +335,12 @@ void VFTPThread::OnFinal(const FTPReply& reply)
     case Phase::Syst:
         OnLoginReply(reply);
         return;
+    case Phase::Auth:
+    case Phase::Handshake:
+    case Phase::Pbsz:
+    case Phase::Prot:
+        OnSecurityReply(reply);
+        return;
     case Phase::Simple:
         Complete(positive ? kFtpOk : ResultOf(code));
         return;
@@ -351,8 +396,16 @@ void VFTPThread::OnLoginReply(const FTPReply& reply)
             DropControl();
             return;
         }
-        m_phase = Phase::User;
-        Send("USER", m_user);
+        if (m_encryption == kFtpImplicit) {
+            // The handshake is done: the greeting came through it.
+            m_phase = Phase::Pbsz;
+            Send("PBSZ", "0");
+        } else if (m_encryption == kFtpPlain) {
+            SendUser();
+        } else {
+            m_phase = Phase::Auth;
+            Send("AUTH", "TLS");
+        }
         return;
     case Phase::User:
     case Phase::Pass:
@@ -449,7 +502,7 @@ void VFTPThread::DropControl()
     m_replyTimer.stop();
     m_outstanding = 0;
     if (m_control) {
-        QTcpSocket* control = m_control;
+        QSslSocket* control = m_control;
         m_control = nullptr;
         control->disconnect(this);
         control->abort();

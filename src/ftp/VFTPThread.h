@@ -12,6 +12,8 @@
 #include "platform/TransferFile.h"
 
 #include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -25,6 +27,8 @@
 #include <vector>
 
 class QSocketNotifier;
+class QSslSocket;
+class QSslError;
 class QTcpServer;
 class QTcpSocket;
 
@@ -41,6 +45,7 @@ struct FTPRequest {
     std::string text;           // GetCurrentDir's path
     int id = 0;                 // StartList's list id
     bool plainList = false;     // StartList: LIST even where MLSD is offered
+    int encryption = kFtpExplicitWhenOffered;  // Connect: FTPEncryption
 
     int result = kFtpFailed;
     std::atomic<bool> completed{false};
@@ -69,6 +74,14 @@ struct FTPShared {
     int abortMilliseconds = 2000;
     int keepAliveSeconds = 0;  // NOOP after this much idle time while logged in; 0 never
 
+    // Certificates that could not be checked: the fingerprint trusted for "host:port" ("" none),
+    // the place it is kept when the user trusts it always, and the question.
+    std::function<std::string(const std::string& site)> trustedFingerprint;
+    std::function<void(const std::string& site, const std::string& fingerprint)> trustAlways;
+    CertificateCallback askCertificate;
+    std::atomic<bool> encrypted{false};     // the control connection is TLS, data protected too
+    std::atomic<bool> plainFallback{false}; // TLS was asked for when offered and the server refused it
+
     // The text of the last final reply that answered a request (for the user's messages).
     std::mutex replyMutex;
     std::string lastReply;  // guarded by replyMutex
@@ -94,7 +107,7 @@ public:
     void Shutdown(std::shared_ptr<FTPRequest> request);
 
 private:
-    enum class Phase { Idle, Connecting, Greeting, User, Pass, Feat, Help, Syst, Simple, Pwd, Rnfr, Rnto,
+    enum class Phase { Idle, Connecting, Greeting, User, Pass, Feat, Help, Syst, Auth, Handshake, Pbsz, Prot, Simple, Pwd, Rnfr, Rnto,
                        Type, Size, Epsv, Pasv, Eprt, Port, Rest, Transfer };
     enum class Kind { None, List, Download, Upload };
     // Where a download writes: a new partial file beside the target ("<target>.part", renamed over
@@ -113,6 +126,12 @@ private:
     void OnReply(const FTPReply& reply);
     void OnFinal(const FTPReply& reply);
     void OnLoginReply(const FTPReply& reply);
+    void OnSecurityReply(const FTPReply& reply);
+    void SendUser();
+    void OnControlEncrypted();
+    // The handshake's objections to a certificate: trusted before, trusted now, or refused.
+    void OnSslErrors(QSslSocket* socket, const QList<QSslError>& errors);
+    void StartDataTls(QSslSocket* socket);
     void OnTransferReply(const FTPReply& reply);
     void OnControlClosed(int result);
     void ProtocolError(const std::string& why);
@@ -135,6 +154,7 @@ private:
     void OnDataReadable();
     void OnDataEnded(bool reset);
     void PumpUpload();
+    void PumpUploadTls();
     void UploadChangedSize();
     void WaitWritable(bool on);
     void TryFinishTransfer();
@@ -156,7 +176,11 @@ private:
     std::shared_ptr<FTPRequest> m_request;
     Phase m_phase = Phase::Idle;
 
-    QTcpSocket* m_control = nullptr;
+    QSslSocket* m_control = nullptr;
+    int m_encryption = kFtpExplicitWhenOffered;
+    bool m_protected = false;     // PROT P: data connections are TLS
+    bool m_certRefused = false;   // the user refused the certificate of this handshake
+    QByteArray m_certAccepted;    // the control connection's certificate (DER) as checked or trusted
     FTPReplyReader m_reader;
     int m_outstanding = 0;  // final replies still owed to commands sent
     int m_keepAliveOwed = 0;  // of those, the NOOPs of the keep-alive (always the oldest)

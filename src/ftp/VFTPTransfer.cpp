@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <cerrno>
@@ -248,11 +249,13 @@ void VFTPThread::OpenDataConnection()
 void VFTPThread::ConnectPassive(uint16_t port)
 {
     // Whatever address the server names, the data goes to the host we are talking to.
-    auto* socket = new QTcpSocket(this);
+    QTcpSocket* socket = m_protected ? new QSslSocket(this) : new QTcpSocket(this);
     UseDataSocket(socket);
     connect(socket, &QTcpSocket::connected, this, [this, socket] {
         if (socket != m_data)
             return;
+        if (m_protected)
+            StartDataTls(static_cast<QSslSocket*>(socket));
         m_dataReady = true;
         SendTransferCommand();
     });
@@ -260,9 +263,30 @@ void VFTPThread::ConnectPassive(uint16_t port)
     socket->connectToHost(m_control->peerAddress(), port);
 }
 
+namespace {
+
+// A listener whose connections can turn to TLS.
+class TlsReadyListener : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        addPendingConnection(socket);
+    }
+};
+
+}  // namespace
+
 bool VFTPThread::ListenActive()
 {
-    m_listener = new QTcpServer(this);
+    m_listener = new TlsReadyListener(this);
     m_listener->setMaxPendingConnections(1);
     if (!m_listener->listen(Plain(m_control->localAddress()), 0)) {
         int result = 10048;
@@ -291,6 +315,8 @@ void VFTPThread::OnAccepted()
         m_listener->deleteLater();
         m_listener = nullptr;
         UseDataSocket(socket);
+        if (m_protected)
+            StartDataTls(static_cast<QSslSocket*>(socket));
         m_dataReady = true;
         if (m_kind == Kind::Upload)
             PumpUpload();
@@ -315,12 +341,28 @@ void VFTPThread::UseDataSocket(QTcpSocket* socket)
             OnDataEnded(false);
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
-        if (socket != m_data || error == QAbstractSocket::RemoteHostClosedError)
+        if (socket != m_data)
             return;
-        if (!m_dataReady)
+        if (error == QAbstractSocket::RemoteHostClosedError) {
+            // A TLS connection closed by the peer's close_notify ends here (no disconnected follows).
+            if (m_protected)
+                OnDataEnded(false);
+            return;
+        }
+        if (!m_dataReady || error == QAbstractSocket::SslHandshakeFailedError) {
+            if (m_shared->log && error == QAbstractSocket::SslHandshakeFailedError)
+                m_shared->log("TLS handshake of the data connection failed: " + socket->errorString().toStdString()
+                              + "\r\n");
             return FailTransfer(SocketResult(error));
+        }
         OnDataEnded(true);
     });
+    if (m_protected) {
+        connect(static_cast<QSslSocket*>(socket), &QSslSocket::encryptedBytesWritten, this, [this, socket] {
+            if (socket == m_data && m_kind == Kind::Upload)
+                PumpUpload();
+        });
+    }
 }
 
 void VFTPThread::SendTransferCommand()
@@ -398,7 +440,11 @@ void VFTPThread::OnDataEnded(bool reset)
 // the control connection), and a full socket waits for its write notification.
 void VFTPThread::PumpUpload()
 {
-    if (m_kind != Kind::Upload || !m_data || !m_dataReady || !m_started || m_aborting || m_eof)
+    if (m_kind != Kind::Upload || !m_data || !m_dataReady || !m_started || m_aborting)
+        return;
+    if (m_protected)
+        return PumpUploadTls();
+    if (m_eof)
         return;
     const intptr_t socket = m_data->socketDescriptor();
     for (int64_t turn = 0; turn < kUploadTurn;) {

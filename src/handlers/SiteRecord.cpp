@@ -7,7 +7,7 @@ namespace moraine {
 
 SiteRecord SiteRecord::FromBookmark(const BookmarkNode& node)
 {
-    return SiteRecord{node.path, node.userName, node.password, node.port, node.useProxy};
+    return SiteRecord{node.path, node.userName, node.password, node.port, node.useProxy, node.encryption};
 }
 
 }  // namespace moraine

@@ -15,6 +15,7 @@ struct SiteRecord {
     std::string password;  // a secret: never traced, logged or shown
     int port = 21;
     int useProxy = 0;
+    int encryption = 0;  // FTPEncryption
 
     // Copies a bookmark's connection fields. User-interface thread (the tree lives there).
     static SiteRecord FromBookmark(const BookmarkNode& node);

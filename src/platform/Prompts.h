@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/AttributeForms.h"
+#include "platform/CertificateFacts.h"
 #include "platform/Messages.h"
 #include "platform/PieceForms.h"
 #include "platform/SearchForms.h"
@@ -62,6 +63,7 @@ struct ConnectForm {
     int useProxy = 0;
     std::string retries = "15";
     std::string retryDelay = "30";
+    int encryption = 0;  // an index of the encryption choices (FTPEncryption)
     // Not edited: whether a proxy is configured (the proxy box is disabled without one), and the
     // e-mail address an anonymous login gives as its password.
     bool proxyAvailable = false;
@@ -103,6 +105,10 @@ public:
     {
         return false;
     }
+
+    // A server certificate that could not be checked (or that changed since the user trusted the
+    // site): answers a CertificateAnswer. Main thread only. The default answers kCertRefuse.
+    virtual int CertificateQuestion(const CertificateFacts& facts) { return kCertRefuse; }
 
     // The pattern-rename dialog: two extensions, From and To, without the "*." in front. True on
     // OK with both fields filled and free of wildcards (the dialog refuses anything else); false on

@@ -4,9 +4,11 @@
 #include "prefs/NumberField.h"
 #include "prefs/PrefsPages.h"
 #include "platform/Prompts.h"
+#include "settings/FTPSettings.h"
 #include "settings/BookmarkNode.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,6 +63,10 @@ BookmarksPage::BookmarksPage(BookmarkNode& root, Prompts& prompts, PrefsPickers 
     m_port->setObjectName(QStringLiteral("Port"));
     m_proxy = new QCheckBox(QStringLiteral("Use configured proxy"), this);
     m_proxy->setObjectName(QStringLiteral("UseProxy"));
+    m_encryption = new QComboBox(this);
+    m_encryption->setObjectName(QStringLiteral("Encryption"));
+    for (const char* name : kEncryptionNames)
+        m_encryption->addItem(QString::fromUtf8(name));
     m_add = Button("Add", "Add", this);
     m_newFolder = Button("New Folder", "NewFolder", this);
     m_remove = Button("Remove", "Remove", this);
@@ -82,7 +88,8 @@ BookmarksPage::BookmarksPage(BookmarkNode& root, Prompts& prompts, PrefsPickers 
     fields->addWidget(m_port, 4, 1, 1, 2);
     fields->addWidget(m_ftp, 5, 1, 1, 2);
     fields->addWidget(m_proxy, 6, 1, 1, 2);
-    fields->setRowStretch(7, 1);
+    fields->addWidget(m_encryption, 7, 1, 1, 2);
+    fields->setRowStretch(8, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_add);
     buttons->addWidget(m_newFolder);
@@ -147,6 +154,7 @@ void BookmarksPage::StoreFields()
     m_shown->isFTP = m_ftp->isChecked() ? 1 : 0;
     m_shown->port = m_port->ValueOr(m_shown->port);
     m_shown->useProxy = m_proxy->isChecked() ? 1 : 0;
+    m_shown->encryption = m_encryption->currentIndex();
 }
 
 void BookmarksPage::ShowNode(BookmarkNode* node)
@@ -158,7 +166,7 @@ void BookmarksPage::ShowNode(BookmarkNode* node)
     m_remove->setEnabled(node && node != &m_root);
     m_add->setEnabled(node && folder);
     m_newFolder->setEnabled(node && folder);
-    for (QWidget* w : std::initializer_list<QWidget*> { m_path, m_user, m_password, m_ftp, m_port, m_proxy })
+    for (QWidget* w : std::initializer_list<QWidget*> { m_path, m_user, m_password, m_ftp, m_port, m_proxy, m_encryption })
         w->setEnabled(!folder);
     for (QLabel* label : m_fieldLabels)
         label->setEnabled(!folder);
@@ -178,6 +186,7 @@ void BookmarksPage::ShowNode(BookmarkNode* node)
     m_ftp->setChecked(node->isFTP != 0);
     m_port->SetValue(node->port);
     m_proxy->setChecked(node->useProxy != 0);
+    m_encryption->setCurrentIndex(node->encryption);
     EnableSiteFields();
 }
 
@@ -187,7 +196,7 @@ void BookmarksPage::EnableSiteFields()
 {
     const bool bookmark = m_shown && !m_shown->isFolder;
     const bool site = bookmark && m_ftp->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*> { m_user, m_password, m_port, m_proxy })
+    for (QWidget* w : std::initializer_list<QWidget*> { m_user, m_password, m_port, m_proxy, m_encryption })
         w->setEnabled(site);
     for (size_t i = 1; i < m_fieldLabels.size(); ++i)
         m_fieldLabels[i]->setEnabled(site);

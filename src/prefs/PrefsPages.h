@@ -58,6 +58,7 @@ private:
     NumberField* m_proxyPort;
     QCheckBox* m_useProxy;
     QCheckBox* m_passive;
+    QComboBox* m_encryption;
     NumberField* m_connectTimeout;
     NumberField* m_replyTimeout;
     NumberField* m_dataTimeout;
@@ -152,6 +153,7 @@ private:
     QCheckBox* m_ftp;
     NumberField* m_port;
     QCheckBox* m_proxy;
+    QComboBox* m_encryption;
     QPushButton* m_add;
     QPushButton* m_newFolder;
     QPushButton* m_remove;

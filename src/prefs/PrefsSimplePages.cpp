@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -70,6 +71,10 @@ FtpPage::FtpPage(FTPSettings& ftp, QWidget* parent)
     m_proxyPort = Named(new NumberField("Port", 1, 65535, ftp.ProxyPort(), this), "ProxyPort");
     m_useProxy = Box("Use proxy", "UseProxy", ftp.UseProxy(), this);
     m_passive = Box("Passive mode (the client opens the data connections)", "PassiveMode", ftp.PassiveMode(), this);
+    m_encryption = Named(new QComboBox(this), "Encryption");
+    for (const char* name : kEncryptionNames)
+        m_encryption->addItem(QString::fromUtf8(name));
+    m_encryption->setCurrentIndex(ftp.Encryption());
     m_connectTimeout = Named(new NumberField("Connect time limit", 1, kMaxSeconds, ftp.ConnectTimeout(), this), "ConnectTimeout");
     m_replyTimeout = Named(new NumberField("Reply time limit", 1, kMaxSeconds, ftp.ReplyTimeout(), this), "ReplyTimeout");
     m_dataTimeout = Named(new NumberField("Data time limit", 1, kMaxSeconds, ftp.DataTimeout(), this), "DataTimeout");
@@ -88,6 +93,7 @@ FtpPage::FtpPage(FTPSettings& ftp, QWidget* parent)
     auto* transfers = new QGroupBox(QStringLiteral("Connections"), this);
     auto* transferForm = new QFormLayout(transfers);
     transferForm->addRow(m_passive);
+    transferForm->addRow(QStringLiteral("Encryption of new sites"), m_encryption);
     transferForm->addRow(QStringLiteral("Connect time limit (seconds)"), m_connectTimeout);
     transferForm->addRow(QStringLiteral("Reply time limit (seconds)"), m_replyTimeout);
     transferForm->addRow(QStringLiteral("Data time limit (seconds)"), m_dataTimeout);
@@ -108,6 +114,7 @@ void FtpPage::Apply()
     m_ftp.SetProxyPort(static_cast<uint16_t>(m_proxyPort->ValueOr(m_ftp.ProxyPort())));
     m_ftp.SetUseProxy(m_useProxy->isChecked() ? 1 : 0);
     m_ftp.SetPassiveMode(m_passive->isChecked() ? 1 : 0);
+    m_ftp.SetEncryption(m_encryption->currentIndex());
     m_ftp.SetConnectTimeout(m_connectTimeout->ValueOr(m_ftp.ConnectTimeout()));
     m_ftp.SetReplyTimeout(m_replyTimeout->ValueOr(m_ftp.ReplyTimeout()));
     m_ftp.SetDataTimeout(m_dataTimeout->ValueOr(m_ftp.DataTimeout()));

@@ -23,6 +23,7 @@ public:
     int isFTP = 0;
     int port = 21;
     int useProxy = 0;
+    int encryption = 0;  // an index of kEncryptionNames (settings/FTPSettings.h)
     BookmarkNode* parent = nullptr; // not owned; null for the root
 
     int ChildCount() const { return static_cast<int>(m_children.size()); }

@@ -1,6 +1,8 @@
 // Loading and rebuilding the bookmark key, and the keyring side of site passwords.
 #include "settings/BookmarkStore.h"
 
+#include "settings/FTPSettings.h"
+
 #include "core/Trace.h"
 #include "platform/QueuedCall.h"
 
@@ -130,6 +132,9 @@ void BookmarkStore::LoadNode(BookmarkNode& node, const std::string& key, int& ne
         node.port = 21;
     node.useProxy = 0;
     node.useProxy = store.ReadInt(key, "UseProxy", node.useProxy) != 0 ? 1 : 0;
+    node.encryption = store.ReadInt(key, "Encryption", 0);
+    if (node.encryption < 0 || node.encryption >= kEncryptionChoices)
+        node.encryption = 0;
     // A stored password of a named login can only come from an edited store; it is used this
     // session and moves to the keyring at the next save.
     node.password = Cut(store.ReadString(key, "Password", ""));
@@ -171,6 +176,7 @@ bool BookmarkStore::WriteNode(const BookmarkNode& node, const std::string& key)
     store.WriteString(key, "Password", KeepsPasswordInKeyring(node) ? std::string() : node.password);
     store.WriteInt(key, "Port", node.port);
     store.WriteInt(key, "UseProxy", node.useProxy);
+    store.WriteInt(key, "Encryption", node.encryption);
     for (int i = 0; i < node.ChildCount(); ++i) {
         std::string childKey = key + '\\' + std::to_string(i);
         if (!store.CreateKey(childKey))

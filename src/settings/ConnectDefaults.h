@@ -15,6 +15,7 @@ struct ConnectDefaults {
     std::string port = "21";
     std::string retryCount = "15";
     std::string retryDelay = "30";
+    int encryption = 0;
 };
 
 } // namespace moraine

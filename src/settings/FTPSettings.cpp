@@ -75,6 +75,14 @@ void FTPSettings::SetRetryDelay(int seconds)
     Put(m_mutex, m_retryDelay, seconds);
 }
 
+int FTPSettings::Encryption() const
+{
+    return Get(m_mutex, m_encryption);
+}
+void FTPSettings::SetEncryption(int encryption)
+{
+    Put(m_mutex, m_encryption, encryption >= 0 && encryption < kEncryptionChoices ? encryption : 0);
+}
 int FTPSettings::PassiveMode() const
 {
     return Get(m_mutex, m_passiveMode);

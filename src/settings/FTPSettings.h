@@ -10,8 +10,18 @@
 
 namespace moraine {
 
+// The encryption choices of a site, in the order of their store values (0 is the default):
+// TLS when the server offers it, TLS or no login, TLS from the first byte, never TLS.
+inline constexpr const char* kEncryptionNames[] = {"Explicit TLS when offered", "Require explicit TLS",
+                                                   "Implicit TLS", "Plain FTP"};
+inline constexpr int kEncryptionChoices = 4;
+
 class FTPSettings {
 public:
+    // The encryption of a site typed or chosen without one of its own (store value "Encryption",
+    // an index of kEncryptionNames).
+    int Encryption() const;
+    void SetEncryption(int encryption);
     std::string Email() const;
     void SetEmail(std::string_view email);
     std::string ProxyHost() const;
@@ -60,6 +70,7 @@ private:
     int m_replyTimeout = 60;
     int m_dataTimeout = 120;
     int m_keepAlive = 60;
+    int m_encryption = 0;
 };
 
 } // namespace moraine

@@ -193,6 +193,7 @@ void Preferences::LoadFtp()
     ftp.SetReplyTimeout(m_profile.ReadInt("FTP", "ReplyTimeout", 60));
     ftp.SetDataTimeout(m_profile.ReadInt("FTP", "DataTimeout", 120));
     ftp.SetKeepAlive(m_profile.ReadInt("FTP", "KeepAlive", 60));
+    ftp.SetEncryption(m_profile.ReadInt("FTP", "Encryption", 0));
 }
 
 void Preferences::LoadFunctions()
@@ -334,6 +335,7 @@ void Preferences::FillConnectDefaults()
     connectDefaults.password = ftp.Email();
     connectDefaults.anonymous = 1;
     connectDefaults.useProxy = ftp.UseProxy();
+    connectDefaults.encryption = ftp.Encryption();
     connectDefaults.port = "21";
     connectDefaults.retryCount = std::to_string(ftp.RetryCount());
     connectDefaults.retryDelay = std::to_string(ftp.RetryDelay());
@@ -389,6 +391,7 @@ void Preferences::SaveFtp()
     m_profile.WriteInt("FTP", "ReplyTimeout", ftp.ReplyTimeout());
     m_profile.WriteInt("FTP", "DataTimeout", ftp.DataTimeout());
     m_profile.WriteInt("FTP", "KeepAlive", ftp.KeepAlive());
+    m_profile.WriteInt("FTP", "Encryption", ftp.Encryption());
 }
 
 void Preferences::SaveCache()

@@ -40,6 +40,9 @@ TEST(FTPAddress, SplitsAddressesAndRefusesBrokenOnes)
         {"ftp:///folder", false, "", 0, "", ""},
         {"ftp://host/a\r\nDELE b", false, "", 0, "", ""},
         {"http://host/", false, "", 0, "", ""},
+        {"ftps://host/x", true, "host", 990, "", "/x"},
+        {"FTPS://bob@host:2990", true, "host", 2990, "bob", ""},
+        {"ftps://", false, "", 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
@@ -51,8 +54,12 @@ TEST(FTPAddress, SplitsAddressesAndRefusesBrokenOnes)
         EXPECT_EQ(parsed->port, c.port);
         EXPECT_EQ(parsed->user, c.user);
         EXPECT_EQ(parsed->folder, c.folder);
+        EXPECT_EQ(parsed->implicitTls, std::string_view(c.address).substr(0, 4) != "ftp:"
+                                           && std::string_view(c.address).substr(0, 4) != "FTP:");
     }
     EXPECT_EQ(FTPLocation("::1", 2121, "/x"), "ftp://[::1]:2121/x");
+    EXPECT_EQ(FTPLocation("host", 990, "/x", true), "ftps://host/x");
+    EXPECT_EQ(FTPLocation("host", 21, "/x", true), "ftps://host:21/x");
     EXPECT_EQ(FTPLocation("host", 21, "/"), "ftp://host/");
     EXPECT_EQ(RemoteParent("/a/b/"), "/a");
     EXPECT_EQ(RemoteParent("/a"), "/");
@@ -93,7 +100,8 @@ TEST_P(FtpBrowse, ConnectDialogThenFoldersAndBack)
     for (const char* status : {"Connecting to 127.0.0.1, port ", "Retrieving filelist", "Loading FTP directory"})
         EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const std::string& l) { return l.starts_with(status); }))
             << status;
-    EXPECT_EQ(labels.back(), "127.0.0.1, port " + std::to_string(site->Port()));
+    // A new site asks for TLS when offered; a server without it is said to be plain.
+    EXPECT_EQ(labels.back(), "127.0.0.1, port " + std::to_string(site->Port()) + ", plain FTP: the server does not offer TLS");
 
     ftp.Open("sub");
     EXPECT_EQ(ftp.Names(), (std::vector<std::string>{"..", "inner.txt"}));
@@ -144,23 +152,27 @@ TEST_F(FtpHandlerTest, AnotherHostNeverGetsThePreviousPassword)
     ftp.Refresh("ftp://");
     ASSERT_TRUE(ftp.Handler().Connected());
 
-    const std::vector<ScriptedFtpServer::Step> refuse = {{"USER", {"331 password\r\n"}}, {"PASS", {"530 no\r\n"}}};
+    // A new site asks for TLS first; these servers have none.
+    const std::vector<ScriptedFtpServer::Step> refuse = {
+        {"AUTH", {"502 not here\r\n"}}, {"USER", {"331 password\r\n"}}, {"PASS", {"530 no\r\n"}}};
     {
         ScriptedFtpServer other({"220 other\r\n"}, refuse);
         ftp.Refresh("ftp://localhost:" + std::to_string(other.Port()) + "/");
         const std::vector<std::string> received = other.Received();
-        ASSERT_GE(received.size(), 2u);
-        EXPECT_EQ(received[0], "USER anonymous\r\n");
-        EXPECT_EQ(received[1], "PASS guest@example.org\r\n");
+        ASSERT_GE(received.size(), 3u);
+        EXPECT_EQ(received[0], "AUTH TLS\r\n");
+        EXPECT_EQ(received[1], "USER anonymous\r\n");
+        EXPECT_EQ(received[2], "PASS guest@example.org\r\n");
     }
     {
         ScriptedFtpServer other({"220 other\r\n"}, refuse);
         frame.prompts.AnswerPassword("typed");
         ftp.Refresh("ftp://bob@localhost:" + std::to_string(other.Port()) + "/");
         const std::vector<std::string> received = other.Received();
-        ASSERT_GE(received.size(), 2u);
-        EXPECT_EQ(received[0], "USER bob\r\n");
-        EXPECT_EQ(received[1], "PASS typed\r\n");
+        ASSERT_GE(received.size(), 3u);
+        EXPECT_EQ(received[0], "AUTH TLS\r\n");
+        EXPECT_EQ(received[1], "USER bob\r\n");
+        EXPECT_EQ(received[2], "PASS typed\r\n");
         ASSERT_EQ(frame.prompts.PasswordPrompts().size(), 1u);
         EXPECT_EQ(frame.prompts.PasswordPrompts()[0], "Password for bob at localhost:");
     }
@@ -170,7 +182,8 @@ TEST_F(FtpHandlerTest, AnotherHostNeverGetsThePreviousPassword)
 // With the proxy chosen, the login goes to the configured proxy as "user@host:port".
 TEST_F(FtpHandlerTest, TheProxyLogsInToTheSiteForUs)
 {
-    ScriptedFtpServer proxy({"220 proxy\r\n"}, {{"USER", {"331 password\r\n"}}, {"PASS", {"530 no\r\n"}}});
+    ScriptedFtpServer proxy({"220 proxy\r\n"},
+                            {{"AUTH", {"502 not here\r\n"}}, {"USER", {"331 password\r\n"}}, {"PASS", {"530 no\r\n"}}});
     ftp.settings.SetProxyHost("127.0.0.1");
     ftp.settings.SetProxyPort(proxy.Port());
     frame.prompts.AnswerConnect([](ConnectForm& form) {
@@ -185,9 +198,10 @@ TEST_F(FtpHandlerTest, TheProxyLogsInToTheSiteForUs)
     });
     ftp.Refresh("ftp://");
     const std::vector<std::string> received = proxy.Received();
-    ASSERT_GE(received.size(), 2u);
-    EXPECT_EQ(received[0], "USER bob@ftp.example.org:2121\r\n");
-    EXPECT_EQ(received[1], "PASS pw\r\n");
+    ASSERT_GE(received.size(), 3u);
+    EXPECT_EQ(received[0], "AUTH TLS\r\n");
+    EXPECT_EQ(received[1], "USER bob@ftp.example.org:2121\r\n");
+    EXPECT_EQ(received[2], "PASS pw\r\n");
 }
 
 // Open in the other lister hands it the site shown, login and folder, as a job's request.

@@ -112,6 +112,29 @@ void ScriptedPrompts::AnswerPassword(std::optional<std::string> password)
     m_passwordAnswers.push_back(std::move(password));
 }
 
+void ScriptedPrompts::AnswerCertificate(int answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_certificateAnswers.push_back(answer);
+}
+
+int ScriptedPrompts::CertificateQuestion(const CertificateFacts& facts)
+{
+    std::lock_guard lock(m_mutex);
+    m_certificatesShown.push_back(facts);
+    if (m_certificateAnswers.empty())
+        return kCertRefuse;
+    const int answer = m_certificateAnswers.front();
+    m_certificateAnswers.pop_front();
+    return answer;
+}
+
+std::vector<CertificateFacts> ScriptedPrompts::CertificatesShown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_certificatesShown;
+}
+
 bool ScriptedPrompts::PasswordBox(const std::string&, const std::string& prompt, std::string& password)
 {
     std::lock_guard lock(m_mutex);

@@ -116,6 +116,10 @@ public:
     void AnswerPassword(std::optional<std::string> password);
     bool PasswordBox(const std::string& caption, const std::string& prompt, std::string& password) override;
     std::vector<std::string> PasswordPrompts() const;
+    // Certificate questions: answered in order (none left: kCertRefuse), each recorded.
+    void AnswerCertificate(int answer);
+    int CertificateQuestion(const CertificateFacts& facts) override;
+    std::vector<CertificateFacts> CertificatesShown() const;
 
     std::vector<Asked> Questions() const;
     std::vector<NameAsked> NameQuestions() const;
@@ -137,6 +141,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::deque<int> m_answers;
+    std::deque<int> m_certificateAnswers;
+    std::vector<CertificateFacts> m_certificatesShown;
     std::deque<std::optional<std::string>> m_inputAnswers;
     std::deque<RenameAnswer> m_renameAnswers;
     std::deque<std::optional<std::pair<std::string, std::string>>> m_patternAnswers;

@@ -2,7 +2,7 @@
 # on its first line, and serves one folder to one user until it is killed.
 #   pyftpd.py ROOT USER PASSWORD [--no-mlst] [--no-epsv] [--no-help] [--rate BYTES] [--v6]
 #             [--masquerade ADDR] [--port N] [--max-per-ip N] [--read-only] [--no-rename]
-#             [--refuse-cwd-once NAME]
+#             [--refuse-cwd-once NAME] [--tls CERT_AND_KEY_PEM] [--tls-required]
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -20,7 +20,16 @@ def main():
     refuse = options[options.index("--refuse-cwd-once") + 1] if "--refuse-cwd-once" in options else None
     refused = []
 
-    class Handler(FTPHandler):
+    base = FTPHandler
+    if "--tls" in options:
+        from pyftpdlib.handlers import TLS_FTPHandler
+
+        base = TLS_FTPHandler
+        base.certfile = options[options.index("--tls") + 1]
+        base.tls_control_required = "--tls-required" in options
+        base.tls_data_required = "--tls-required" in options
+
+    class Handler(base):
         # A refused login is answered at once (the tests try again).
         auth_failed_timeout = 0
 
@@ -30,12 +39,12 @@ def main():
                 refused.append(path)
                 self.respond("550 Cannot enter the folder just now.")
                 return
-            return FTPHandler.ftp_CWD(self, path)
+            return base.ftp_CWD(self, path)
 
     Handler.authorizer = authorizer
     Handler.banner = "pyftpdlib ready."
     if "--no-mlst" in options:
-        Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLST", "MLSD")}
+        Handler.proto_cmds = {k: v for k, v in base.proto_cmds.items() if k not in ("MLST", "MLSD")}
     if "--no-help" in options:
         Handler.proto_cmds = {k: v for k, v in Handler.proto_cmds.items() if k != "HELP"}
     if "--no-epsv" in options:
