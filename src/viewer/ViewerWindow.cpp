@@ -839,6 +839,7 @@ bool ViewerWindow::StartSearch(const QString& text, bool matchCase, bool backwar
     request.matchCase = matchCase;
     request.foldLatin1 = m_encoding == TextEncoding::Latin1;
     request.backward = backward;
+    m_lastBackward = backward;
     request.textStart = m_lines->TextStart();
     request.unit = UnitSize(m_encoding);
     if (m_match)
@@ -851,8 +852,18 @@ bool ViewerWindow::StartSearch(const QString& text, bool matchCase, bool backwar
     const int fd = m_file.Descriptor();
     const std::uint64_t size = m_file.Size();
     m_searchThread = std::thread([this, fd, size, request] {
-        const std::int64_t result = FindInFile(fd, size, request, &m_stopSearch);
-        platform::QueueCall(this, [this, result] { SearchDone(result); });
+        std::int64_t result = FindInFile(fd, size, request, &m_stopSearch);
+        // Nothing between here and the end (or the start): the search goes round once, from the
+        // other end up to where it began.
+        bool wrapped = false;
+        const bool atEdge = request.backward ? request.from >= size : request.from <= request.textStart;
+        if (result == kNotFound && !atEdge) {
+            SearchRequest round = request;
+            round.from = request.backward ? size : request.textStart;
+            result = FindInFile(fd, size, round, &m_stopSearch);
+            wrapped = result >= 0;
+        }
+        platform::QueueCall(this, [this, result, wrapped] { SearchDone(result, wrapped); });
     });
     return true;
 }
@@ -866,7 +877,7 @@ bool ViewerWindow::FindAgain(bool backward)
     return StartSearch(m_searchText, m_matchCase, backward);
 }
 
-void ViewerWindow::SearchDone(qint64 result)
+void ViewerWindow::SearchDone(qint64 result, bool wrapped)
 {
     if (m_searchThread.joinable())
         m_searchThread.join();
@@ -876,6 +887,9 @@ void ViewerWindow::SearchDone(qint64 result)
         m_match = static_cast<std::uint64_t>(result);
         m_text->Reveal(*m_match, m_matchLength);
         UpdateStatus();
+        if (wrapped)
+            m_status->setText(m_status->text() + QStringLiteral("   (searched from the %1 again)")
+                .arg(m_lastBackward ? QStringLiteral("end") : QStringLiteral("top")));
     } else {
         const QString why = result == kSearchStopped ? QStringLiteral("Search stopped")
             : result == kSearchFailed               ? QStringLiteral("The file could not be read")

@@ -124,7 +124,8 @@ public:
     bool CanShowImage() const { return m_imageReadable; }
 
     // Starts a search for `text` (in the file's encoding) from the page's top, or after the last
-    // match; the result arrives on this window's thread. Answers false when there is nothing to find.
+    // match, going round from the other end once when nothing is found on the way; the result
+    // arrives on this window's thread. Answers false when there is nothing to find.
     bool StartSearch(const QString& text, bool matchCase, bool backward);
     bool FindAgain(bool backward);
     bool Searching() const { return m_searching; }
@@ -154,7 +155,7 @@ private:
     void RebuildLines();
     void StartLineCount();
     void StopThreads();
-    void SearchDone(qint64 result);
+    void SearchDone(qint64 result, bool wrapped);
     void AskSearch();
     void UpdateStatus();
     void UpdateChecks();
@@ -180,6 +181,7 @@ private:
     bool m_searching = false;
     QString m_searchText;
     bool m_matchCase = false;
+    bool m_lastBackward = false;
     std::optional<std::uint64_t> m_match;
     std::size_t m_matchLength = 0;
 

@@ -153,8 +153,18 @@ TEST(ViewerWindow, ASearchFindsTheWordAndShowsItsLine)
     ASSERT_TRUE(window->LastMatch());
     EXPECT_EQ(*window->LastMatch(), text.find("needle"));
     EXPECT_TRUE(window->Pane()->ShownRows().contains(QStringLiteral("the hidden needle")));
-    // Again: nothing after it.
+    // Again: nothing after it, so the search goes round and meets the same one.
     ASSERT_TRUE(window->FindAgain(false));
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(*window->LastMatch(), text.find("needle"));
+    EXPECT_TRUE(window->StatusText().contains(QStringLiteral("searched from the top again")));
+    // From the end of the file, a word earlier in it is found by going round.
+    QTest::keyClick(window->Pane(), Qt::Key_End);
+    ASSERT_TRUE(window->StartSearch(QStringLiteral("line 17"), true, false));
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(*window->LastMatch(), text.find("line 17\n"));
+    // A word the file does not hold.
+    ASSERT_TRUE(window->StartSearch(QStringLiteral("absent word"), false, false));
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(ended.last().at(0).toLongLong(), kNotFound);
     EXPECT_TRUE(window->StatusText().contains(QStringLiteral("was not found")));
