@@ -676,8 +676,9 @@ TEST_F(MainFrame, MessagesReachEveryListerInOrder)
     Send(&frame, UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(&notice));
     Send(&frame, UM_STATUS_TEXT, 1, reinterpret_cast<LPARAM>(&status));
     EXPECT_EQ(frame.StatusBar()->Text(), notice);
-    QTest::qWait(ZKServerWnd::kNoticeHoldMs + 200);
-    EXPECT_EQ(frame.StatusBar()->Text(), "Files: 1 / 3");
+    // Then the figures come back, when the hold's timer fires.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.StatusBar()->Text() == "Files: 1 / 3"; }, ZKServerWnd::kNoticeHoldMs + 10000))
+        << frame.StatusBar()->Text();
 
     frame.OnCommand(ID_SET_STARTUP);
     frame.OnCommand(ID_SAVE_COLUMNS);

@@ -142,7 +142,7 @@ public:
     SelectionDeleter(const std::vector<std::string>& sources, std::atomic<int>& abort, WindowHandle progressTo,
                      std::function<void(const std::vector<Told>&)> tell)
         : m_sources(sources), m_abort(abort), m_ops(JobCode::Delete, abort, progressTo),
-          m_beside(JobCode::Delete, abort, 0), m_teller(std::move(tell))
+          m_beside(JobCode::Delete, abort, 0), m_over(sources.size(), 0), m_teller(std::move(tell))
     {
         m_ops.SetBeforeQuestion([this] { TellAll(); });
     }
@@ -175,19 +175,47 @@ private:
             const std::size_t i = m_next++;
             if (i >= m_sources.size())
                 return;
+            {
+                // An item starts only once every item two places before it is over: the other
+                // thread is never more than the one item it holds ahead of a question, so an
+                // answer (Abort) still finds everything after that item where it was.
+                std::unique_lock lock(m_orderMutex);
+                m_turn.wait(lock, [&] { return m_stop || m_abort || m_lowestOpen + 1 >= i; });
+                if (m_stop || m_abort) {
+                    m_next = i; // not started: the next round begins with it
+                    return;
+                }
+            }
             Note({ i, Told::Step });
             bool question = false;
             const FileOps::Result r = ops.DeleteQuietly(m_sources[i], question);
             if (question) {
-                std::lock_guard lock(m_mutex);
-                m_asking.push_back(i);
-                m_stop = true;
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_asking.push_back(i);
+                }
+                Over(i, true);
                 return;
             }
             if (r.sourceGone)
                 Note({ i, Told::Gone });
             Note({ i, Told::Over });
+            Over(i, false);
         }
+    }
+
+    // Item i's quiet turn is over (asked about later when `stop`); the thread waiting for it goes on.
+    void Over(std::size_t i, bool stop)
+    {
+        {
+            std::lock_guard lock(m_orderMutex);
+            m_over[i] = 1;
+            while (m_lowestOpen < m_over.size() && m_over[m_lowestOpen])
+                ++m_lowestOpen;
+            if (stop)
+                m_stop = true;
+        }
+        m_turn.notify_all();
     }
 
     void Note(Told told)
@@ -218,6 +246,10 @@ private:
     FileOps m_beside;  // the thread beside it: never asks
     std::atomic<std::size_t> m_next{ 0 };
     std::atomic<bool> m_stop{ false };
+    std::mutex m_orderMutex; // guards the two that follow
+    std::vector<char> m_over; // the items whose quiet turn is over
+    std::size_t m_lowestOpen = 0;
+    std::condition_variable m_turn;
     std::mutex m_mutex;  // guards what follows
     std::vector<std::size_t> m_asking;
     std::vector<Told> m_untold;
