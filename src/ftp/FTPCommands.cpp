@@ -5,13 +5,17 @@
 #include "core/Trace.h"
 #include "ftp/FTPAddress.h"
 #include "ftp/FTPListParser.h"
+#include "handlers/ArchiveMembers.h"
 #include "handlers/fileops/ErrorPrompt.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
+#include "platform/Paths.h"
 #include "platform/Secrets.h"
 #include "settings/BookmarkStore.h"
 #include "settings/FTPSettings.h"
+
+#include <filesystem>
 
 namespace moraine {
 
@@ -105,6 +109,33 @@ void FTPHandler::OpenItem(int row)
         return;
     // A link's own name leads into it: the server follows it from there.
     RefreshRelative(flags & RowFlag::Parent ? std::string("..") : RemoteJoin(RemoteFolder(), name), 0);
+}
+
+void FTPHandler::View()
+{
+    TRACE("FTPHandler::View()");
+    if (!List() || NothingSelected("View") || !EnsureConnected())
+        return;
+    const std::string folder = RemoteFolder();
+    for (const Picked& entry : PickSelection()) {
+        // A server's name goes into a local path only as one plain name.
+        if ((entry.flags & RowFlag::Folder) || !platform::IsPlainName(entry.name))
+            continue;
+        const std::string opening = MakeOpeningFolder({}, entry.name);
+        if (opening.empty())
+            return;
+        const std::string target = opening + entry.name;
+        const int result
+            = m_connection.Download(target, RemoteJoin(folder, entry.name), static_cast<std::int64_t>(entry.size));
+        if (result != kFtpOk) {
+            std::error_code ignored;
+            std::filesystem::remove_all(opening, ignored);
+            ReportMessage("\"" + entry.name + "\" could not be downloaded to be viewed:\n" + m_connection.LastReply(),
+                          MB_OK | MB_ICONSTOP);
+            continue;
+        }
+        UseExtractedMember(target, {}, "\"" + entry.name + "\" is not a file and is not shown.", opening, MemberUse::View);
+    }
 }
 
 void FTPHandler::OpenSite(const SiteRecord& site)

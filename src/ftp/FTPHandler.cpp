@@ -181,6 +181,8 @@ bool FTPHandler::Offers(int code) const
     case JobCode::GroupRename:
     case JobCode::TimeStamp:
         return false;
+    case JobCode::View:
+        return true;
     default:
         return BaseHandler::Offers(code);
     }

@@ -67,6 +67,9 @@ public:
     void OpenInOther(Lister* otherLister) override;
     // A folder row (a link to a folder too) is entered, ".." goes up; a file does nothing.
     void OpenItem(int row) override;
+    // The selected files (the lister selects the cursor row when nothing is), each downloaded into
+    // a fresh private folder of the scratch folder and shown in a viewer window.
+    void View() override;
     void NewFolder() override;
     void Rename() override;
     // Always asks first (naming the entry, or counting them: nothing deleted on a server comes

@@ -673,6 +673,27 @@ TEST_F(FtpHandlerTest, KeepAliveSaysNoopWhileIdle)
 
 // Quitting stops a transfer job that is still moving a file: its row ends "Aborted", the file
 // waiting behind it never starts, and the job is gone before the handler is.
+// View downloads each selected file into a private folder of its own and hands that copy to a
+// viewer window; folders are left out.
+TEST_F(FtpHandlerTest, ViewShowsADownloadedCopyOfTheSelectedFile)
+{
+    std::string why;
+    auto site = StartSite("pyftpdlib", tree.Path("site"), why);
+    MORAINE_REQUIRE_SITE(site, why);
+    AnswerLogin(site->Port(), kFtpUser, kFtpPassword);
+    ftp.Refresh("ftp://");
+    ASSERT_TRUE(ftp.Handler().Offers(JobCode::View));
+    EXPECT_FALSE(ftp.Handler().Offers(JobCode::Edit));
+    ftp.Select({"a.txt"});
+    ftp.Run(JobCode::View);
+    ProcessMessages();
+    const std::vector<std::string> viewed = frame.Viewed();
+    ASSERT_EQ(viewed.size(), 1u);
+    EXPECT_TRUE(viewed.front().ends_with("/a.txt")) << viewed.front();
+    EXPECT_EQ(ReadFile(viewed.front()), ReadFile(tree.Path("site/a.txt")));
+    EXPECT_FALSE(fs::exists(viewed.front() + ".part"));
+}
+
 TEST_F(FtpHandlerTest, StoppedTransferEndsAbortedAndSkipsTheRest)
 {
     std::string why;

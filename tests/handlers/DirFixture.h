@@ -71,6 +71,11 @@ public:
             m_status.push_back(*reinterpret_cast<const std::string*>(lparam));
             return 0;
         }
+        case UM_VIEW_FILE: {
+            std::lock_guard lock(m_mutex);
+            m_viewed.push_back(*reinterpret_cast<const std::string*>(lparam));
+            return 0;
+        }
         default:
             return 0;
         }
@@ -89,6 +94,13 @@ public:
         return m_drives;
     }
 
+    // The files UM_VIEW_FILE asked a viewer window for.
+    std::vector<std::string> Viewed() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_viewed;
+    }
+
     // The texts of the UM_STATUS_TEXT it got.
     std::vector<std::string> StatusTexts() const
     {
@@ -105,6 +117,7 @@ private:
     std::vector<std::string> m_changed;
     std::vector<std::string> m_drives;
     std::vector<std::string> m_status;
+    std::vector<std::string> m_viewed;
 };
 
 // One message the lister got, with its text arguments.
