@@ -209,6 +209,12 @@ QStringList TextPane::ShownRows()
     return shown;
 }
 
+std::uint64_t TextPane::BottomOffset()
+{
+    const std::vector<Row> rows = Layout(VisibleRows());
+    return rows.empty() ? m_top : rows.back().end;
+}
+
 std::vector<std::uint64_t> TextPane::ShownNumbers()
 {
     std::vector<std::uint64_t> numbers;
@@ -678,6 +684,7 @@ void ViewerWindow::BuildMenus()
     previous->setShortcut(QKeySequence(Qt::Key_Backspace));
     QAction* next = file->addAction(QStringLiteral("&Next image"), this, [this] { StepImage(1); });
     next->setShortcut(QKeySequence(Qt::Key_Space));
+    m_pictureActions = { previous, next };
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("&Close"), this, [this] {
         if (m_searching)
@@ -704,9 +711,12 @@ void ViewerWindow::BuildMenus()
     m_numbersAction->setCheckable(true);
     m_numbersAction->setShortcut(QKeySequence(Qt::Key_L));
     view->addSeparator();
-    view->addAction(QStringLiteral("Fit image"), this, [this] { m_image->SetFit(); })->setShortcut(QKeySequence(Qt::Key_F));
-    view->addAction(QStringLiteral("Zoom in"), this, [this] { m_image->Zoom(1.25); })->setShortcut(QKeySequence(Qt::Key_Plus));
-    view->addAction(QStringLiteral("Zoom out"), this, [this] { m_image->Zoom(0.8); })->setShortcut(QKeySequence(Qt::Key_Minus));
+    m_pictureActions.push_back(view->addAction(QStringLiteral("Fit image"), this, [this] { m_image->SetFit(); }));
+    m_pictureActions.back()->setShortcut(QKeySequence(Qt::Key_F));
+    m_pictureActions.push_back(view->addAction(QStringLiteral("Zoom in"), this, [this] { m_image->Zoom(1.25); }));
+    m_pictureActions.back()->setShortcut(QKeySequence(Qt::Key_Plus));
+    m_pictureActions.push_back(view->addAction(QStringLiteral("Zoom out"), this, [this] { m_image->Zoom(0.8); }));
+    m_pictureActions.back()->setShortcut(QKeySequence(Qt::Key_Minus));
 
     QMenu* encoding = menuBar()->addMenu(QStringLiteral("&Encoding"));
     m_encodingGroup = new QActionGroup(this);
@@ -732,6 +742,8 @@ void ViewerWindow::BuildMenus()
     again->setShortcut(QKeySequence(Qt::Key_F3));
     QAction* back = search->addAction(QStringLiteral("Find &previous"), this, [this] { FindAgain(true); });
     back->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    // "Find next" stays: F3 closes a picture as it opened it.
+    m_textSearchActions = { find, back };
 }
 
 void ViewerWindow::UpdateChecks()
@@ -745,6 +757,10 @@ void ViewerWindow::UpdateChecks()
     m_wrapAction->setEnabled(open && m_mode == ViewMode::Text);
     m_numbersAction->setChecked(m_lineNumbers);
     m_numbersAction->setEnabled(open && m_mode == ViewMode::Text);
+    for (QAction* action : m_pictureActions)
+        action->setEnabled(open && m_mode == ViewMode::Image);
+    for (QAction* action : m_textSearchActions)
+        action->setEnabled(open && m_mode != ViewMode::Image);
     const TextEncoding encodings[] = { TextEncoding::Utf8, TextEncoding::Latin1, TextEncoding::Utf16LE, TextEncoding::Utf16BE };
     for (int i = 0; i < 4; ++i) {
         m_encodingActions[i]->setChecked(m_encoding == encodings[i]);
@@ -938,8 +954,9 @@ void ViewerWindow::UpdateStatus()
     } else {
         text += QStringLiteral("   %1").arg(m_mode == ViewMode::Hex ? QStringLiteral("Hex") : QString::fromLatin1(EncodingName(m_encoding)));
         const std::uint64_t size = m_file.Size();
-        const std::uint64_t top = m_text->TopOffset();
-        text += QStringLiteral("   %1%").arg(size ? static_cast<int>(top * 100 / size) : 100);
+        // How much of the file the page has reached: 100% once its last byte is shown.
+        const std::uint64_t bottom = std::min(m_text->BottomOffset(), size);
+        text += QStringLiteral("   %1%").arg(size ? static_cast<int>(bottom * 100 / size) : 100);
     }
     m_status->setText(text);
 }

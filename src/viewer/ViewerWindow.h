@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -44,6 +45,8 @@ public:
     // Shows `offset` a few rows below the top (a search match).
     void Reveal(std::uint64_t offset, std::size_t length);
     std::uint64_t TopOffset() const { return m_top; }
+    // The end of the page's last row (the top when nothing is shown).
+    std::uint64_t BottomOffset();
     // What the page shows, one string a row (for tests and the status line).
     QStringList ShownRows();
     // The line number beside each shown row (0: none shown, a continuation or not counted yet).
@@ -192,6 +195,8 @@ private:
     QAction* m_modeActions[3] {};
     QAction* m_wrapAction = nullptr;
     QAction* m_numbersAction = nullptr;
+    std::vector<QAction*> m_pictureActions; // previous / next image, fit, zoom: pictures only
+    std::vector<QAction*> m_textSearchActions; // Find..., Find previous: text and hex only
     QActionGroup* m_encodingGroup = nullptr;
     QAction* m_encodingActions[4] {};
 };

@@ -4,7 +4,10 @@
 #include "support/TempTree.h"
 #include "viewer/ViewerWindow.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QImage>
 #include <QPointer>
 #include <QSignalSpy>
@@ -37,6 +40,18 @@ std::unique_ptr<ViewerWindow> Open(const std::string& path)
     return window;
 }
 
+// The menu item whose text, without its '&', is the given one.
+QAction* MenuItem(ViewerWindow& window, const QString& text)
+{
+    for (QAction* top : window.menuBar()->actions())
+        for (QAction* item : top->menu()->actions())
+            if (QString(item->text()).remove(QLatin1Char('&')) == text)
+                return item;
+    ADD_FAILURE() << "no menu item " << text.toStdString();
+    static QAction none(nullptr);
+    return &none;
+}
+
 TEST(ViewerWindow, ATextFileShowsItsTopAndItsEnd)
 {
     TempTree tree;
@@ -46,9 +61,12 @@ TEST(ViewerWindow, ATextFileShowsItsTopAndItsEnd)
     EXPECT_EQ(window->Encoding(), TextEncoding::Utf8);
     TextPane* pane = window->Pane();
     EXPECT_EQ(pane->ShownRows().front(), QStringLiteral("line 1"));
+    EXPECT_TRUE(window->StatusText().endsWith(QStringLiteral(" 0%"))) << window->StatusText().toStdString();
     QTest::keyClick(pane, Qt::Key_End);
     const QStringList end = pane->ShownRows();
     EXPECT_EQ(end.back(), QStringLiteral("line 5000"));
+    // The share of the file read down to the page's last row: all of it at the end.
+    EXPECT_TRUE(window->StatusText().endsWith(QStringLiteral(" 100%"))) << window->StatusText().toStdString();
     EXPECT_EQ(end.size(), pane->VisibleRows());
     QTest::keyClick(pane, Qt::Key_Down); // nothing below the last page
     EXPECT_EQ(pane->ShownRows().back(), QStringLiteral("line 5000"));
@@ -57,6 +75,9 @@ TEST(ViewerWindow, ATextFileShowsItsTopAndItsEnd)
     QTest::keyClick(pane, Qt::Key_Home);
     QTest::keyClick(pane, Qt::Key_PageDown);
     EXPECT_EQ(pane->ShownRows().front(), QStringLiteral("line %1").arg(pane->VisibleRows()));
+    tree.Make("short.txt", "all of it on one page\n");
+    auto whole = Open(tree.Path("short.txt"));
+    EXPECT_TRUE(whole->StatusText().endsWith(QStringLiteral(" 100%"))) << whole->StatusText().toStdString();
 }
 
 TEST(ViewerWindow, LongLinesWrapOrScrollSideways)
@@ -137,6 +158,36 @@ TEST(ViewerWindow, PicturesFitAndStepThroughTheirFolder)
     EXPECT_FALSE(window->StepImage(1)); // the text file is no picture
     QTest::keyClick(window->Picture(), Qt::Key_PageUp);
     EXPECT_EQ(window->Path(), tree.Path("a.png"));
+}
+
+TEST(ViewerWindow, MenuItemsThatDoNothingInAModeAreGrayedInIt)
+{
+    TempTree tree;
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(tree.Path("a.png"))));
+    tree.Make("b.txt", "some text\n");
+    const QStringList pictureItems { QStringLiteral("Previous image"), QStringLiteral("Next image"),
+        QStringLiteral("Fit image"), QStringLiteral("Zoom in"), QStringLiteral("Zoom out") };
+    const QStringList searchItems { QStringLiteral("Find..."), QStringLiteral("Find previous") };
+    struct Case {
+        std::string file;
+        Qt::Key modeKey; // 0: the mode it opens in
+        bool picture;
+    };
+    for (const Case& c : { Case { "a.png", Qt::Key(0), true }, Case { "a.png", Qt::Key_2, false },
+             Case { "b.txt", Qt::Key(0), false }, Case { "b.txt", Qt::Key_2, false } }) {
+        auto window = Open(tree.Path(c.file));
+        if (c.modeKey)
+            QTest::keyClick(window.get(), c.modeKey);
+        ASSERT_EQ(window->Mode() == ViewMode::Image, c.picture) << c.file;
+        for (const QString& item : pictureItems)
+            EXPECT_EQ(MenuItem(*window, item)->isEnabled(), c.picture) << c.file << " " << c.modeKey << " " << item.toStdString();
+        for (const QString& item : searchItems)
+            EXPECT_EQ(MenuItem(*window, item)->isEnabled(), !c.picture) << c.file << " " << c.modeKey << " " << item.toStdString();
+        // F3 still closes a picture.
+        EXPECT_TRUE(MenuItem(*window, QStringLiteral("Find next"))->isEnabled());
+    }
 }
 
 TEST(ViewerWindow, ASearchFindsTheWordAndShowsItsLine)
