@@ -133,6 +133,7 @@ std::string WithoutKeyText(const std::string& text)
 }
 
 constexpr int kRename = 107;
+constexpr int kRefresh = 116;
 
 std::string FunctionHotkey(int id, const HotkeySettings& keys, const UserFunctionList& user)
 {
@@ -171,10 +172,12 @@ void ShowHotkeys(Menu& menu, const HotkeySettings& keys, const UserFunctionList&
             key = FunctionHotkey(item.id, keys, user);
             if (key.empty() && item.id == kRename && F2Renames(keys, user))
                 key = "F2";
-        } else if (item.id == ID_REFRESH && keys.F5Refresh)
-            key = "F5";
-        else if (item.id != ID_REFRESH)
+        } else if (item.id == ID_REFRESH) {
+            // F5, or else the key of the Refresh function that does the same.
+            key = keys.F5Refresh ? std::string("F5") : FunctionHotkey(kRefresh, keys, user);
+        } else {
             continue;
+        }
         item.text = WithoutKeyText(item.text) + (key.empty() ? std::string() : "\t" + key);
     }
 }

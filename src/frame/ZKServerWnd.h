@@ -242,6 +242,8 @@ private:
     void MakeSource(FrameLister* lister);
     FrameLister* ListerOf(LPARAM lister) const;
     void StatusText(bool centred, const std::string* text);
+    // "<function>: not available here" on the status line, for a key of a grayed function.
+    void SayNotAvailable(int function);
     LRESULT Progress(unsigned message, int bar, LPARAM value);
     void SendToListers(unsigned message, WPARAM wparam, LPARAM lparam);
     void ApplicationActivated();

@@ -17,6 +17,7 @@
 #include "settings/ListerSettings.h"
 #include "settings/InternalFunctions.h"
 #include "settings/Preferences.h"
+#include "settings/UserFunctions.h"
 #include "viewer/ViewerWindow.h"
 
 #include <QApplication>
@@ -73,8 +74,12 @@ bool ZKServerWnd::OnFunctionCommand(int id)
 {
     if (IsUserFunctionId(id)) {
         const UserFunction* function = m_prefs.userFunctions.Find(id);
-        if (!function || !m_source || !m_destination || !SourceOffers(id))
+        if (!function || !m_source || !m_destination)
             return true;
+        if (!SourceOffers(id)) {
+            SayNotAvailable(id);
+            return true;
+        }
         // Its output goes there: the log shows while it runs.
         if (function->output == RunOutput::Log && m_view && !m_view->LogShown())
             OnShowLog();
@@ -82,9 +87,12 @@ bool ZKServerWnd::OnFunctionCommand(int id)
         return true;
     }
     if (IsActionCommand(id)) {
-        // A key of a function shown disabled does what its button does: nothing.
+        // A key of a function shown disabled runs nothing, and says so: its button is grayed,
+        // but a key gives no such sign.
         if (m_source && m_destination && SourceOffers(id))
             Post(m_source->Handle(), UM_ACTION, static_cast<WPARAM>(id), m_destination->SelfParam());
+        else if (m_source && m_destination)
+            SayNotAvailable(id);
         return true;
     }
     if (id == 113) {
@@ -216,6 +224,15 @@ void ZKServerWnd::OnListerCommand(int id, LPARAM lister)
         return;
     }
     OnCommand(id);
+}
+
+void ZKServerWnd::SayNotAvailable(int function)
+{
+    const std::string label = FunctionLabel(function, m_prefs.userFunctions);
+    if (label.empty())
+        return;
+    const std::string text = label + ": not available here";
+    StatusText(false, &text);
 }
 
 bool ZKServerWnd::SourceOffers(int function) const

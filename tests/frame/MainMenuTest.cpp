@@ -85,6 +85,12 @@ TEST(MainMenu, FunctionItemsShowTheirHotkeysAndButtonsTellThemInTheirTips)
     ShowHotkeys(*menu, keys);
     EXPECT_EQ(tools.Item(1).text, "Find");
     EXPECT_EQ(menu->Find(ID_REFRESH)->text, "Refresh");
+    // With F5 elsewhere, the Refresh function's own key is View > Refresh's (Ctrl+R in the
+    // other key layout).
+    keys.SetKey(116 - 101, 'R', kHotkeyControl);
+    ShowHotkeys(*menu, keys);
+    EXPECT_EQ(menu->Find(ID_REFRESH)->text, "Refresh\tCtrl+R");
+    keys.SetKey(116 - 101, 0, 0);
 
     keys.SetKey(103 - 101, 'C', kHotkeyControl);
     EXPECT_EQ(FunctionToolTip(103, keys), "Copy (Ctrl+C)");

@@ -6,6 +6,7 @@
 #include "frame/MainView.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/ListControl.h"
+#include "lister/LabelWnd.h"
 #include "lister/ZKListView.h"
 #include "lister/ZKListerWnd.h"
 #include "platform/Files.h"
@@ -115,6 +116,9 @@ TEST_F(ViewerKeys, AnArchiveMemberIsViewedFromItsPrivateCopy)
     EXPECT_EQ(test::ReadFile(viewed.front()), "from the archive\n");
     EXPECT_TRUE(Lister(0).Handler()->Offers(127));
     EXPECT_FALSE(Lister(0).Handler()->Offers(128)); // a copy's edits would be lost
+    // Its key says so instead of doing nothing without a word.
+    Run(128);
+    EXPECT_EQ(t.Frame().StatusBar()->Text(), "Edit: not available here");
     CloseViewers();
 
     // A tarball's member, the same way.
