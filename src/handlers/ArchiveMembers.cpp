@@ -79,6 +79,19 @@ void UseExtractedMember(const std::string& target, const std::string& report, co
         ReportMessage(platform::CannotOpenText(target), MB_OK | MB_ICONEXCLAMATION);
 }
 
+std::vector<SelectedFile> SelectedFiles(const ListControl& list)
+{
+    std::vector<SelectedFile> files;
+    const ItemTable& table = list.Table();
+    auto hold = table.Hold();
+    for (int i = 0; i < table.RowCount(); ++i) {
+        const std::uint16_t flags = table.GetFlags(i);
+        if (table.IsSelected(i) && !(flags & (RowFlag::Parent | RowFlag::Folder)))
+            files.push_back({ table.GetText(i, "Name"), flags });
+    }
+    return files;
+}
+
 bool ArchiveAllows(int code)
 {
     switch (code) {

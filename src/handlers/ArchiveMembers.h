@@ -7,7 +7,9 @@
 #include "platform/FolderReader.h"
 
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace moraine {
 
@@ -24,6 +26,14 @@ std::optional<ItemTime> ModifiedTime(const platform::FileTime& time);
 // Opening a member: a fresh private folder in `temp` (TempFolder when empty) for one opening, so
 // a copy still open in an editor is never overwritten; "" after telling the user it cannot be made.
 std::string MakeOpeningFolder(const std::string& temp, const std::string& name);
+// The selected rows of the list that are files (not folders, not ".."): their names and flags, read
+// under the table's lock.
+struct SelectedFile {
+    std::string name;
+    std::uint16_t flags = 0;
+};
+std::vector<SelectedFile> SelectedFiles(const ListControl& list);
+
 // What an extracted member is for: the desktop's program (opening it), or a viewer window.
 enum class MemberUse { Open, View };
 // Hands the extracted `target` to the desktop's program or the viewer when it is a regular file

@@ -306,20 +306,11 @@ void ArchiveHandler::View()
     if (!shown.index)
         return;
     // The selected files of the folder shown (the lister selects the cursor row when nothing is).
-    std::vector<std::pair<std::string, std::uint16_t>> members;
-    {
-        const ItemTable& table = List()->Table();
-        auto hold = table.Hold();
-        for (int i = 0; i < table.RowCount(); ++i) {
-            const std::uint16_t flags = table.GetFlags(i);
-            if (table.IsSelected(i) && !(flags & (RowFlag::Parent | RowFlag::Folder)))
-                members.emplace_back(table.GetText(i, "Name"), flags);
-        }
-    }
+    const std::vector<SelectedFile> members = SelectedFiles(*List());
     if (members.empty())
         StatusNotice("View: nothing is selected");
-    for (const auto& [name, flags] : members)
-        OpenMember(shown, name, flags, MemberUse::View);
+    for (const SelectedFile& member : members)
+        OpenMember(shown, member.name, member.flags, MemberUse::View);
 }
 
 // --- Extracting --------------------------------------------------------------------------------------

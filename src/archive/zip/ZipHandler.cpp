@@ -313,22 +313,15 @@ void ZipHandler::View()
 {
     TRACE("ZipHandler::View()");
     // The selected files of the folder shown (the lister selects the cursor row when nothing is).
-    std::vector<std::pair<std::string, std::uint16_t>> members;
-    {
-        const std::string folder = Location().folder;
-        const ItemTable& table = List()->Table();
-        auto hold = table.Hold();
-        for (int i = 0; i < table.RowCount(); ++i) {
-            const std::uint16_t flags = table.GetFlags(i);
-            if (table.IsSelected(i) && !(flags & (RowFlag::Parent | RowFlag::Folder)))
-                members.emplace_back(MemberOf(folder, table.GetText(i, "Name"), false), flags);
-        }
-    }
+    const std::string folder = Location().folder;
+    std::vector<SelectedFile> members = SelectedFiles(*List());
+    for (SelectedFile& member : members)
+        member.name = MemberOf(folder, member.name, false);
     if (members.empty())
         StatusNotice("View: nothing is selected");
     // Each member from a private copy of its own, as opening one does.
-    for (const auto& [member, flags] : members)
-        OpenMember(member, flags, MemberUse::View);
+    for (const SelectedFile& member : members)
+        OpenMember(member.name, member.flags, MemberUse::View);
 }
 
 // --- Extracting --------------------------------------------------------------------------------------
