@@ -3,6 +3,7 @@
 // Prints the ratios (ours / curl's best time), and our peak resident memory during transfers.
 #include "core/ItemTable.h"
 #include "ftp/FTPConnection.h"
+#include "platform/Store.h"
 #include "settings/FTPSettings.h"
 #include "support/FtpServers.h"
 
@@ -76,6 +77,30 @@ void Require(int result, const char* what)
         std::fprintf(stderr, "%s failed: %d\n", what, result);
         std::exit(1);
     }
+}
+
+// A self-signed certificate with its key in one PEM file for vsftpd, and its SHA-256 fingerprint.
+std::string MakeCertificate(const std::string& folder, std::string& fingerprint)
+{
+    const std::string key = folder + "/tls.key", cert = folder + "/tls.crt", pem = folder + "/tls.pem";
+    if (bench::RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                           "/CN=bench", "-keyout", key, "-out", cert})
+        != 0) {
+        std::fprintf(stderr, "openssl failed\n");
+        std::exit(1);
+    }
+    std::ofstream(pem) << std::ifstream(key).rdbuf() << std::ifstream(cert).rdbuf();
+    FILE* pipe = ::popen(("openssl x509 -noout -fingerprint -sha256 -in '" + cert + "'").c_str(), "r");
+    char line[256] = {};
+    if (pipe && std::fgets(line, sizeof line, pipe)) {
+        fingerprint = line;
+        fingerprint = fingerprint.substr(fingerprint.find('=') + 1);
+        while (!fingerprint.empty() && (fingerprint.back() == '\n' || fingerprint.back() == '\r'))
+            fingerprint.pop_back();
+    }
+    if (pipe)
+        ::pclose(pipe);
+    return pem;
 }
 
 void FillTable(FTPConnection& connection, ItemTable& table)
@@ -155,6 +180,40 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "listing gave %d rows\n", table.RowCount());
     connection.Disconnect();
     server.Kill();
+
+    // The same download over TLS (explicit, data protected, the session resumed), against curl
+    // --ssl-reqd on the same server.
+    platform::Store trust(scratch + "/trust.conf");
+    FTPConnection::SetTrustStore(&trust);
+    test::VsFtpServer tlsServer;
+    std::string fingerprint;
+    const std::string pem = MakeCertificate(scratch, fingerprint);
+    if (!tlsServer.Start(root, {"ssl_enable=YES", "allow_anon_ssl=YES", "force_anon_logins_ssl=YES",
+                                "force_anon_data_ssl=YES", "require_ssl_reuse=YES", "ssl_ciphers=HIGH",
+                                "rsa_cert_file=" + pem, "rsa_private_key_file=" + pem})) {
+        std::fprintf(stderr, "vsftpd (TLS): %s\n", tlsServer.Error().c_str());
+        return 1;
+    }
+    const uint16_t tlsPort = tlsServer.Port();
+    // Nobody is there to answer the certificate question: the bench's certificate is trusted.
+    trust.WriteString("FTPCertificates", "127.0.0.1:" + std::to_string(tlsPort), fingerprint);
+    const std::string tlsBase = "ftp://127.0.0.1:" + std::to_string(tlsPort) + "/";
+    FTPConnection tls(nullptr, nullptr, &settings);
+    Require(tls.Connect("127.0.0.1", tlsPort, "anonymous", "bench@example.org", kFtpRequireExplicit), "Connect (TLS)");
+    double oursTls = 1e9, curlTls = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        fs::remove(scratch + "/ours.bin");
+        fs::remove(scratch + "/curl.bin");
+        curlTls = std::min(curlTls, Time([&] {
+            Curl({"-s", "--ssl-reqd", "-k", "-o", scratch + "/curl.bin", tlsBase + "big.bin"});
+        }));
+        oursTls = std::min(oursTls, Time([&] {
+            Require(tls.Download(scratch + "/ours.bin", "big.bin", kGiB), "Download (TLS)");
+        }));
+    }
+    tls.Disconnect();
+    tlsServer.Kill();
+    FTPConnection::SetTrustStore(nullptr);
     fs::remove_all(scratch);
 
     std::printf("ftp download 1 GiB / curl: %.2f (%.2f s / %.2f s)\n", oursDown / curlDown, oursDown, curlDown);
@@ -162,5 +221,6 @@ int main(int argc, char** argv)
     std::printf("ftp list 10k entries / curl: %.2f (%.1f ms / %.1f ms)\n", oursList / curlList, oursList * 1e3,
                 curlList * 1e3);
     std::printf("ftp peak resident memory during transfers: %.1f MiB\n", peak);
+    std::printf("ftps download 1 GiB / curl: %.2f (%.2f s / %.2f s)\n", oursTls / curlTls, oursTls, curlTls);
     return 0;
 }

@@ -132,6 +132,7 @@ int FTPConnection::Connect(const std::string& host, uint16_t port, const std::st
         shared->replySeconds = m_settings->ReplyTimeout();
         shared->dataSeconds = m_settings->DataTimeout();
         shared->keepAliveSeconds = m_settings->KeepAlive();
+        shared->keepTimes = m_settings->KeepTimes() != 0;
     }
     m_shared = shared;
     m_thread = std::make_unique<FTPEngineThread>(m_shared);

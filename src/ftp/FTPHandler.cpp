@@ -74,9 +74,9 @@ std::string ConnectFailureText(int result)
     case kFtpConnectionRefused: return "Connection refused\n";
     case 10093: return "WSANOTINITIALISED";
     case kFtpHostNotFound: return "Host not found\n";
-    case kFtpTlsRefused: return "The server refused TLS, which this site requires; nothing was sent\n";
+    case kFtpTlsRefused: return "The server refused TLS, which this site requires; the login was not sent\n";
     case kFtpTlsFailed: return "The TLS handshake failed\n";
-    case kFtpCertificateRefused: return "The server's certificate was not trusted; nothing was sent\n";
+    case kFtpCertificateRefused: return "The server's certificate was not trusted; the login was not sent\n";
     default: return "Unknown error\n";
     }
 }
@@ -462,7 +462,9 @@ FTPHandler::Connect FTPHandler::ConnectWithRetries(FTPConnection& connection, co
         if (refused && result == kFtpNotLoggedIn)
             *refused = true;
         const std::string text = ConnectFailureText(result);
-        const std::string reply = connection.LastReply();
+        // After a TLS failure the last reply is the one that invited the handshake: no news.
+        const bool tls = result == kFtpTlsFailed || result == kFtpCertificateRefused;
+        const std::string reply = tls ? std::string() : connection.LastReply();
         const bool last = attempt + 1 == login.retryCount || !WorthRetrying(result);
         if (!report)
             return Connect::Failed;

@@ -3,6 +3,10 @@
 
 #include "ftp/FTPTypes.h"
 
+#include <cstdio>
+
+#include <ctime>
+
 namespace moraine {
 
 namespace {
@@ -147,8 +151,52 @@ ServerFeatures ParseFeatures(std::string_view reply)
             features.restStream = true;
         else if (feature == "SIZE")
             features.size = true;
+        else if (feature == "UTF8")
+            features.utf8 = true;
+        else if (feature == "MDTM")
+            features.mdtm = true;
+        else if (feature == "MFMT")
+            features.mfmt = true;
     }
     return features;
+}
+
+std::optional<int64_t> ModificationTime(std::string_view reply)
+{
+    if (reply.size() < 18 || reply.substr(0, 4) != "213 ")
+        return std::nullopt;
+    const std::string_view digits = reply.substr(4, 14);
+    for (char c : digits)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    const auto number = [&](std::size_t at, std::size_t length) {
+        int value = 0;
+        for (std::size_t i = at; i < at + length; ++i)
+            value = value * 10 + (digits[i] - '0');
+        return value;
+    };
+    std::tm parts{};
+    parts.tm_year = number(0, 4) - 1900;
+    parts.tm_mon = number(4, 2) - 1;
+    parts.tm_mday = number(6, 2);
+    parts.tm_hour = number(8, 2);
+    parts.tm_min = number(10, 2);
+    parts.tm_sec = number(12, 2);
+    if (parts.tm_mon < 0 || parts.tm_mon > 11 || parts.tm_mday < 1 || parts.tm_mday > 31 || parts.tm_hour > 23
+        || parts.tm_min > 59 || parts.tm_sec > 60)
+        return std::nullopt;
+    return static_cast<int64_t>(timegm(&parts));
+}
+
+std::string MfmtTime(int64_t seconds)
+{
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                  parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
 }
 
 int KindFromHelp(std::string_view reply)

@@ -32,8 +32,17 @@ struct ServerFeatures {
     bool mlst = false;
     bool restStream = false;
     bool size = false;
+    bool utf8 = false;  // names are UTF-8 after OPTS UTF8 ON
+    bool mdtm = false;  // a file's modification time
+    bool mfmt = false;  // setting a file's modification time
 };
 ServerFeatures ParseFeatures(std::string_view reply);
+
+// The time of a 213 reply to MDTM ("213 YYYYMMDDHHMMSS[.fff]", UTC) in seconds since 1970;
+// nothing for any other reply.
+std::optional<int64_t> ModificationTime(std::string_view reply);
+// Seconds since 1970 as MFMT takes them: "YYYYMMDDHHMMSS" (UTC).
+std::string MfmtTime(int64_t seconds);
 
 // The server kind from a HELP reply (0 when it names none) and from a SYST reply (`current`
 // when it names none).

@@ -333,7 +333,13 @@ void VFTPThread::OnFinal(const FTPReply& reply)
     case Phase::Feat:
     case Phase::Help:
     case Phase::Syst:
+    case Phase::Opts:
         OnLoginReply(reply);
+        return;
+    case Phase::Mfmt:
+        if (!positive && m_shared->log)
+            m_shared->log("The server did not take the file's time\r\n");
+        Complete(kFtpOk);
         return;
     case Phase::Auth:
     case Phase::Handshake:
@@ -371,6 +377,7 @@ void VFTPThread::OnFinal(const FTPReply& reply)
         return;
     case Phase::Type:
     case Phase::Size:
+    case Phase::Mdtm:
     case Phase::Epsv:
     case Phase::Pasv:
     case Phase::Eprt:
@@ -428,6 +435,16 @@ void VFTPThread::OnLoginReply(const FTPReply& reply)
     case Phase::Feat:
         if (code == 211)
             m_features = ParseFeatures(reply.text);
+        if (m_features.utf8) {
+            m_phase = Phase::Opts;
+            Send("OPTS", "UTF8 ON");
+            return;
+        }
+        m_phase = Phase::Help;
+        Send("HELP", "");
+        return;
+    case Phase::Opts:
+        // Refused or not, the names are bytes as they come.
         m_phase = Phase::Help;
         Send("HELP", "");
         return;

@@ -79,6 +79,7 @@ struct FTPShared {
     std::function<std::string(const std::string& site)> trustedFingerprint;
     std::function<void(const std::string& site, const std::string& fingerprint)> trustAlways;
     CertificateCallback askCertificate;
+    bool keepTimes = true;  // downloads take the remote time (MDTM), uploads set it (MFMT)
     std::atomic<bool> encrypted{false};     // the control connection is TLS, data protected too
     std::atomic<bool> plainFallback{false}; // TLS was asked for when offered and the server refused it
 
@@ -107,7 +108,7 @@ public:
     void Shutdown(std::shared_ptr<FTPRequest> request);
 
 private:
-    enum class Phase { Idle, Connecting, Greeting, User, Pass, Feat, Help, Syst, Auth, Handshake, Pbsz, Prot, Simple, Pwd, Rnfr, Rnto,
+    enum class Phase { Idle, Connecting, Greeting, User, Pass, Feat, Help, Syst, Opts, Auth, Handshake, Pbsz, Prot, Simple, Mdtm, Mfmt, Pwd, Rnfr, Rnto,
                        Type, Size, Epsv, Pasv, Eprt, Port, Rest, Transfer };
     enum class Kind { None, List, Download, Upload };
     // Where a download writes: a new partial file beside the target ("<target>.part", renamed over
@@ -144,6 +145,8 @@ private:
     // Data connections.
     void AfterType();
     bool PrepareDownload();
+    void KeepRemoteTime(const std::string& path);
+    bool SetRemoteTime();
     void OpenDataConnection();
     void ConnectPassive(uint16_t port);
     bool ListenActive();
@@ -206,6 +209,7 @@ private:
     platform::TransferFile m_file;
     int64_t m_bytes = 0, m_total = -1, m_resumeFrom = 0, m_localSize = 0;
     int64_t m_expected = -1;   // the size the server gave, -1 unknown
+    int64_t m_remoteTime = -1; // a download's remote modification time (MDTM), -1 unknown
     int64_t m_readTotal = 0;   // of an upload's local file
     std::string m_listText;
     bool m_mlsd = false;

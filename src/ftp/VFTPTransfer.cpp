@@ -15,6 +15,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace moraine {
 
 namespace {
@@ -79,6 +82,7 @@ void VFTPThread::StartTransfer(Kind kind)
     m_mlsd = false;
     m_readTotal = 0;
     m_expected = -1;
+    m_remoteTime = -1;
     if (kind == Kind::Upload) {
         TRACE("Upload()");
         // A folder or a file we cannot read is refused before the server hears of it.
@@ -129,6 +133,17 @@ void VFTPThread::OnTransferReply(const FTPReply& reply)
         }
         if (m_expected >= 0)
             m_total = m_expected;
+        if (m_shared->keepTimes && m_features.mdtm) {
+            m_phase = Phase::Mdtm;
+            Send("MDTM", r.remote);
+            return;
+        }
+        if (PrepareDownload())
+            OpenDataConnection();
+        return;
+    case Phase::Mdtm:
+        if (auto time = ModificationTime(reply.text))
+            m_remoteTime = *time;
         if (PrepareDownload())
             OpenDataConnection();
         return;
@@ -537,8 +552,33 @@ void VFTPThread::TryFinishTransfer()
     m_target = Target::None;
     StopTimers();
     OnProgressTick();
+    const Kind kind = m_kind;
     m_kind = Kind::None;
+    if (kind == Kind::Download)
+        KeepRemoteTime(r.local);
+    if (kind == Kind::Upload && SetRemoteTime())
+        return;  // MFMT's reply completes the request
     Complete(kFtpOk);
+}
+
+void VFTPThread::KeepRemoteTime(const std::string& path)
+{
+    if (m_remoteTime < 0)
+        return;
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(m_remoteTime), 0}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0 && m_shared->log)
+        m_shared->log(path + ": the remote time could not be set\r\n");
+}
+
+bool VFTPThread::SetRemoteTime()
+{
+    if (!m_shared->keepTimes || !m_features.mfmt || !m_request)
+        return false;
+    struct stat status {};
+    if (::stat(m_request->local.c_str(), &status) != 0)
+        return false;
+    m_phase = Phase::Mfmt;
+    return Send("MFMT", MfmtTime(status.st_mtim.tv_sec) + " " + m_request->remote);
 }
 
 void VFTPThread::FailTransfer(int result)

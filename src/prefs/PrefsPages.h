@@ -59,6 +59,7 @@ private:
     QCheckBox* m_useProxy;
     QCheckBox* m_passive;
     QComboBox* m_encryption;
+    QCheckBox* m_keepTimes;
     NumberField* m_connectTimeout;
     NumberField* m_replyTimeout;
     NumberField* m_dataTimeout;

@@ -75,6 +75,7 @@ FtpPage::FtpPage(FTPSettings& ftp, QWidget* parent)
     for (const char* name : kEncryptionNames)
         m_encryption->addItem(QString::fromUtf8(name));
     m_encryption->setCurrentIndex(ftp.Encryption());
+    m_keepTimes = Box("Keep timestamps", "KeepTimestamps", ftp.KeepTimes(), this);
     m_connectTimeout = Named(new NumberField("Connect time limit", 1, kMaxSeconds, ftp.ConnectTimeout(), this), "ConnectTimeout");
     m_replyTimeout = Named(new NumberField("Reply time limit", 1, kMaxSeconds, ftp.ReplyTimeout(), this), "ReplyTimeout");
     m_dataTimeout = Named(new NumberField("Data time limit", 1, kMaxSeconds, ftp.DataTimeout(), this), "DataTimeout");
@@ -94,6 +95,7 @@ FtpPage::FtpPage(FTPSettings& ftp, QWidget* parent)
     auto* transferForm = new QFormLayout(transfers);
     transferForm->addRow(m_passive);
     transferForm->addRow(QStringLiteral("Encryption of new sites"), m_encryption);
+    transferForm->addRow(m_keepTimes);
     transferForm->addRow(QStringLiteral("Connect time limit (seconds)"), m_connectTimeout);
     transferForm->addRow(QStringLiteral("Reply time limit (seconds)"), m_replyTimeout);
     transferForm->addRow(QStringLiteral("Data time limit (seconds)"), m_dataTimeout);
@@ -115,6 +117,7 @@ void FtpPage::Apply()
     m_ftp.SetUseProxy(m_useProxy->isChecked() ? 1 : 0);
     m_ftp.SetPassiveMode(m_passive->isChecked() ? 1 : 0);
     m_ftp.SetEncryption(m_encryption->currentIndex());
+    m_ftp.SetKeepTimes(m_keepTimes->isChecked() ? 1 : 0);
     m_ftp.SetConnectTimeout(m_connectTimeout->ValueOr(m_ftp.ConnectTimeout()));
     m_ftp.SetReplyTimeout(m_replyTimeout->ValueOr(m_ftp.ReplyTimeout()));
     m_ftp.SetDataTimeout(m_dataTimeout->ValueOr(m_ftp.DataTimeout()));

@@ -83,6 +83,14 @@ void FTPSettings::SetEncryption(int encryption)
 {
     Put(m_mutex, m_encryption, encryption >= 0 && encryption < kEncryptionChoices ? encryption : 0);
 }
+int FTPSettings::KeepTimes() const
+{
+    return Get(m_mutex, m_keepTimes);
+}
+void FTPSettings::SetKeepTimes(int keep)
+{
+    Put(m_mutex, m_keepTimes, keep ? 1 : 0);
+}
 int FTPSettings::PassiveMode() const
 {
     return Get(m_mutex, m_passiveMode);

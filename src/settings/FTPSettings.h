@@ -21,6 +21,9 @@ public:
     // The encryption of a site typed or chosen without one of its own (store value "Encryption",
     // an index of kEncryptionNames).
     int Encryption() const;
+    // Whether transfers keep a file's modification time (store value "KeepTimestamps", 1 or 0).
+    int KeepTimes() const; // default 1
+    void SetKeepTimes(int keep);
     void SetEncryption(int encryption);
     std::string Email() const;
     void SetEmail(std::string_view email);
@@ -71,6 +74,7 @@ private:
     int m_dataTimeout = 120;
     int m_keepAlive = 60;
     int m_encryption = 0;
+    int m_keepTimes = 1;
 };
 
 } // namespace moraine

@@ -194,6 +194,7 @@ void Preferences::LoadFtp()
     ftp.SetDataTimeout(m_profile.ReadInt("FTP", "DataTimeout", 120));
     ftp.SetKeepAlive(m_profile.ReadInt("FTP", "KeepAlive", 60));
     ftp.SetEncryption(m_profile.ReadInt("FTP", "Encryption", 0));
+    ftp.SetKeepTimes(m_profile.ReadInt("FTP", "KeepTimestamps", 1));
 }
 
 void Preferences::LoadFunctions()
@@ -392,6 +393,7 @@ void Preferences::SaveFtp()
     m_profile.WriteInt("FTP", "DataTimeout", ftp.DataTimeout());
     m_profile.WriteInt("FTP", "KeepAlive", ftp.KeepAlive());
     m_profile.WriteInt("FTP", "Encryption", ftp.Encryption());
+    m_profile.WriteInt("FTP", "KeepTimestamps", ftp.KeepTimes());
 }
 
 void Preferences::SaveCache()
