@@ -289,10 +289,12 @@ void DirHandler::CalculateSizes()
     const std::vector<Selected> rows = SelectedRows(list.Table(), platform::WithTrailingSlash(CurrentPath()), false);
     ProgressBegin(ListerWindow(), static_cast<int>(rows.size()), "Calculating sizes: ");
     std::vector<std::string> unread;
+    bool anyFolder = false;
     for (const Selected& row : rows) {
         if (abort.load())
             break;
         ProgressStep(ListerWindow(), true, row.path);
+        anyFolder = anyFolder || (row.folder && !row.link);
         if (!row.folder || row.link) {
             Deselect(list, row.name);
             continue;
@@ -319,6 +321,11 @@ void DirHandler::CalculateSizes()
     list.Table().RecalcTotals();
     Send(ListerWindow(), UM_PROGRESS_END);
     Post(ListerWindow(), UM_RECOUNT);
+    if (!anyFolder && !abort.load()) {
+        // Files and links only: their sizes show already, and nothing was counted.
+        StatusLine("FolderSize: no folder is selected");
+        return;
+    }
     if (!unread.empty()) {
         // A size without the folders it could not read would pass for the whole: they are named.
         constexpr std::size_t kNamed = 5;

@@ -95,6 +95,22 @@ TEST_F(FolderSizes, TotalsAgreeWithDuWithoutFollowingLinks)
     EXPECT_FALSE(lister.Notes(UM_RECOUNT).empty());
 }
 
+// Only files and links chosen: nothing to count, and the status line says so.
+TEST_F(FolderSizes, ChoosingNoFolderIsSaid)
+{
+    tree.Make("d/a", "1");
+    tree.Make("plain.txt", "12345");
+    ASSERT_EQ(::symlink("d", tree.Path("to-d").c_str()), 0);
+    lister.Refresh(tree.Root());
+    SelectRows(lister, { "plain.txt", "to-d" });
+
+    Calculate();
+
+    EXPECT_FALSE(SizeShown(lister, "to-d"));
+    EXPECT_EQ(SelectedKeys(lister), Names {});
+    EXPECT_EQ(frame.StatusTexts(), std::vector<std::string> { "FolderSize: no folder is selected" });
+}
+
 // A folder that cannot be read gets no size (a 0 would be a failure shown as a result) and stays
 // selected; a folder read in part shows what it holds; the status line names every folder that
 // could not be read.
