@@ -83,9 +83,9 @@ void Require(int result, const char* what)
 std::string MakeCertificate(const std::string& folder, std::string& fingerprint)
 {
     const std::string key = folder + "/tls.key", cert = folder + "/tls.crt", pem = folder + "/tls.pem";
-    if (bench::RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                           "/CN=bench", "-keyout", key, "-out", cert})
-        != 0) {
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=bench -keyout '" + key
+                             + "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
         std::fprintf(stderr, "openssl failed\n");
         std::exit(1);
     }
