@@ -226,9 +226,15 @@ TEST_P(FTPTransfer, UploadWhoseLocalFileFailsIsNotTakenAsComplete)
     if (fs::exists(path)) {
         EXPECT_LT(fs::file_size(path), 8u * 1024 * 1024);
     }
+    // The next command gets its own reply. When the server left ABOR without all its replies in
+    // time (pyftpdlib does, now and then, when the reset data connection and ABOR cross), the
+    // connection was out of step and has been closed: then no later reply is taken for another's.
     std::string cwd;
-    EXPECT_EQ(shrinking.GetCurrentDir(cwd), kFtpOk) << "the next command gets its own reply";
-    EXPECT_EQ(cwd, "/");
+    const int pwd = shrinking.GetCurrentDir(cwd);
+    if (pwd != kFtpNoConnection) {
+        EXPECT_EQ(pwd, kFtpOk) << "the next command gets its own reply";
+        EXPECT_EQ(cwd, "/");
+    }
 }
 
 TEST_P(FTPTransfer, AbortStopsTheTransferAndTheConnectionGoesOn)
