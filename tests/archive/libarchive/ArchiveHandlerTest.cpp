@@ -35,12 +35,12 @@ protected:
         return std::string(arc.list.Table().GetText(arc.Row(name), column));
     }
     // An archive made by bsdtar from an mtree description: any name, type and target spelled out.
-    std::string FromSpec(const std::string& name, const std::string& spec)
+    std::string FromMtree(const std::string& name, const std::string& entries)
     {
-        tree.Make("spec/data", "data");
-        tree.Make("spec/spec", "#mtree\n" + spec);
+        tree.Make("mtree/data", "data");
+        tree.Make("mtree/entries", "#mtree\n" + entries);
         const std::string archive = Archive(name);
-        RunTool("bsdtar", {"-P", "-cf", archive, "@spec"}, tree.Path("spec"));
+        RunTool("bsdtar", {"-P", "-cf", archive, "@entries"}, tree.Path("mtree"));
         return archive;
     }
     // Extracts everything of an archive whose members name another owner and checks that every
@@ -264,7 +264,7 @@ TEST_F(ArchiveHandlerTest, CopyExtractsMembersFoldersAndEverything)
 TEST_F(ArchiveHandlerTest, HostileArchivesWriteNothingOutside)
 {
     tree.Make("outside/");
-    const std::string archive = FromSpec("hostile.tar",
+    const std::string archive = FromMtree("hostile.tar",
                                          "./ok.txt type=file mode=0644 contents=data\n"
                                          "../up.txt type=file mode=0644 contents=data\n"
                                          "./out type=link link=" + tree.Path("outside") + "\n"
@@ -326,9 +326,9 @@ TEST_F(ArchiveHandlerTest, AUserWithoutPrivilegesExtractsToo)
 // second; the second's folder of that name replaces the link only when the user says so.
 TEST_F(ArchiveHandlerTest, TwoArchivesInTurnNeverWriteThroughALink)
 {
-    const std::string first = FromSpec("first.tar", "./sub type=dir mode=0755\n./x type=link link=sub\n");
+    const std::string first = FromMtree("first.tar", "./sub type=dir mode=0755\n./x type=link link=sub\n");
     ASSERT_EQ(::rename(first.c_str(), Archive("one.tar").c_str()), 0);
-    const std::string second = FromSpec("second.tar", "./x/evil.txt type=file contents=data\n");
+    const std::string second = FromMtree("second.tar", "./x/evil.txt type=file contents=data\n");
     ShowDest();
     for (int answer : {kAnswerSkip, kAnswerOk}) {
         SCOPED_TRACE(answer);
