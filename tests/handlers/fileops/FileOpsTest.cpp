@@ -9,6 +9,7 @@
 #include "support/FaultChild.h"
 #include "support/LoopVolume.h"
 #include "support/ScriptedPrompts.h"
+#include "support/OtherVolume.h"
 #include "support/TempTree.h"
 #include "support/UnprivilegedUser.h"
 
@@ -404,35 +405,12 @@ TEST_F(Ops, MoveOnOneVolumeRenamesAndNeverReplacesAFolder)
     EXPECT_EQ(prompts.ErrorQuestions()[0].caption, "Error Moving empty");
 }
 
-// A folder on another volume than the tree, removed at the end; nothing when there is none.
-class OtherVolume {
-public:
-    OtherVolume()
-    {
-        char pattern[] = "/dev/shm/moraine-move-XXXXXX";
-        if (::mkdtemp(pattern))
-            m_root = std::string(pattern) + "/";
-    }
-    ~OtherVolume()
-    {
-        std::error_code ec;
-        if (!m_root.empty())
-            fs::remove_all(m_root, ec);
-    }
-    bool Usable(const std::string& than) const
-    {
-        return !m_root.empty() && Lstat(m_root).st_dev != Lstat(than).st_dev;
-    }
-    std::string Path(const std::string& relative) const { return m_root + relative; }
-
-private:
-    std::string m_root;
-};
+using test::OtherVolume;
 
 TEST_F(Ops, MoveAcrossVolumesCopiesThenDeletesEachSource)
 {
     OtherVolume other;
-    if (!other.Usable(tree.Root()))
+    if (!other.UsableBeside(tree.Root()))
         GTEST_SKIP() << "/dev/shm is not another volume here";
     Write(P("src/f"), std::string(100000, 'f'), 0600);
     Write(P("src/d/a"), "a");
@@ -490,7 +468,7 @@ TEST_F(Ops, HardLinkedNamesStayOneFileWithinACommand)
     EXPECT_TRUE(again.Copy(P("src/q"), P("dst/q2")).Done());
     EXPECT_EQ(Lstat(P("dst/q2")).st_nlink, 1u);
 
-    if (!other.Usable(tree.Root()))
+    if (!other.UsableBeside(tree.Root()))
         return;  // no second volume for the move here
     FileOps moves(JobCode::Move, abort, 0);
     EXPECT_TRUE(moves.Move(P("src/d"), other.Path("d")).Done());
@@ -513,7 +491,7 @@ void SetMtime(const std::string& path, time_t seconds)
 TEST_F(Ops, MoveAcrossVolumesKeepsFolderTimesAndTheSourcesOfWhatWasSkipped)
 {
     OtherVolume other;
-    if (!other.Usable(tree.Root()))
+    if (!other.UsableBeside(tree.Root()))
         GTEST_SKIP() << "/dev/shm is not another volume here";
     Write(P("src/d/a"), "a");
     Write(P("src/d/sub/b"), "b");

@@ -6,6 +6,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Trash.h"
+#include "support/OtherVolume.h"
 #include "support/TempTree.h"
 
 #include <sys/stat.h>
@@ -19,33 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A folder on another volume than the temp folder (/dev/shm), removed at the end.
-class OtherVolume {
-public:
-    OtherVolume()
-    {
-        char pattern[] = "/dev/shm/moraine-tree-XXXXXX";
-        if (::mkdtemp(pattern))
-            m_root = std::string(pattern) + "/";
-    }
-    ~OtherVolume()
-    {
-        std::error_code ec;
-        if (!m_root.empty())
-            fs::remove_all(m_root, ec);
-    }
-    bool UsableBeside(const std::string& path) const
-    {
-        struct stat a {
-        }, b {};
-        return !m_root.empty() && ::stat(m_root.c_str(), &a) == 0 && ::stat(path.c_str(), &b) == 0
-            && a.st_dev != b.st_dev;
-    }
-    const std::string& Root() const { return m_root; }
-
-private:
-    std::string m_root;
-};
+using test::OtherVolume;
 
 platform::Volume VolumeAt(const std::string& root, const std::string& label = {})
 {
