@@ -1,6 +1,6 @@
 // Split file, Combine files and Filter against a baseline in the same run: a 1 GiB file cut into
 // 100 MiB pieces against split -b (the pieces and their SHA-256 checksum file against pieces
-// only), 10 pieces joined into 1 GiB against cat (and with the checksum checked), and a filter
+// only; the SHA-256 of the file alone against split -b too: it bounds Split), 10 pieces joined into 1 GiB against cat (and with the checksum checked), and a filter
 // over a list of 100k rows against filling that list (no folder is read again).
 #include "BenchSupport.h"
 
@@ -9,9 +9,13 @@
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
 #include "handlers/fileops/Pieces.h"
+#include "platform/Checksum.h"
+#include "platform/Folder.h"
 #include "platform/IconProvider.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -60,24 +64,81 @@ void Tool(benchmark::State& state, std::vector<std::string> args)
         state.SkipWithError("tool failed");
 }
 
-void BM_SplitDashB(benchmark::State& state)
+// Split file against split -b in alternating rounds (which of the two goes first changes every
+// round), each on a fresh, empty target folder after everything written so far has reached the
+// disk: neither side pays for the other's (or the setup's) writeback. The SHA-256 of the file alone
+// runs in the same rounds: Split writes the checksum file of the whole file, so its hash bounds
+// Split from below. Medians of the rounds.
+constexpr int kSplitRounds = 7;
+struct SplitTimes {
+    double dashB = 0;
+    double split = 0;
+    double hash = 0;
+} g_split;
+
+void SyncScratch()
 {
-    bench::TimeEach(
-        state, [] { Fresh(g_root + "split-b"); },
-        [&] { Tool(state, { "split", "-b", std::to_string(kPiece), g_root + "large", g_root + "split-b/large." }); },
-        {});
+    const int fd = ::open(g_root.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
 }
 
-void BM_Split(benchmark::State& state)
+double Median(std::vector<double> values)
 {
-    bench::TimeEach(
-        state, [] { Fresh(g_root + "split"); },
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double TimedMs(const std::function<void()>& step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_SplitRounds(benchmark::State& state)
+{
+    std::vector<double> dashB, split, hash;
+    const std::function<void()> steps[] = {
         [&] {
-            PieceOps ops(JobCode::SplitFile, g_abort, 0);
-            if (!ops.Split(g_root, "large", g_root + "split", kPiece).done)
-                state.SkipWithError("split failed");
+            Fresh(g_root + "split-b");
+            SyncScratch();
+            dashB.push_back(TimedMs([&] {
+                Tool(state, { "split", "-b", std::to_string(kPiece), g_root + "large", g_root + "split-b/large." });
+            }));
+            Remove(g_root + "split-b");
         },
-        {});
+        [&] {
+            Fresh(g_root + "split");
+            SyncScratch();
+            split.push_back(TimedMs([&] {
+                PieceOps ops(JobCode::SplitFile, g_abort, 0);
+                if (!ops.Split(g_root, "large", g_root + "split", kPiece).done)
+                    state.SkipWithError("split failed");
+            }));
+            Remove(g_root + "split");
+        },
+        [&] {
+            SyncScratch();
+            const platform::Folder folder = platform::Folder::Open(g_root);
+            std::string hex;
+            hash.push_back(TimedMs([&] {
+                if (platform::HashParts({ { &folder, "large", 0, kLargeFile } }, hex))
+                    state.SkipWithError("hash failed");
+            }));
+        },
+    };
+    for (auto _ : state) {
+        for (int round = 0; round < kSplitRounds; ++round)
+            for (int i = 0; i < 3; ++i)
+                steps[(round + i) % 3]();
+    }
+    g_split = { Median(dashB), Median(split), Median(hash) };
+    state.counters["split_b_ms"] = g_split.dashB;
+    state.counters["split_ms"] = g_split.split;
+    state.counters["sha256_ms"] = g_split.hash;
 }
 
 // The pieces to join: ten of a tenth of the file each (the last one shorter), with their
@@ -194,8 +255,7 @@ void BM_FilterRows(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SplitDashB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SplitRounds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CombineCat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Combine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CombineChecked)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -210,6 +270,7 @@ int main(int argc, char** argv)
     g_root = pattern + "/";
     MakeLargeFile(g_root + "large");
     MakePieces();
+    SyncScratch();
 
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
@@ -217,7 +278,12 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     auto& t = reporter.times;
     auto ratio = [&t](const char* a, const char* b) { return t[b] > 0 ? t[a] / t[b] : 0.0; };
-    std::printf("split 1 GiB into 100 MiB pieces / split -b: %.2f\n", ratio("BM_Split", "BM_SplitDashB"));
+    if (g_split.dashB > 0) {
+        std::printf("split 1 GiB into 100 MiB pieces / split -b: %.2f\n", g_split.split / g_split.dashB);
+        std::printf("sha256 of 1 GiB / split -b: %.2f\n", g_split.hash / g_split.dashB);
+        std::printf("(medians of %d rounds: split -b %.0f ms, Split file %.0f ms, its SHA-256 alone %.0f ms)\n",
+                    kSplitRounds, g_split.dashB, g_split.split, g_split.hash);
+    }
     std::printf("combine 10 pieces into 1 GiB / cat: %.2f\n", ratio("BM_Combine", "BM_CombineCat"));
     std::printf("combine 10 pieces into 1 GiB, checksum checked / cat: %.2f\n", ratio("BM_CombineChecked", "BM_CombineCat"));
     std::printf("filter 100k rows / fill 100k rows: %.2f\n", ratio("BM_FilterRows", "BM_FillRows"));
