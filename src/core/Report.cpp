@@ -233,6 +233,11 @@ int AskCertificateQuestion(const CertificateFacts& facts)
     return AskUser([&](Prompts& p) { return p.CertificateQuestion(facts); }, kCertRefuse);
 }
 
+int AskHostKeyQuestion(const HostKeyFacts& facts)
+{
+    return AskUser([&](Prompts& p) { return p.HostKeyQuestion(facts); }, kHostKeyRefuse);
+}
+
 int AskPopupMenu(const std::vector<MenuEntry>& entries, int x, int y)
 {
     return AskUser([&](Prompts& p) { return p.PopupMenu(entries, x, y); }, 0);

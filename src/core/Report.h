@@ -71,6 +71,9 @@ bool AskConnectDialog(ConnectForm& form);
 bool AskPasswordBox(const std::string& caption, const std::string& prompt, std::string& password);
 // The certificate question from any thread; nobody to ask counts as kCertRefuse.
 int AskCertificateQuestion(const CertificateFacts& facts);
+// The SSH host-key question (or the changed-key warning) from any thread; nobody to ask counts as
+// kHostKeyRefuse.
+int AskHostKeyQuestion(const HostKeyFacts& facts);
 // The error prompt from any thread; nobody to ask counts as Skip (nothing is overwritten or
 // deleted on a question nobody saw). Its caption and message are bounded as ReportMessage's.
 int AskErrorPrompt(const ErrorQuestion& question);

@@ -4,6 +4,7 @@
 
 #include "platform/AttributeForms.h"
 #include "platform/CertificateFacts.h"
+#include "platform/HostKeyFacts.h"
 #include "platform/Messages.h"
 #include "platform/PieceForms.h"
 #include "platform/SearchForms.h"
@@ -109,6 +110,11 @@ public:
     // A server certificate that could not be checked (or that changed since the user trusted the
     // site): answers a CertificateAnswer. Main thread only. The default answers kCertRefuse.
     virtual int CertificateQuestion(const CertificateFacts& facts) { return kCertRefuse; }
+
+    // An SSH server's host key that is not recorded in known_hosts: answers a HostKeyAnswer. With
+    // facts.changed, a warning that the recorded key differs (the connection is refused whatever
+    // is answered). Main thread only. The default answers kHostKeyRefuse.
+    virtual int HostKeyQuestion(const HostKeyFacts& facts) { return kHostKeyRefuse; }
 
     // The pattern-rename dialog: two extensions, From and To, without the "*." in front. True on
     // OK with both fields filled and free of wildcards (the dialog refuses anything else); false on
