@@ -887,26 +887,19 @@ int SFTPSession::List(const std::string& folder, std::vector<SFTPEntry>& entries
 
 int SFTPSession::Lstat(const std::string& path, SFTPEntry& entry)
 {
-    MORAINE_SFTP_NEEDS_CONNECTION();
-    Call call(*this);
-    sftp_attributes attributes = sftp_lstat(m_sftp, path.c_str());
-    if (int result = Status(attributes != nullptr && !m_timedOut, "Reading", path); result != kSftpOk) {
-        if (attributes)
-            sftp_attributes_free(attributes);
-        return result;
-    }
-    Fill(attributes, entry);
-    sftp_attributes_free(attributes);
-    const auto slash = path.find_last_of('/');
-    entry.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return kSftpOk;
+    return StatPath(path, entry, false);
 }
 
 int SFTPSession::Stat(const std::string& path, SFTPEntry& entry)
 {
+    return StatPath(path, entry, true);
+}
+
+int SFTPSession::StatPath(const std::string& path, SFTPEntry& entry, bool follow)
+{
     MORAINE_SFTP_NEEDS_CONNECTION();
     Call call(*this);
-    sftp_attributes attributes = sftp_stat(m_sftp, path.c_str());
+    sftp_attributes attributes = follow ? sftp_stat(m_sftp, path.c_str()) : sftp_lstat(m_sftp, path.c_str());
     if (int result = Status(attributes != nullptr && !m_timedOut, "Reading", path); result != kSftpOk) {
         if (attributes)
             sftp_attributes_free(attributes);

@@ -130,6 +130,7 @@ private:
     void Watch();
     void CutConnection();
     int Status(bool ok, const std::string& what, const std::string& path);
+    int StatPath(const std::string& path, SFTPEntry& entry, bool follow);
 
     SFTPCallbacks m_callbacks;
     const FTPSettings* m_settings;
