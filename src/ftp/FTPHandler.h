@@ -76,7 +76,8 @@ public:
     // back), then deletes the selection; folders with everything in them, links as links (never
     // what they point to). Each failure is put to the user with the server's reply; Retry retries.
     void Delete() override;
-    // Downloads the selected files into the other lister's folder.
+    // Downloads the selected files and folders (whole, links made as links) into the other
+    // lister's folder.
     void Copy(Lister* otherLister) override;
     void CopyAs(Lister* otherLister) override;
     // Shows an address: a folder of the site shown (relative to it, or ".."), the same site at
@@ -86,7 +87,8 @@ public:
     void OpenSite(const SiteRecord& site) override;
     // "%s, port %d" while connected, else "Not connected".
     void UpdateStatus() override;
-    // Uploads the files (folders are skipped) into the remote folder shown.
+    // Uploads the files and folders (whole, creating remote folders; links are left out) into the
+    // remote folder shown.
     int CopyIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes) override;
     int AcceptsDrop() const override;
     int GetReceiveKind() const override { return 2; }
@@ -163,6 +165,8 @@ private:
     // Transfers.
     void RunTransfer(std::shared_ptr<TransferJob> job);
     void Download(Lister* otherLister, bool askNames);
+    // Copy As's question for the name `name` gets at the target; false when the user cancelled.
+    bool AskCopyName(const std::string& name, std::string& chosen);
     LogCallback LogToView() const;
     static ProgressCallback ProgressTo(FTPProgressSink& sink);
     void OnListerThread(const std::function<void()>& call);

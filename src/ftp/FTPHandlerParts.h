@@ -17,15 +17,25 @@
 
 namespace moraine {
 
-// One Copy, CopyAs or CopyIn: its files, the connection they move on and their rows.
+class ListControl;
+
+// One Copy, CopyAs or CopyIn: its files, the connection they move on and their rows. A folder
+// comes with everything it holds, each folder before its entries: folders and links are made at
+// the target in their turn, files are the rows.
 struct FTPHandler::TransferJob {
     enum class Kind { Download, Upload };
     struct File {
-        std::string name;    // the row's name
+        enum class Entry { File, Folder, Link };
+        std::string name;    // the row's name: the path below the folder copied from
         std::string remote;  // absolute remote path
         std::string local;   // full local path
         std::int64_t size = -1;
-        std::string partial; // an upload's partial name on the server (absolute), renamed when complete
+        std::string partial = {}; // an upload's partial name on the server (absolute), renamed when complete
+        Entry entry = Entry::File;
+        std::string target = {};  // a link's target
+        // A folder that is at the target already (nothing to make); a link that replaces what
+        // stands there (the user said so).
+        bool there = false;
     };
 
     Kind kind = Kind::Download;
@@ -35,6 +45,10 @@ struct FTPHandler::TransferJob {
     std::string listerPath;   // what the handler's lister showed when the job began
     // The server refused a partial name or the rename: uploads go straight to their real names.
     bool direct = false;
+    // A folder is in the job: an Abort of any of its files stops the whole command.
+    bool whole = false;
+    // What was found before the first file moved (left out, in the way), one line each.
+    std::string failures;
 
     // Progress of the file moving now, reported by the connection's engine thread.
     FTPProgressSink progress;
@@ -55,6 +69,13 @@ struct FTPHandler::TransferJob {
             row->RequestAbort();
     }
 };
+
+// Moves the job's entries one by one on `connection`; `progress` is where the connection's progress
+// callback looks for the row of the file moving now; `restoreAttention` is given back to the
+// connection afterwards, and `announce` (may be null) tells the folder's listers of what a
+// download added at the top. Answers the failures, one line each.
+std::string MoveJobFiles(FTPHandler::TransferJob& job, FTPConnection& connection, FTPProgressSink& progress,
+                         Event* restoreAttention, ListControl* announce);
 
 // The handler's transfer jobs that run on their own threads.
 struct FTPHandler::Jobs {

@@ -19,7 +19,12 @@ std::string FTPRateText(std::int64_t bytesPerSecond)
 }
 
 FTPTransferRow::FTPTransferRow(std::string name, std::int64_t total)
-    : m_abort(std::make_shared<FTPRowAbort>())
+    : FTPTransferRow(std::move(name), total, nullptr)
+{
+}
+
+FTPTransferRow::FTPTransferRow(std::string name, std::int64_t total, std::shared_ptr<FTPRowAbort> abort)
+    : m_abort(abort ? std::move(abort) : std::make_shared<FTPRowAbort>())
     , m_total(total)
 {
     const WindowHandle frame = MainFrame();

@@ -88,6 +88,9 @@ public:
     // of the current main frame, creating and showing the window first if there is none. Blocks
     // until the main thread has added it.
     FTPTransferRow(std::string name, std::int64_t total);
+    // As above, the row's abort shared with other rows (`abort` null: one of its own): an Abort of
+    // any of them asks them all, as one command.
+    FTPTransferRow(std::string name, std::int64_t total, std::shared_ptr<FTPRowAbort> abort);
     // Ends the row as "Failed" (with the last bytes reported) if End was never called, so that no
     // job can leave a row running and its window open.
     ~FTPTransferRow();

@@ -6,6 +6,7 @@
 #include "core/Trace.h"
 #include "ftp/FTPAddress.h"
 #include "ftp/FTPHandlerParts.h"
+#include "ftp/FTPTree.h"
 #include "handlers/fileops/ErrorPrompt.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/JobWorkers.h"
@@ -16,8 +17,13 @@
 #include "platform/SystemError.h"
 #include "platform/TransferFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
 #include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace moraine {
 
@@ -127,30 +133,95 @@ void FTPHandler::StopBackgroundJobs()
 
 namespace {
 
-// Moves the job's files one by one on `connection`; `current` is where the connection's progress
-// callback looks for the row of the file moving now. Answers the failures, one line each.
-std::string MoveFiles(FTPHandler::TransferJob& job, FTPConnection& connection, FTPProgressSink& progress,
-                      Event* restoreAttention, ListControl* announce)
+using Entry = FTPHandler::TransferJob::File::Entry;
+
+// Whether `name` lies below the folder `folder` (both relative paths).
+bool Below(const std::string& name, const std::string& folder)
+{
+    return name.size() > folder.size() && name[folder.size()] == '/' && name.compare(0, folder.size(), folder) == 0;
+}
+
+// Makes a download's local folder; one that is there already (a folder, never a link) will do.
+std::string MakeLocalFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return {};
+    const int error = errno;
+    if (error == EEXIST && platform::LocalFileKind(path) == platform::LocalKind::Folder)
+        return {};
+    return platform::SystemError::FromErrno(error).text;
+}
+
+// Makes a download's link, replacing what stands there (never a folder) when the user said so.
+std::string MakeLocalLink(const FTPHandler::TransferJob::File& file)
+{
+    if (file.there && platform::LocalFileKind(file.local) != platform::LocalKind::Folder)
+        platform::RemoveFile(file.local);
+    if (::symlink(file.target.c_str(), file.local.c_str()) == 0)
+        return {};
+    return platform::SystemError::FromErrno(errno).text;
+}
+
+}  // namespace
+
+std::string MoveJobFiles(FTPHandler::TransferJob& job, FTPConnection& connection, FTPProgressSink& progress,
+                         Event* restoreAttention, ListControl* announce)
 {
     using Kind = FTPHandler::TransferJob::Kind;
     {
         std::lock_guard lock(job.mutex);
+        // The rows of a folder's command share one abort: Abort on any of them stops it all.
+        const std::shared_ptr<FTPRowAbort> shared = job.whole ? std::make_shared<FTPRowAbort>() : nullptr;
         for (const auto& file : job.files)
-            job.rows.push_back(std::make_unique<FTPTransferRow>(file.name, std::max<std::int64_t>(0, file.size)));
+            if (file.entry == Entry::File)
+                job.rows.push_back(
+                    std::make_unique<FTPTransferRow>(file.name, std::max<std::int64_t>(0, file.size), shared));
         if (job.stopped)
             for (auto& row : job.rows)
                 row->RequestAbort();
     }
+    auto stopped = [&job] {
+        std::lock_guard lock(job.mutex);
+        return job.stopped || (job.whole && !job.rows.empty() && job.rows.front()->AbortRequested());
+    };
     std::string failures;
     bool lost = false;
+    std::vector<std::string> blocked;  // folders not made: what they hold is left out
+    std::size_t nextRow = 0;
     for (std::size_t i = 0; i < job.files.size(); ++i) {
         const auto& file = job.files[i];
-        FTPTransferRow& row = *job.rows[i];
+        const bool under = std::any_of(blocked.begin(), blocked.end(),
+                                       [&](const std::string& folder) { return Below(file.name, folder); });
+        if (file.entry != Entry::File) {
+            if (lost || under || stopped())
+                continue;
+            std::string failure;
+            int result = kFtpOk;
+            if (file.entry == Entry::Link)
+                failure = MakeLocalLink(file);
+            else if (file.there)
+                ;
+            else if (job.kind == Kind::Download)
+                failure = MakeLocalFolder(file.local);
+            else if ((result = connection.MakeDir(file.remote)) != kFtpOk)
+                failure = FailureOf(connection, result, true);
+            if (!failure.empty()) {
+                failures += file.name + ": " + failure + "\n";
+                if (file.entry == Entry::Folder)
+                    blocked.push_back(file.name);
+                if (result != kFtpOk && !connection.IsConnected())
+                    lost = true;
+            } else if (job.kind == Kind::Download && announce && file.name.find('/') == std::string::npos) {
+                announce->BroadcastAdd(std::string(platform::LastComponent(file.local)), job.localFolder);
+            }
+            continue;
+        }
+        FTPTransferRow& row = *job.rows[nextRow++];
         if (row.AbortRequested()) {
             row.End(FTPRowEnd::Aborted, 0);
             continue;
         }
-        if (lost) {
+        if (lost || under) {
             row.End(FTPRowEnd::Failed, 0);
             continue;
         }
@@ -174,7 +245,8 @@ std::string MoveFiles(FTPHandler::TransferJob& job, FTPConnection& connection, F
             }
         }
         row.End(aborted ? FTPRowEnd::Aborted : result == kFtpOk ? FTPRowEnd::Complete : FTPRowEnd::Failed, bytes);
-        if (job.kind == Kind::Download && result == kFtpOk && announce && platform::EntryExists(file.local))
+        if (job.kind == Kind::Download && result == kFtpOk && announce && file.name.find('/') == std::string::npos
+            && platform::EntryExists(file.local))
             announce->BroadcastAdd(std::string(platform::LastComponent(file.local)), job.localFolder);
         // A file the user stopped needs no word; one that failed, or was not downloaded after a
         // question, does, and so does an incomplete copy on the server.
@@ -195,8 +267,6 @@ std::string MoveFiles(FTPHandler::TransferJob& job, FTPConnection& connection, F
     return failures;
 }
 
-}  // namespace
-
 void FTPHandler::RunTransfer(std::shared_ptr<TransferJob> job)
 {
     Login login;
@@ -214,8 +284,8 @@ void FTPHandler::RunTransfer(std::shared_ptr<TransferJob> job)
     }
     const std::string verb = job->kind == TransferJob::Kind::Download ? "downloaded" : "uploaded";
     auto finish = [this, verb](TransferJob& done, const std::string& failures) {
-        if (!failures.empty())
-            ReportMessage("These files were not " + verb + ":\n" + failures, MB_OK | MB_ICONSTOP);
+        if (!done.failures.empty() || !failures.empty())
+            ReportMessage("These files were not " + verb + ":\n" + done.failures + failures, MB_OK | MB_ICONSTOP);
         // The site's lister shows what an upload added, when it still shows that folder.
         if (done.kind == TransferJob::Kind::Upload && CurrentPath() == done.listerPath)
             RequestGotoPath(ListerWindow(), done.listerPath, 1);
@@ -224,7 +294,7 @@ void FTPHandler::RunTransfer(std::shared_ptr<TransferJob> job)
     if (!job->own || !workers) {
         FTPConnection& connection = job->own ? *job->own : m_connection;
         FTPProgressSink& progress = job->own ? job->progress : m_progress;
-        const std::string failures = MoveFiles(*job, connection, progress, job->own ? nullptr : &AbortEvent(), List());
+        const std::string failures = MoveJobFiles(*job, connection, progress, job->own ? nullptr : &AbortEvent(), List());
         if (!job->own && !Connected())
             UpdateStatus();
         job->own.reset();
@@ -237,7 +307,7 @@ void FTPHandler::RunTransfer(std::shared_ptr<TransferJob> job)
     workers->Start(
         [this, job, finish] {
             TRACE("Transfer job");
-            const std::string failures = MoveFiles(*job, *job->own, job->progress, nullptr, List());
+            const std::string failures = MoveJobFiles(*job, *job->own, job->progress, nullptr, List());
             job->own.reset();
             finish(*job, failures);
             m_jobs->Remove(job);
@@ -288,52 +358,118 @@ void FTPHandler::Download(Lister* otherLister, bool askNames)
     job->kind = TransferJob::Kind::Download;
     job->localFolder = destination;
     job->listerPath = CurrentPath();
-    std::vector<std::string> foldersLeft;
     std::atomic<int> abort{0};
     BatchAnswers answers(abort);
+    // A local file at least as long as the remote one would be replaced without the resume
+    // question: the user says first whether it goes.
+    auto replaces = [&answers](const std::string& local, std::int64_t size) {
+        std::int64_t localSize = 0;
+        return platform::LocalFileKind(local, &localSize) != platform::LocalKind::File || localSize < size
+               || answers.Answer(local, JobCode::Copy, ErrorCause::Exists, platform::SystemError::FromErrno(EEXIST))
+                      == BatchAnswers::Next::Retry;
+    };
+    bool walked = false;
     for (const Picked& entry : picked) {
         if (answers.Aborted())
             break;
-        if (entry.flags & RowFlag::Folder) {
-            foldersLeft.push_back(entry.name);
+        const bool folderEntry = entry.flags & RowFlag::Folder;
+        if (folderEntry && (entry.flags & RowFlag::OverlayA)) {
+            // A link to a folder is not followed.
+            job->failures += entry.name + ": a link to a folder; links are not followed\n";
             continue;
         }
         std::string local = entry.name;
-        if (askNames) {
-            std::string text = entry.name;
-            bool chosen = false;
-            while (AskRenamePrompt("Copy " + entry.name, "As:", text, false) == IDOK) {
-                if (platform::IsPlainName(text)) {
-                    chosen = true;
-                    break;
-                }
-                ReportMessage("A name may not be empty, \".\" or \"..\", and may not hold \"/\".",
-                              MB_OK | MB_ICONEXCLAMATION);
-            }
-            if (!chosen)
-                continue;
-            local = text;
-        }
-        // A local file at least as long as the remote one would be replaced without the resume
-        // question: the user says first whether it goes.
-        std::int64_t localSize = 0;
-        if (platform::LocalFileKind(destination + local, &localSize) == platform::LocalKind::File
-            && localSize >= static_cast<std::int64_t>(entry.size)
-            && answers.Answer(destination + local, JobCode::Copy, ErrorCause::Exists,
-                              platform::SystemError::FromErrno(EEXIST)) != BatchAnswers::Next::Retry)
+        if (askNames && !AskCopyName(entry.name, local))
             continue;
         Send(ListerWindow(), UM_PROGRESS_STEP, 1, TextArg(entry.name));
-        job->files.push_back({entry.name, RemoteJoin(folder, entry.name), destination + local,
-                              static_cast<std::int64_t>(entry.size)});
+        if (!folderEntry) {
+            if (!replaces(destination + local, static_cast<std::int64_t>(entry.size)))
+                continue;
+            job->files.push_back({entry.name, RemoteJoin(folder, entry.name), destination + local,
+                                  static_cast<std::int64_t>(entry.size)});
+            List()->SetRowSelected(entry.row, false);
+            continue;
+        }
+        // A folder, whole: its tree first (on the lister's connection), then what each entry meets.
+        std::vector<FTPTreeEntry> tree;
+        walked = true;
+        const int result = ReadRemoteTree(m_connection, folder, entry.name, tree, job->failures, &AbortEvent());
+        if (result != kFtpOk) {
+            if (Failed(result) && !Aborted(result))
+                ReportFailure("Cannot read the folder", RemoteJoin(folder, entry.name), result);
+            abort = 1;
+            break;
+        }
+        job->whole = true;
+        std::vector<std::string> blocked;
+        for (const FTPTreeEntry& item : tree) {
+            if (answers.Aborted())
+                break;
+            if (std::any_of(blocked.begin(), blocked.end(),
+                            [&](const std::string& b) { return Below(item.relative, b); }))
+                continue;
+            // Copy As renames the folder itself; the names below it stay.
+            const std::string target = destination + local + item.relative.substr(entry.name.size());
+            const std::string remote = RemoteJoin(folder, item.relative);
+            const platform::LocalKind there = platform::LocalFileKind(target);
+            using Entry = TransferJob::File::Entry;
+            switch (item.kind) {
+            case FTPTreeEntry::Kind::Folder:
+                if (there != platform::LocalKind::Missing && there != platform::LocalKind::Folder) {
+                    job->failures += item.relative + ": something that is not a folder has that name here\n";
+                    blocked.push_back(item.relative);
+                    break;
+                }
+                job->files.push_back({item.relative, remote, target, -1, {}, Entry::Folder, {},
+                                      there == platform::LocalKind::Folder});
+                break;
+            case FTPTreeEntry::Kind::File:
+                if (replaces(target, item.size))
+                    job->files.push_back({item.relative, remote, target, item.size});
+                break;
+            case FTPTreeEntry::Kind::Link:
+                // Made as a link, never followed; one that would lead out of the folder is not made.
+                if (!LinkStaysInside(item.relative, item.target)) {
+                    job->failures += item.relative + ": a link to " + (item.target.empty() ? "?" : item.target)
+                                     + ", which leads out of the folder, is not made\n";
+                } else if (there == platform::LocalKind::Folder) {
+                    job->failures += item.relative + ": a folder has that name here\n";
+                } else if (there == platform::LocalKind::Missing
+                           || answers.Answer(target, JobCode::Copy, ErrorCause::Exists,
+                                             platform::SystemError::FromErrno(EEXIST))
+                                  == BatchAnswers::Next::Retry) {
+                    job->files.push_back({item.relative, remote, target, -1, {}, Entry::Link, item.target,
+                                          there != platform::LocalKind::Missing});
+                }
+                break;
+            }
+        }
         List()->SetRowSelected(entry.row, false);
     }
+    // The tree walks moved the server: back to the folder shown.
+    if (walked && Connected())
+        m_connection.ChangeDir(folder);
     if (!job->files.empty())
         RunTransfer(job);
+    else if (!job->failures.empty())
+        ReportMessage("These files were not downloaded:\n" + job->failures, MB_OK | MB_ICONSTOP);
     Send(ListerWindow(), UM_PROGRESS_END);
     Post(ListerWindow(), UM_RECOUNT);
     if (target.lister)
         Post(target.lister->Handle(), UM_RECOUNT);
-    FoldersLeftOut(function, foldersLeft);
+}
+
+bool FTPHandler::AskCopyName(const std::string& name, std::string& chosen)
+{
+    std::string text = name;
+    while (AskRenamePrompt("Copy " + name, "As:", text, false) == IDOK) {
+        if (platform::IsPlainName(text)) {
+            chosen = text;
+            return true;
+        }
+        ReportMessage("A name may not be empty, \".\" or \"..\", and may not hold \"/\".", MB_OK | MB_ICONEXCLAMATION);
+    }
+    return false;
 }
 
 // --- Upload ---------------------------------------------------------------------------------------------
@@ -344,14 +480,14 @@ int FTPHandler::CopyIn(const std::vector<std::string>& paths, std::span<const st
     if (!List() || CurrentPath().empty() || !EnsureConnected())
         return 0;
     const std::string folder = RemoteFolder();
-    // The names the folder holds now, for the overwrite question.
-    std::set<std::string> existing;
+    // The names the folder holds now, for the overwrite question, and whether each is a folder.
+    std::map<std::string, bool> existing;
     {
         const ItemTable& table = List()->Table();
         auto hold = table.Hold();
         for (int i = 0; i < table.RowCount(); ++i)
             if (!(table.GetFlags(i) & RowFlag::Parent))
-                existing.insert(table.GetText(i, "Name"));
+                existing[table.GetText(i, "Name")] = (table.GetFlags(i) & RowFlag::Folder) != 0;
     }
     std::atomic<int> abort{0};
     BatchAnswers answers(abort);
@@ -360,45 +496,130 @@ int FTPHandler::CopyIn(const std::vector<std::string>& paths, std::span<const st
     job->remoteFolder = folder;
     job->listerPath = CurrentPath();
     std::string refused;
-    std::set<std::string> partials;
-    std::vector<std::string> foldersLeft;
+    std::set<std::string> partials;  // absolute
+    // One file: asked about when the server has it already, given a partial name the server's
+    // folder does not hold (`names`: the names of the remote folder it goes into).
+    auto addFile = [&](const std::string& rowName, const std::string& path, const std::string& remote,
+                       std::int64_t size, bool there, const std::set<std::string>& names) {
+        if (there
+            && answers.Answer(remote, JobCode::Copy, ErrorCause::Exists, platform::SystemError::FromErrno(EEXIST))
+                   != BatchAnswers::Next::Retry)
+            return;
+        if (size < 0)
+            if (std::optional<std::uint64_t> known = platform::FileSize(path))
+                size = static_cast<std::int64_t>(*known);
+        const std::string name(platform::LastComponent(remote));
+        const std::string remoteParent = RemoteParent(remote);
+        std::string partial = name + ".part";
+        for (int n = 2; names.count(partial) || partials.count(RemoteJoin(remoteParent, partial)); ++n)
+            partial = name + ".part" + std::to_string(n);
+        partials.insert(RemoteJoin(remoteParent, partial));
+        job->files.push_back({rowName, remote, path, size, RemoteJoin(remoteParent, partial)});
+    };
+    std::set<std::string> topNames;
+    for (const auto& [name, isFolder] : existing)
+        topNames.insert(name);
+    bool walked = false;
     for (std::size_t i = 0; i < paths.size() && !answers.Aborted(); ++i) {
         const std::string& path = paths[i];
-        if (!platform::IsReadableFile(path)) {
-            // Folders (and anything that is not a file) are not uploaded.
-            if (platform::LocalFileKind(path) == platform::LocalKind::Folder)
-                foldersLeft.push_back(std::string(platform::LastComponent(path)));
-            continue;
-        }
-        const std::string name(platform::LastComponent(path));
+        const std::string name(platform::LastComponent(platform::WithoutTrailingSlash(path)));
+        const platform::LocalKind kind = platform::LocalFileKind(path);
+        if (kind != platform::LocalKind::Folder && !platform::IsReadableFile(path))
+            continue;  // what is neither a folder nor a file that can be read is not uploaded
         if (!IsPlainRemoteName(name)) {
             refused += path + "\n";
             continue;
         }
         const std::string remote = RemoteJoin(folder, name);
-        if (existing.count(name)) {
-            const auto next = answers.Answer(remote, JobCode::Copy, ErrorCause::Exists,
-                                             platform::SystemError::FromErrno(EEXIST));
-            if (next != BatchAnswers::Next::Retry)
-                continue;
+        const auto there = existing.find(name);
+        if (kind != platform::LocalKind::Folder) {
+            const std::int64_t size = i < sizes.size() ? static_cast<std::int64_t>(sizes[i]) : -1;
+            addFile(name, path, remote, size, there != existing.end(), topNames);
+            continue;
         }
-        std::int64_t size = i < sizes.size() ? static_cast<std::int64_t>(sizes[i]) : -1;
-        if (size < 0)
-            if (std::optional<std::uint64_t> known = platform::FileSize(path))
-                size = static_cast<std::int64_t>(*known);
-        // The partial name, never one the folder holds already.
-        std::string partial = name + ".part";
-        for (int n = 2; existing.count(partial) || partials.count(partial); ++n)
-            partial = name + ".part" + std::to_string(n);
-        partials.insert(partial);
-        job->files.push_back({name, remote, path, size, RemoteJoin(folder, partial)});
+        // A folder, whole: what the server has of it already, then each local entry.
+        if (there != existing.end() && !there->second) {
+            job->failures += name + ": a file of that name is on the server\n";
+            continue;
+        }
+        std::vector<FTPTreeEntry> local;
+        if (!ReadLocalTree(path, local, job->failures)) {
+            job->failures += name + ": cannot be read\n";
+            continue;
+        }
+        std::map<std::string, FTPTreeEntry::Kind> remoteKinds;   // relative -> kind
+        std::map<std::string, std::set<std::string>> remoteNames; // remote folder (absolute) -> names
+        if (there != existing.end()) {
+            std::vector<FTPTreeEntry> remoteTree;
+            walked = true;
+            const int result = ReadRemoteTree(m_connection, folder, name, remoteTree, job->failures, &AbortEvent());
+            if (result != kFtpOk) {
+                if (Failed(result) && !Aborted(result))
+                    ReportFailure("Cannot read the folder", remote, result);
+                break;
+            }
+            for (const FTPTreeEntry& item : remoteTree) {
+                remoteKinds[item.relative] = item.kind;
+                const std::size_t slash = item.relative.rfind('/');
+                if (slash != std::string::npos)
+                    remoteNames[RemoteJoin(folder, item.relative.substr(0, slash))].insert(
+                        item.relative.substr(slash + 1));
+            }
+        }
+        job->whole = true;
+        const std::string parent = platform::ParentPath(platform::WithoutTrailingSlash(path));
+        std::vector<std::string> blocked;
+        for (const FTPTreeEntry& item : local) {
+            if (answers.Aborted())
+                break;
+            if (std::any_of(blocked.begin(), blocked.end(),
+                            [&](const std::string& b) { return Below(item.relative, b); }))
+                continue;
+            const std::string source = platform::JoinPath(parent, item.relative);
+            const std::string target = RemoteJoin(folder, item.relative);
+            const std::string leaf(platform::LastComponent(item.relative));
+            if (!IsPlainRemoteName(leaf)) {
+                refused += source + "\n";
+                if (item.kind == FTPTreeEntry::Kind::Folder)
+                    blocked.push_back(item.relative);
+                continue;
+            }
+            const auto remoteKind = remoteKinds.find(item.relative);
+            const bool onServer = remoteKind != remoteKinds.end();
+            switch (item.kind) {
+            case FTPTreeEntry::Kind::Folder:
+                if (onServer && remoteKind->second != FTPTreeEntry::Kind::Folder) {
+                    job->failures += item.relative + ": something that is not a folder has that name on the server\n";
+                    blocked.push_back(item.relative);
+                    break;
+                }
+                job->files.push_back({item.relative, target, source, -1, {}, TransferJob::File::Entry::Folder, {},
+                                      onServer});
+                break;
+            case FTPTreeEntry::Kind::File:
+                if (onServer && remoteKind->second == FTPTreeEntry::Kind::Folder) {
+                    job->failures += item.relative + ": a folder of that name is on the server\n";
+                    break;
+                }
+                addFile(item.relative, source, target, item.size, onServer, remoteNames[RemoteParent(target)]);
+                break;
+            case FTPTreeEntry::Kind::Link:
+                // Links are not followed, and FTP has no command that makes one.
+                job->failures += item.relative + ": a link; links are not uploaded\n";
+                break;
+            }
+        }
     }
-    FoldersLeftOut("Copy", foldersLeft);
+    // The tree walks moved the server: back to the folder shown.
+    if (walked && Connected())
+        m_connection.ChangeDir(folder);
     if (!refused.empty())
         ReportMessage("These names cannot be given to the server (they hold a line break):\n" + refused,
                       MB_OK | MB_ICONSTOP);
     if (!job->files.empty())
         RunTransfer(job);
+    else if (!job->failures.empty())
+        ReportMessage("These files were not uploaded:\n" + job->failures, MB_OK | MB_ICONSTOP);
     return 1;
 }
 

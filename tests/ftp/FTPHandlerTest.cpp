@@ -297,7 +297,7 @@ TEST_F(FtpHandlerTest, BookmarkPasswordFromTheKeyringOrAsked)
 }
 
 // Downloads into the folder lister and uploads from it, on a connection of their own, each file a
-// row that ends "Complete"; a folder is not taken, Copy As can skip a file, and an upload onto a
+// row that ends "Complete"; Copy As can skip a file, and an upload onto a
 // name the site has asks first.
 TEST_F(FtpHandlerTest, DownloadsAndUploadsWithTheirRows)
 {
@@ -309,12 +309,11 @@ TEST_F(FtpHandlerTest, DownloadsAndUploadsWithTheirRows)
     dest.Refresh(tree.Path("local/"));
     ASSERT_TRUE(ftp.Handler().Connected());
 
-    ftp.Select({"a.txt", "b.bin", "sub"});
+    ftp.Select({"a.txt", "b.bin"});
     const int logins = log.Count("USER tester\r\n");
     ftp.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&dest)));
     EXPECT_EQ(ReadFile(tree.Path("local/a.txt")), "alpha");
     EXPECT_EQ(ReadFile(tree.Path("local/b.bin")), std::string(70000, 'b'));
-    EXPECT_FALSE(fs::exists(tree.Path("local/sub")));
     std::vector<FtpFrame::Row> rows = frame.Rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].name, "b.bin");
@@ -768,7 +767,7 @@ TEST_F(FtpHandlerTest, TransferCutByTheServerSaysSo)
 }
 
 // A command on a site that cannot do what it was asked says why on the status line and asks
-// nothing: nothing selected, a destination that is no folder, folders in a transfer of files.
+// nothing: nothing selected, a destination that is no folder.
 TEST_F(FtpHandlerTest, CommandsThatCannotRunSayWhyOnTheStatusLine)
 {
     std::string why;
@@ -790,7 +789,6 @@ TEST_F(FtpHandlerTest, CommandsThatCannotRunSayWhyOnTheStatusLine)
         {"rename nothing", JobCode::Rename, {}, false, "Rename: nothing is selected"},
         {"delete nothing", JobCode::Delete, {}, false, "Delete: nothing is selected"},
         {"copy to the devices", JobCode::Copy, {"a.txt"}, true, "Target lister must be a directory"},
-        {"copy a folder", JobCode::Copy, {"a.txt", "sub"}, false, "Copy: folders are not transferred, 1 left out: sub"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -805,28 +803,7 @@ TEST_F(FtpHandlerTest, CommandsThatCannotRunSayWhyOnTheStatusLine)
         EXPECT_TRUE(frame.prompts.NameQuestions().empty());
         ftp.list.SelectRange(false, 0, ftp.list.Table().RowCount() - 1);
     }
-    EXPECT_EQ(ReadFile(tree.Path("local/a.txt")), "alpha") << "the file beside the folder came";
-    EXPECT_TRUE(fs::exists(tree.Path("site/a.txt")));
-    EXPECT_FALSE(fs::exists(tree.Path("local/sub")));
-
-    // Uploads: copied from the folder lister, and dropped.
-    tree.Make("local/up.txt", "up");
-    tree.Make("local/folder/inner.txt", "inner");
-    dest.Refresh(tree.Path("local/"), 1);
-    dest.list.SetRowSelected(dest.Row("up.txt"), true);
-    dest.list.SetRowSelected(dest.Row("folder"), true);
-    std::size_t before = frame.StatusTexts().size();
-    dest.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&ftp)));
-    ftp.WaitForJobs();
-    EXPECT_EQ(ReadFile(tree.Path("site/up.txt")), "up");
-    ASSERT_GT(frame.StatusTexts().size(), before);
-    EXPECT_EQ(frame.StatusTexts().back(), "Copy: folders are not transferred, 1 left out: folder");
-    before = frame.StatusTexts().size();
-    const std::vector<std::string> dropped = {tree.Path("local/folder")};
-    ftp.Run(JobCode::CopyIn, reinterpret_cast<std::intptr_t>(&dropped));
-    ASSERT_GT(frame.StatusTexts().size(), before);
-    EXPECT_EQ(frame.StatusTexts().back(), "Copy: folders are not transferred, 1 left out: folder");
-    EXPECT_FALSE(fs::exists(tree.Path("site/folder")));
+    EXPECT_FALSE(fs::exists(tree.Path("local/a.txt")));
 }
 
 // A download onto a local file at least as long as the remote one asks before replacing it (a

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -109,6 +112,45 @@ inline std::unique_ptr<FtpSite> StartSite(const std::string& kind, const std::st
         site->writable = "upload/";
     }
     return site;
+}
+
+// A self-signed certificate with its key in one PEM file, and its SHA-256 fingerprint as openssl
+// prints it ("AB:CD:...").
+struct TestCertificate {
+    std::string pem, fingerprint;
+};
+
+inline TestCertificate MakeCertificate(const std::string& folder, const std::string& name)
+{
+    const std::string key = folder + "/" + name + ".key", cert = folder + "/" + name + ".crt";
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=moraine-test-" + name
+                             + " -keyout '" + key + "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        return {};
+    TestCertificate made;
+    made.pem = folder + "/" + name + ".pem";
+    std::ofstream(made.pem) << std::ifstream(key).rdbuf() << std::ifstream(cert).rdbuf();
+    FILE* pipe = ::popen(("openssl x509 -noout -fingerprint -sha256 -in '" + cert + "'").c_str(), "r");
+    char line[256] = {};
+    if (pipe && std::fgets(line, sizeof line, pipe)) {
+        std::string text = line;
+        made.fingerprint = text.substr(text.find('=') + 1);
+        while (!made.fingerprint.empty() && (made.fingerprint.back() == '\n' || made.fingerprint.back() == '\r'))
+            made.fingerprint.pop_back();
+    }
+    if (pipe)
+        ::pclose(pipe);
+    return made;
+}
+
+inline std::vector<std::string> VsftpdTls(const TestCertificate& certificate, bool implicit)
+{
+    std::vector<std::string> lines = {"ssl_enable=YES", "allow_anon_ssl=YES", "force_anon_logins_ssl=YES",
+                                      "force_anon_data_ssl=YES", "require_ssl_reuse=YES", "ssl_ciphers=HIGH",
+                                      "rsa_cert_file=" + certificate.pem, "rsa_private_key_file=" + certificate.pem};
+    if (implicit)
+        lines.push_back("implicit_ssl=YES");
+    return lines;
 }
 
 #define MORAINE_REQUIRE_SITE(site, why)                                                   \

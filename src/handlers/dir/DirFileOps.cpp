@@ -478,7 +478,6 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
     AnnounceThrough(ops, *List());
     std::vector<std::string> batchPaths;
     std::vector<std::uint64_t> batchSizes;
-    std::vector<std::string> foldersLeft;
     for (const Picked& entry : picked) {
         if (abort)
             break;
@@ -494,10 +493,7 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
             if (r.Done())
                 DeselectKey(entry.key);
         } else if (kind == 2) {
-            if (entry.folder) {
-                foldersLeft.push_back(entry.name);  // a batch takes files only; the folder stays selected
-                continue;
-            }
+            // A batch takes folders too: the receiver copies them whole.
             batchPaths.push_back(entry.source);
             batchSizes.push_back(entry.size);
             DeselectKey(entry.key);
@@ -509,7 +505,6 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
         target.handler->CopyIn(batchPaths, batchSizes);
     EndTransfer(ListerWindow(), otherLister);
     SayIfStopped(ListerWindow(), abort, overall);
-    FoldersLeftOut(function, foldersLeft);
     DriveChanged(here);
     if (local)
         DriveChanged(target.path);

@@ -512,17 +512,18 @@ TEST_F(DirFileOps, DragsCarryTheFullPathsOfTheSelection)
     EXPECT_EQ(paths, (std::vector<std::string>{ tree.Path("src/a.txt"), tree.Path("src/d") }));
 }
 
-TEST_F(DirFileOps, FilesGoToABatchReceiverInOneCallAndFoldersStay)
+TEST_F(DirFileOps, FilesAndFoldersGoToABatchReceiverInOneCall)
 {
     BatchReceiver site(&right, &right.list);
     right.UseHandler(&site);
     left.Show(tree.Path("src"));
     left.Select({ "a.txt", "b.txt", "d" });
     left.RunWith(JobCode::Copy, right);
-    std::sort(site.received.begin(), site.received.end());
-    EXPECT_EQ(site.received, (std::vector<std::string>{ tree.Path("src/a.txt"), tree.Path("src/b.txt") }));
-    EXPECT_EQ(site.receivedSizes, (std::vector<std::uint64_t>{ 1, 1 }));
+    std::vector<std::string> received = site.received;
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (std::vector<std::string>{ tree.Path("src/a.txt"), tree.Path("src/b.txt"), tree.Path("src/d") }));
+    EXPECT_EQ(site.receivedSizes.size(), 3u);
     EXPECT_FALSE(left.Selected("a.txt"));
-    EXPECT_TRUE(left.Selected("d"));
+    EXPECT_FALSE(left.Selected("d"));
     right.UseHandler(nullptr);
 }
