@@ -132,16 +132,18 @@ public:
     {
     }
 
-    SystemError Run(bool sparse)
+    // Copies from `from` on (a continued copy: the bytes before are in the target already).
+    SystemError Run(bool sparse, std::uint64_t from = 0)
     {
-        if (m_size > 0 && ::ioctl(m_out, FICLONE, m_in) == 0) {
+        m_synced = from;
+        if (from == 0 && m_size > 0 && ::ioctl(m_out, FICLONE, m_in) == 0) {
             Report(m_size);
             return Ok();
         }
         if (!sparse)
-            return CopyRange(0, m_size);
+            return CopyRange(from, m_size);
         // Data segments one by one; what lies between is a hole and is not written.
-        off_t at = 0;
+        off_t at = static_cast<off_t>(from);
         const off_t end = static_cast<off_t>(m_size);
         while (at < end) {
             off_t data = ::lseek(m_in, at, SEEK_DATA);
@@ -170,6 +172,12 @@ private:
     {
         if (m_hooks.progress)
             m_hooks.progress(done, m_size);
+        // A continuable copy is flushed now and then, so that a later run can trust what it has.
+        const ContinuableCopy* c = m_hooks.continuable;
+        if (c && c->synced && done < m_size && done - m_synced >= c->checkpoint && ::fdatasync(m_out) == 0) {
+            m_synced = done;
+            c->synced(done);
+        }
     }
     bool Aborted() const { return m_hooks.aborted && m_hooks.aborted(); }
 
@@ -236,6 +244,7 @@ private:
     std::uint64_t m_size;
     const CopyHooks& m_hooks;
     bool m_kernelCopy = true;
+    std::uint64_t m_synced = 0;
 };
 
 // Renames `name` of folder `from` to `toName` of folder `to` (one volume) without ever replacing
@@ -316,7 +325,48 @@ public:
         return Errno();
     }
 
+    // A named temporary that is not in the list of temporaries: a killed run leaves it for the
+    // journal that names it (a continuable copy).
+    SystemError CreateKept()
+    {
+        TemporaryFiles::Instance().CleanFolder(m_folder);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_name = HiddenName();
+            m_fd = ::openat(m_folder, m_name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (m_fd >= 0) {
+                m_listed = false;
+                return Ok();
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        m_name.clear();
+        return Errno();
+    }
+
+    // Takes over the kept temporary `name` an earlier run left, cut back to its first `bytes`
+    // (flushed, so that they count as on the disk from now on).
+    SystemError TakeOver(const std::string& name, std::uint64_t bytes)
+    {
+        const int fd = ::openat(m_folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            return Errno();
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) < bytes
+            || ::ftruncate(fd, static_cast<off_t>(bytes)) != 0 || ::fdatasync(fd) != 0) {
+            ::close(fd);
+            if (S_ISREG(st.st_mode))
+                ::unlinkat(m_folder, name.c_str(), 0);
+            return SystemError::FromErrno(kErrorSourceChanged);
+        }
+        m_fd = fd;
+        m_name = name;
+        m_listed = false;
+        return Ok();
+    }
+
     int Descriptor() const { return m_fd; }
+    const std::string& Name() const { return m_name; }
 
     // Gives the finished file the target's name; afterwards nothing is discarded.
     SystemError Place(Replace replace)
@@ -325,11 +375,19 @@ public:
         if (!result) {
             ::close(m_fd);
             m_fd = -1;
-            if (!m_name.empty())
+            if (!m_name.empty() && m_listed)
                 TemporaryFiles::Instance().Gone(m_folder, m_name);
             m_name.clear();
         }
         return result;
+    }
+
+    // Leaves a kept temporary where it is, for a later run.
+    void Release()
+    {
+        CloseQuietly(m_fd);
+        m_fd = -1;
+        m_name.clear();
     }
 
     void Discard()
@@ -338,7 +396,8 @@ public:
         m_fd = -1;
         if (!m_name.empty()) {
             ::unlinkat(m_folder, m_name.c_str(), 0);
-            TemporaryFiles::Instance().Gone(m_folder, m_name);
+            if (m_listed)
+                TemporaryFiles::Instance().Gone(m_folder, m_name);
         }
         m_name.clear();
     }
@@ -372,6 +431,7 @@ private:
     const std::string& m_target;
     int m_fd = -1;
     std::string m_name;  // empty for an unnamed file
+    bool m_listed = true;
 };
 }  // namespace
 
@@ -544,10 +604,31 @@ SystemError Folder::CopyFile(const std::string& name, const Folder& to, const st
         return SystemError::FromErrno(kErrorSourceChanged);
     }
     TempTarget temp(to.m_fd, toName);
-    SystemError e = temp.Create();
+    const ContinuableCopy* continuable
+        = hooks.continuable && static_cast<std::uint64_t>(opened.st_size) >= hooks.continuable->minimumSize
+        ? hooks.continuable
+        : nullptr;
+    std::uint64_t from = 0;
+    SystemError e;
+    if (continuable) {
+        const SourceIdentity source{ opened.st_dev, opened.st_ino, static_cast<std::uint64_t>(opened.st_size),
+                                     opened.st_mtim };
+        std::string left;
+        const bool continued = continuable->left && continuable->left(source, left, from) && from <= source.size
+            && !temp.TakeOver(left, from);
+        if (!continued) {
+            from = 0;
+            e = temp.CreateKept();
+        }
+        struct stat made;
+        if (!e && ::fstat(temp.Descriptor(), &made) == 0 && continuable->made)
+            continuable->made(temp.Name(), made.st_dev, made.st_ino, source, from);
+    } else {
+        e = temp.Create();
+    }
     if (!e) {
         const bool sparse = static_cast<std::uint64_t>(opened.st_blocks) * 512 < static_cast<std::uint64_t>(opened.st_size);
-        e = DataCopy(in, temp.Descriptor(), static_cast<std::uint64_t>(opened.st_size), hooks).Run(sparse);
+        e = DataCopy(in, temp.Descriptor(), static_cast<std::uint64_t>(opened.st_size), hooks).Run(sparse, from);
     }
     if (!e) {
         // The copy is complete only when it has every byte the source had when it was opened,
@@ -579,6 +660,17 @@ SystemError Folder::CopyFile(const std::string& name, const Folder& to, const st
                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     if (!e)
         e = temp.Place(replace);
+    if (continuable && e.code == kErrorAborted && continuable->keep && continuable->keep()) {
+        // Stopped to be continued later: what it has is flushed and left where it is.
+        struct stat st;
+        if (::fdatasync(temp.Descriptor()) == 0 && ::fstat(temp.Descriptor(), &st) == 0 && continuable->synced)
+            continuable->synced(static_cast<std::uint64_t>(st.st_size));
+        temp.Release();
+    } else if (continuable) {
+        temp.Discard();
+        if (continuable->gone)
+            continuable->gone();
+    }
     if (!e && hooks.durable)
         e = to.Sync();
     return e;

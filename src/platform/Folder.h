@@ -41,6 +41,20 @@ struct EntryInfo {
     bool ReadOnly() const { return (mode & 0200) == 0; }
 };
 
+// Which file a copy's source is: a copy continued later goes on only while the source is still
+// the same file with the same size and modification time.
+struct SourceIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    timespec modified{};
+    bool operator==(const SourceIdentity& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
 // Whether an existing target may be replaced.
 enum class Replace { No, Yes };
 
@@ -55,6 +69,32 @@ struct JoinSource {
     std::uint64_t length = 0;
 };
 
+// A large file's copy that a later run can continue (a job that keeps a journal): it is written
+// into a named hidden temporary file in the target folder, which a killed process leaves behind
+// and which the process-wide list of temporaries does not remove; the hooks tell the journal.
+// Called on the copying thread.
+struct ContinuableCopy {
+    // Files smaller than this are copied as any other.
+    std::uint64_t minimumSize = 8u << 20;
+    // Bytes between two flushes of the temporary (and `synced` calls).
+    std::uint64_t checkpoint = 64u << 20;
+    // The temporary an earlier run left for this target, for the source as it is now: true with
+    // its name in the target folder and the bytes of it to trust; the copy goes on from there.
+    std::function<bool(const SourceIdentity& source, std::string& name, std::uint64_t& bytes)> left;
+    // The temporary `name` (its device and inode) is being written for `source`, `synced` bytes of
+    // it on the disk already (a continued one).
+    std::function<void(const std::string& name, std::uint64_t device, std::uint64_t inode,
+                       const SourceIdentity& source, std::uint64_t synced)>
+        made;
+    // `bytes` of it are on the disk.
+    std::function<void(std::uint64_t bytes)> synced;
+    // It is gone: in place under the target's name, or removed.
+    std::function<void()> gone;
+    // Asked when the copy is stopped (an abort): true leaves the temporary, flushed, for a later
+    // run (a job kept for the next start).
+    std::function<bool()> keep;
+};
+
 // Hooks of one file copy, called on the copying thread.
 struct CopyHooks {
     // Read after each chunk; true stops the copy (nothing is left behind).
@@ -64,6 +104,8 @@ struct CopyHooks {
     // Flush the copy and its folder to the disk before answering success (a move deletes the
     // source next, so the copy must survive a crash).
     bool durable = false;
+    // Not owned; null copies as any file.
+    const ContinuableCopy* continuable = nullptr;
 };
 
 class Folder {

@@ -41,9 +41,7 @@ void TempTree::Make(std::string_view relative, std::string_view contents)
         fs::create_directories(path);
         return;
     }
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    WriteFile(path.string(), contents);
 }
 
 std::string TempTree::Read(std::string_view relative) const
@@ -78,6 +76,21 @@ std::vector<std::string> NamesIn(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void WriteFile(const std::string& path, std::string_view contents)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::string BlockPattern(std::size_t size, char seed)
+{
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>(seed + (i / 4096) * 7 + i % 251);
+    return s;
 }
 
 }  // namespace moraine::test

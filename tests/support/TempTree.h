@@ -35,5 +35,10 @@ private:
 std::string ReadFile(const std::string& path);
 // Every name in a folder, hidden ones too, sorted: a temporary file left behind shows here.
 std::vector<std::string> NamesIn(const std::string& folder);
+// Writes `contents` to the file at `path`, making its parent folders.
+void WriteFile(const std::string& path, std::string_view contents);
+// `size` bytes that differ at every 4 KiB block (`seed` makes another such series), so that a
+// copy put together wrongly shows.
+std::string BlockPattern(std::size_t size, char seed);
 
 }  // namespace moraine::test

@@ -81,9 +81,15 @@ bool FileOps::Retry(const std::string& path, ErrorCause cause, const SystemError
     if (Aborted())
         return false;
     TRACE("File operation failed: " + path + ": " + error.text);
+    // What the user skipped before the job was interrupted stays skipped.
+    if (m_journal && m_journal->WasSkipped(path))
+        return false;
     if (m_beforeQuestion)
         m_beforeQuestion();
-    return m_answers.Answer(path, m_operation, cause, error, source) == BatchAnswers::Next::Retry && !Aborted();
+    const bool retry = m_answers.Answer(path, m_operation, cause, error, source) == BatchAnswers::Next::Retry;
+    if (!retry && !Aborted() && m_journal)
+        m_journal->Skipped(path);
+    return retry && !Aborted();
 }
 
 FileOps::Result FileOps::GaveUp(bool targetExists) const
@@ -152,6 +158,49 @@ platform::CopyHooks FileOps::Hooks(bool durable)
     };
     hooks.durable = durable;
     return hooks;
+}
+
+const platform::ContinuableCopy* FileOps::Continuable(const std::string& target)
+{
+    if (!m_journal)
+        return nullptr;
+    if (m_continuing == target)
+        return &m_continuable;
+    m_continuing = target;
+    m_continuable.left = [this, target](const platform::SourceIdentity& source, std::string& name, std::uint64_t& bytes) {
+        std::optional<JournalTemporary> left = m_journal->TakeLeft(target);
+        if (!left)
+            return false;
+        if (!(left->source == source)) {
+            // The source changed since: the copy starts again, the old temporary goes.
+            platform::Folder folder = Folder::Open(std::string(platform::ParentPath(target)));
+            const EntryInfo info = folder.Info(left->name);
+            if (info.kind == EntryType::File && info.device == left->device && info.inode == left->inode)
+                folder.RemoveFile(left->name);
+            m_journal->TemporaryGone(target);
+            return false;
+        }
+        name = left->name;
+        bytes = left->synced;
+        return true;
+    };
+    m_continuable.made = [this, target](const std::string& name, std::uint64_t device, std::uint64_t inode,
+                                        const platform::SourceIdentity& source, std::uint64_t synced) {
+        m_journal->TemporaryMade({ target, name, device, inode, source, synced });
+    };
+    m_continuable.synced = [this, target](std::uint64_t bytes) { m_journal->TemporarySynced(target, bytes); };
+    m_continuable.gone = [this, target] { m_journal->TemporaryGone(target); };
+    m_continuable.keep = [this] { return m_journal->Kept(); };
+    return &m_continuable;
+}
+
+bool FileOps::CopiedBefore(const Place& to, const EntryInfo& info) const
+{
+    if (!m_journal || !m_journal->Resumed())
+        return false;
+    const EntryInfo there = to.folder.Info(to.name);
+    return there.kind == info.kind && !there.SameAs(info) && there.size == info.size
+        && there.modified.tv_sec == info.modified.tv_sec && there.modified.tv_nsec == info.modified.tv_nsec;
 }
 
 bool FileOps::OpenEnds(const std::string& source, const std::string& target, Ends& ends, bool pair)
@@ -250,8 +299,10 @@ Folder FileOps::TargetFolder(const Place& from, const Place& to, bool& made)
             break;
         }
         if (e.code == EEXIST && to.folder.Info(to.name).kind == EntryType::Folder) {
-            // Overwrite on a folder lets the entries go in, each asked for on its own.
-            if (merge || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force)
+            // Overwrite on a folder lets the entries go in, each asked for on its own. A job run
+            // again goes into the folders it made (or was let into) before.
+            if (merge || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force
+                || (m_journal && m_journal->Resumed() && !m_journal->WasSkipped(to.path)))
                 break;
             if (!Retry(to.path, ErrorCause::Exists, e, from.path))
                 return {};
@@ -338,6 +389,14 @@ void FileOps::RememberCopy(const Place& to, const EntryInfo& info)
 
 FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const EntryInfo& info, bool durable)
 {
+    if (CopiedBefore(to, info)) {
+        // A move deletes the source next: the earlier run's copy must be on the disk first.
+        if (durable && to.folder.SyncFileSystem())
+            return GaveUp(true);
+        if (m_overall)
+            m_overall->FileDone(info.size);
+        return { Outcome::Done, true, false };
+    }
     bool overwrite = false;
     for (;;) {
         const bool replace = overwrite || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force;
@@ -350,13 +409,17 @@ FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const
             }
         } else {
             BytesBegin(info.kind == EntryType::File ? info.size : 0);
-            e = from.folder.CopyFile(from.name, to.folder, to.name, replace ? Replace::Yes : Replace::No,
-                                     Hooks(durable));
+            platform::CopyHooks hooks = Hooks(durable);
+            if (info.kind == EntryType::File && info.size >= m_continuable.minimumSize)
+                hooks.continuable = Continuable(to.path);
+            e = from.folder.CopyFile(from.name, to.folder, to.name, replace ? Replace::Yes : Replace::No, hooks);
             BytesEnd(!e);
             if (!e) {
                 RememberCopy(to, info);
                 if (m_overall)
                     m_overall->FileDone(info.size);
+                if (m_journal)
+                    m_journal->Figures(++m_filesDone, m_bytesDone += info.size);
                 return { Outcome::Done, true, false };
             }
         }

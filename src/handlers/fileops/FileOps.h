@@ -24,6 +24,7 @@
 #pragma once
 
 #include "handlers/fileops/ErrorPrompt.h"
+#include "handlers/fileops/JobJournal.h"
 #include "handlers/fileops/OverallProgress.h"
 #include "platform/Folder.h"
 #include "platform/MessageQueue.h"
@@ -97,6 +98,19 @@ public:
     // thread passes it on first, so the window is up to date while the question shows).
     void SetBeforeQuestion(std::function<void()> before) { m_beforeQuestion = std::move(before); }
 
+    // The job's journal (not owned; null keeps none): large files are copied so that a later run
+    // can continue them, and the entries the user skips are recorded. A job run again from its
+    // journal skips what is complete already (a target with the source's kind, size and
+    // modification time), continues a large file from its temporary copy when the source is
+    // unchanged, goes into the folders it made, and skips again what the user skipped. A job
+    // stopped once its journal is kept (JobJournal::Keep) leaves its large file's temporary copy
+    // for the next start.
+    void SetJournal(JobJournal* journal)
+    {
+        m_journal = journal;
+        m_filesDone = journal ? journal->FilesBefore() : 0;
+        m_bytesDone = journal ? journal->BytesBefore() : 0;
+    }
     BatchAnswers& Answers() { return m_answers; }
     bool Aborted() const { return m_abort.load() != 0; }
 
@@ -161,6 +175,10 @@ private:
     void Step(const std::string& path);
     void Announce(Change change, const std::string& folder, const std::vector<std::string>& names);
     platform::CopyHooks Hooks(bool durable);
+    // The hooks of a large file's copy into `target` that the journal follows.
+    const platform::ContinuableCopy* Continuable(const std::string& target);
+    // A job run again: `to` holds a complete copy of `info` from the earlier run.
+    bool CopiedBefore(const Place& to, const platform::EntryInfo& info) const;
     void BytesBegin(std::uint64_t size);
     void BytesEnd(bool complete);
 
@@ -184,6 +202,11 @@ private:
     platform::TrashBin m_trash;
     platform::Folder m_itemFolder;
     std::string m_itemFolderPath;
+    JobJournal* m_journal = nullptr;
+    platform::ContinuableCopy m_continuable;
+    std::string m_continuing;  // the target m_continuable is set for
+    std::uint64_t m_filesDone = 0;
+    std::uint64_t m_bytesDone = 0;
 };
 
 // What the local handlers share around the engine.

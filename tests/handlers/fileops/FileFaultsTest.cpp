@@ -42,18 +42,12 @@ namespace {
 
 void Write(const std::string& path, const std::string& contents)
 {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << contents;
+    test::WriteFile(path, contents);
 }
 
-// Contents that differ at every block, so that a copy put together wrongly shows.
 std::string Pattern(std::size_t size, char seed)
 {
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        s[i] = static_cast<char>(seed + (i / 4096) * 7 + i % 251);
-    return s;
+    return test::BlockPattern(size, seed);
 }
 
 using Strings = std::vector<std::string>;
