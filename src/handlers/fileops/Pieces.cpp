@@ -286,14 +286,18 @@ namespace {
 
 // Writes the small file `name` holding `contents` into `folder`: under a hidden name first, then
 // renamed into place (EEXIST with Replace::No when the name is taken).
-SystemError WriteSmallFile(const Folder& folder, const std::string& name, const std::string& contents, Replace replace)
+// `mode`: the permission bits the file gets (those of the file it describes).
+SystemError WriteSmallFile(const Folder& folder, const std::string& name, const std::string& contents, unsigned mode,
+                           Replace replace)
 {
     static std::atomic<unsigned> counter{ 0 };
     char hidden[96];
     std::snprintf(hidden, sizeof hidden, ".moraine-%d-%u.part", static_cast<int>(::getpid()), counter++);
     if (SystemError e = folder.WriteNewFile(hidden, contents))
         return e;
-    SystemError e = folder.Rename(hidden, folder, name, replace);
+    SystemError e = folder.SetMode(hidden, mode);
+    if (!e)
+        e = folder.Rename(hidden, folder, name, replace);
     if (e)
         folder.RemoveFile(hidden);
     return e;
@@ -369,7 +373,8 @@ PieceOps::Result PieceOps::Split(const std::string& from, const std::string& nam
     const std::string checksum = ChecksumName(name);
     for (bool overwrite = false; complete;) {
         const bool replace = overwrite || m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force;
-        e = WriteSmallFile(target, checksum, platform::ChecksumLine(hex, name), replace ? Replace::Yes : Replace::No);
+        e = WriteSmallFile(target, checksum, platform::ChecksumLine(hex, name), info.mode & 0666,
+                           replace ? Replace::Yes : Replace::No);
         if (!e) {
             result.made.push_back(checksum);
             break;

@@ -89,6 +89,7 @@ TEST_F(Pieces, PiecesAndAChecksumFileThatSha256sumAccepts)
 {
     const std::string data = Pattern((10u << 20) + 12345, 'a');
     tree.Make("src/data.bin", data);
+    fs::permissions(tree.Path("src/data.bin"), fs::perms(0644));
     fs::create_directories(tree.Path("dst"));
     const PieceOps::Result r = Split("data.bin", 3u << 20);
     ASSERT_TRUE(r.done) << r.message;
@@ -100,6 +101,9 @@ TEST_F(Pieces, PiecesAndAChecksumFileThatSha256sumAccepts)
     // The checksum line names the whole file: sha256sum checks it where the file is.
     EXPECT_EQ(Shell("cd '" + tree.Path("src") + "' && sha256sum --quiet -c '" + tree.Path("dst/data.bin.sha256") + "'"), 0);
     EXPECT_EQ(ReadFile(tree.Path("src/data.bin")), data);
+    // Whoever may read the pieces may read their checksum too.
+    for (const std::string& made : r.made)
+        EXPECT_EQ(fs::status(tree.Path("dst/" + made)).permissions(), fs::perms(0644)) << made;
 
     const PieceOps::Result joined = Combine(NumberedSet("dst", "data.bin"));
     ASSERT_TRUE(joined.done) << joined.message;
