@@ -44,7 +44,7 @@ int LocalResult(const platform::SystemError& error)
 
 bool Stopped(const SFTPTransferHooks& hooks)
 {
-    return hooks.stop && hooks.stop->load();
+    return hooks.stopped && hooks.stopped();
 }
 
 SFTPResume AskResume(const SFTPTransferHooks& hooks, const std::string& path)
@@ -588,6 +588,8 @@ int PlanRemote(SFTPSession& session, const std::string& remote, const std::strin
     std::vector<SFTPEntry> entries;
     if (const int result = session.List(remote, entries); result != kSftpOk)
         return result;
+    // In name order, as the local side is walked.
+    std::sort(entries.begin(), entries.end(), [](const SFTPEntry& a, const SFTPEntry& b) { return a.name < b.name; });
     for (const SFTPEntry& child : entries) {
         if (child.name == "." || child.name == "..")
             continue;

@@ -11,7 +11,6 @@
 
 #include "sftp/SFTPTypes.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,8 +30,8 @@ enum class SFTPResume { Resume, StartOver, Skip };
 struct SFTPTransferHooks {
     // Bytes so far and the file's total, after each piece; on the calling thread.
     std::function<void(std::int64_t done, std::int64_t total)> progress;
-    // Set from any thread: the file stops after the pieces in flight (the connection stays).
-    const std::atomic<bool>* stop = nullptr;
+    // Asked after each piece: true stops the file after the pieces in flight (the connection stays).
+    std::function<bool()> stopped;
     // A shorter file of the target's name, or its partial file, is there: `path` names it. Unset:
     // the user is asked "The file already exists. Resume?".
     std::function<SFTPResume(const std::string& path)> askResume;

@@ -256,7 +256,7 @@ TEST_F(SftpTransfer, AbortStopsTheFileKeepsTheConnectionAndTheOldRemoteFileStays
     ASSERT_TRUE(Connect(session));
     std::atomic<bool> stop{false};
     SFTPTransferHooks hooks;
-    hooks.stop = &stop;
+    hooks.stopped = [&stop] { return stop.load(); };
     hooks.askResume = [](const std::string&) { return SFTPResume::StartOver; };
     hooks.progress = [&](std::int64_t done, std::int64_t) {
         if (done >= static_cast<std::int64_t>(kSize / 2))
