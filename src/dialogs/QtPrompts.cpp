@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStringList>
 
@@ -85,6 +86,24 @@ int QtPrompts::ReportMessage(const std::string& text, unsigned style)
         if (button == clicked)
             return id;
     return buttons.back().second;
+}
+
+int QtPrompts::ResumeQuestion(const std::string& text)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* resume = box.addButton(QStringLiteral("&Resume"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
+    QPushButton* later = box.addButton(QStringLiteral("&Later"), QMessageBox::RejectRole);
+    box.setDefaultButton(resume);
+    box.setEscapeButton(later);
+    box.exec();
+    if (box.clickedButton() == resume)
+        return kResumeJob;
+    if (box.clickedButton() == discard)
+        return kDiscardJob;
+    return kResumeLater;
 }
 
 bool QtPrompts::BugReport(const std::string& reportPath, std::string& description)

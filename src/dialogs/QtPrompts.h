@@ -14,6 +14,10 @@ public:
     // first one is the default), the icon bits the icon; answers the pressed button's ID.
     int ReportMessage(const std::string& text, unsigned style) override;
 
+    // A question box with the buttons "Resume" (the default), "Discard" and "Later" (also Escape
+    // and the close button).
+    int ResumeQuestion(const std::string& text) override;
+
     // BugReportDialog with the maintainers' address from the store ("Main" "MaintainerAddress").
     bool BugReport(const std::string& reportPath, std::string& description) override;
 };

@@ -174,6 +174,13 @@ public:
     // chose Save, with `description` set to what they wrote (lines ended by "\n"); false for
     // Cancel. Called on the main thread before any window exists.
     virtual bool BugReport(const std::string& reportPath, std::string& description) { return false; }
+
+    // A copy, move or delete that an earlier run did not finish (it was killed, the power went,
+    // or it was kept when the program quit): `text` says what it was doing and how far it came.
+    // Answers a ResumeAnswer: Resume, Discard, or Later (the box closed: asked again at the next
+    // start). Main thread only. The default answers Later.
+    enum ResumeAnswer : int { kResumeLater = 0, kResumeJob = 1, kDiscardJob = 2 };
+    virtual int ResumeQuestion(const std::string& text) { return kResumeLater; }
 };
 
 }  // namespace moraine

@@ -394,6 +394,29 @@ std::vector<std::string> ScriptedPrompts::BugReportsOffered() const
     return m_bugOffered;
 }
 
+void ScriptedPrompts::AnswerResume(int answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_resumeAnswers.push_back(answer);
+}
+
+int ScriptedPrompts::ResumeQuestion(const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_resumeAsked.push_back(text);
+    if (m_resumeAnswers.empty())
+        return kResumeLater;
+    const int answer = m_resumeAnswers.front();
+    m_resumeAnswers.pop_front();
+    return answer;
+}
+
+std::vector<std::string> ScriptedPrompts::ResumeQuestions() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_resumeAsked;
+}
+
 // --- Split file and Filter ------------------------------------------------------------------------
 
 void ScriptedPrompts::AnswerSplit(std::optional<std::string> pieceSize)

@@ -133,6 +133,12 @@ public:
     // The report path of every bug-report dialog shown, in order.
     std::vector<std::string> BugReportsOffered() const;
 
+    // Queues the answer to the next question about an interrupted job (Later with none queued);
+    // the texts shown, in order.
+    void AnswerResume(int answer);
+    int ResumeQuestion(const std::string& text) override;
+    std::vector<std::string> ResumeQuestions() const;
+
 private:
     struct RenameAnswer {
         int button;
@@ -177,6 +183,8 @@ private:
 
     std::deque<std::pair<bool, std::string>> m_bugAnswers;
     std::vector<std::string> m_bugOffered;
+    std::deque<int> m_resumeAnswers;
+    std::vector<std::string> m_resumeAsked;
 };
 
 }  // namespace moraine::test

@@ -340,6 +340,19 @@ std::vector<std::uint64_t> SizesOf(const std::vector<Picked>& picked)
     return sizes;
 }
 
+// The journal of a copy or move of the selection into a folder under the names it has (not As:
+// the names are asked as it goes), so that a crash can be taken up at the next start.
+template <typename Picked>
+std::unique_ptr<JobJournal> SelectionJournal(int code, const std::vector<Picked>& picked, const std::string& into)
+{
+    if (code != JobCode::Copy && code != JobCode::Move)
+        return nullptr;
+    JournalJob job{ code, into, {} };
+    for (const Picked& entry : picked)
+        job.items.push_back({ platform::WithoutTrailingSlash(entry.source), platform::JoinPath(into, entry.name) });
+    return JobJournal::Start(job);
+}
+
 }  // namespace
 
 std::string DeleteQuestion(int files, int folders, const DeleteConfirmations& confirm)
@@ -476,6 +489,8 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
     FileOps ops(code, abort, ListerWindow());
     ops.SetOverall(&overall);
     AnnounceThrough(ops, *List());
+    const std::unique_ptr<JobJournal> journal = local ? SelectionJournal(code, picked, target.path) : nullptr;
+    ops.SetJournal(journal.get());
     std::vector<std::string> batchPaths;
     std::vector<std::uint64_t> batchSizes;
     for (const Picked& entry : picked) {
@@ -492,6 +507,8 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
                 List()->BroadcastAdd(name, target.path);
             if (r.Done())
                 DeselectKey(entry.key);
+            if (r.Done() && journal)
+                journal->ItemDone(static_cast<std::size_t>(&entry - picked.data()));
         } else if (kind == 2) {
             // A batch takes folders too: the receiver copies them whole.
             batchPaths.push_back(entry.source);
@@ -501,6 +518,8 @@ void DirHandler::CopySelection(Lister* otherLister, int code)
             DeselectKey(entry.key);
         }
     }
+    if (journal)
+        journal->Finish();
     if (!batchPaths.empty() && !abort)
         target.handler->CopyIn(batchPaths, batchSizes);
     EndTransfer(ListerWindow(), otherLister);
@@ -561,6 +580,8 @@ void DirHandler::MoveSelection(Lister* otherLister, int code)
     FileOps ops(code, abort, ListerWindow());
     ops.SetOverall(&overall);
     AnnounceThrough(ops, *List());
+    const std::unique_ptr<JobJournal> journal = SelectionJournal(code, picked, target.path);
+    ops.SetJournal(journal.get());
     for (const Picked& entry : picked) {
         if (abort)
             break;
@@ -576,7 +597,11 @@ void DirHandler::MoveSelection(Lister* otherLister, int code)
             List()->BroadcastAdd(name, target.path);
         if (!r.sourceGone && r.Done())
             DeselectKey(entry.key);
+        if (r.Done() && journal)
+            journal->ItemDone(static_cast<std::size_t>(&entry - picked.data()));
     }
+    if (journal)
+        journal->Finish();
     EndTransfer(ListerWindow(), otherLister);
     SayIfStopped(ListerWindow(), abort, overall);
     UpdateStatus();

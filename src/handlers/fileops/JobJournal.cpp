@@ -368,6 +368,29 @@ std::string Size(std::uint64_t bytes)
 
 }  // namespace
 
+namespace {
+std::mutex g_stateMutex;
+std::string g_stateFolder;
+}  // namespace
+
+void JobJournal::SetStateFolder(const std::string& stateFolder)
+{
+    std::lock_guard lock(g_stateMutex);
+    g_stateFolder = stateFolder;
+}
+
+std::string JobJournal::StateFolder()
+{
+    std::lock_guard lock(g_stateMutex);
+    return g_stateFolder;
+}
+
+std::unique_ptr<JobJournal> JobJournal::Start(const JournalJob& job)
+{
+    const std::string folder = StateFolder();
+    return folder.empty() ? nullptr : Create(folder, job);
+}
+
 std::string JournalFolder(const std::string& stateFolder)
 {
     return stateFolder + kFolder;

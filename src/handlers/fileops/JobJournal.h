@@ -77,6 +77,14 @@ struct InterruptedJob {
 
 class JobJournal {
 public:
+    // The state folder the program keeps its jobs' journals in (set once at the start; empty, as
+    // in the tests and the benchmarks, keeps none). Any thread.
+    static void SetStateFolder(const std::string& stateFolder);
+    static std::string StateFolder();
+    // A journal for `job` in that folder; null when there is none or it cannot be made (the job
+    // runs without: it only cannot be taken up again after a crash).
+    static std::unique_ptr<JobJournal> Start(const JournalJob& job);
+
     // Starts a journal for `job` in `stateFolder` (ending with "/"); null with `error` set when
     // it cannot be made.
     static std::unique_ptr<JobJournal> Create(const std::string& stateFolder, const JournalJob& job,
