@@ -160,14 +160,9 @@ platform::CopyHooks FileOps::Hooks(bool durable)
     return hooks;
 }
 
-const platform::ContinuableCopy* FileOps::Continuable(const std::string& target)
+void FileOps::FollowCopy(platform::ContinuableCopy& continuable, const std::string& target)
 {
-    if (!m_journal)
-        return nullptr;
-    if (m_continuing == target)
-        return &m_continuable;
-    m_continuing = target;
-    m_continuable.left = [this, target](const platform::SourceIdentity& source, std::string& name, std::uint64_t& bytes) {
+    continuable.left = [this, target](const platform::SourceIdentity& source, std::string& name, std::uint64_t& bytes) {
         std::optional<JournalTemporary> left = m_journal->TakeLeft(target);
         if (!left)
             return false;
@@ -184,14 +179,13 @@ const platform::ContinuableCopy* FileOps::Continuable(const std::string& target)
         bytes = left->synced;
         return true;
     };
-    m_continuable.made = [this, target](const std::string& name, std::uint64_t device, std::uint64_t inode,
+    continuable.made = [this, target](const std::string& name, std::uint64_t device, std::uint64_t inode,
                                         const platform::SourceIdentity& source, std::uint64_t synced) {
         m_journal->TemporaryMade({ target, name, device, inode, source, synced });
     };
-    m_continuable.synced = [this, target](std::uint64_t bytes) { m_journal->TemporarySynced(target, bytes); };
-    m_continuable.gone = [this, target] { m_journal->TemporaryGone(target); };
-    m_continuable.keep = [this] { return m_journal->Kept(); };
-    return &m_continuable;
+    continuable.synced = [this, target](std::uint64_t bytes) { m_journal->TemporarySynced(target, bytes); };
+    continuable.gone = [this, target] { m_journal->TemporaryGone(target); };
+    continuable.keep = [this] { return m_journal->Kept(); };
 }
 
 bool FileOps::CopiedBefore(const Place& to, const EntryInfo& info) const
@@ -410,8 +404,11 @@ FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const
         } else {
             BytesBegin(info.kind == EntryType::File ? info.size : 0);
             platform::CopyHooks hooks = Hooks(durable);
-            if (info.kind == EntryType::File && info.size >= m_continuable.minimumSize)
-                hooks.continuable = Continuable(to.path);
+            platform::ContinuableCopy continuable;
+            if (m_journal && info.kind == EntryType::File && info.size >= continuable.minimumSize) {
+                FollowCopy(continuable, to.path);
+                hooks.continuable = &continuable;
+            }
             e = from.folder.CopyFile(from.name, to.folder, to.name, replace ? Replace::Yes : Replace::No, hooks);
             BytesEnd(!e);
             if (!e) {
@@ -419,7 +416,7 @@ FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const
                 if (m_overall)
                     m_overall->FileDone(info.size);
                 if (m_journal)
-                    m_journal->Figures(++m_filesDone, m_bytesDone += info.size);
+                    m_journal->Figures(++m_filesDone, m_bytesDone += info.size);  // the latest win
                 return { Outcome::Done, true, false };
             }
         }

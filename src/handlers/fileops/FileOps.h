@@ -175,8 +175,8 @@ private:
     void Step(const std::string& path);
     void Announce(Change change, const std::string& folder, const std::vector<std::string>& names);
     platform::CopyHooks Hooks(bool durable);
-    // The hooks of a large file's copy into `target` that the journal follows.
-    const platform::ContinuableCopy* Continuable(const std::string& target);
+    // `continuable` made the hooks of a large file's copy into `target` that the journal follows.
+    void FollowCopy(platform::ContinuableCopy& continuable, const std::string& target);
     // A job run again: `to` holds a complete copy of `info` from the earlier run.
     bool CopiedBefore(const Place& to, const platform::EntryInfo& info) const;
     void BytesBegin(std::uint64_t size);
@@ -203,10 +203,8 @@ private:
     platform::Folder m_itemFolder;
     std::string m_itemFolderPath;
     JobJournal* m_journal = nullptr;
-    platform::ContinuableCopy m_continuable;
-    std::string m_continuing;  // the target m_continuable is set for
-    std::uint64_t m_filesDone = 0;
-    std::uint64_t m_bytesDone = 0;
+    std::atomic<std::uint64_t> m_filesDone{ 0 };
+    std::atomic<std::uint64_t> m_bytesDone{ 0 };
 };
 
 // What the local handlers share around the engine.
