@@ -40,6 +40,8 @@
 
 namespace moraine {
 
+class JobQueue;
+
 class BookmarkNode;
 class DirCache;
 class IconCache;
@@ -166,6 +168,12 @@ public:
     // Asks the "Delete Confirmations" question when the switches say so, then moves the selected
     // entries into the Trash (FileOps::Delete).
     void Delete() override;
+    // Copy, Move or Delete of the selection as a job of `queue`, on the lister's thread: the
+    // selection is taken (its rows leave it) and the delete question asked now, the job runs
+    // with neither lister busy. 1: queued; -1: nothing to do (said why, or the question was
+    // answered No); 0: not a command for the background here (another code, a target that is
+    // not a folder, a busy lister): run it as ever.
+    int QueueJob(int code, Lister* otherLister, JobQueue& queue, bool startPaused = false);
     // Files dropped onto this folder: copied / moved into it. Folder mode only (0 elsewhere);
     // MoveIn does nothing for files dropped from this folder itself. Paths must be absolute.
     int CopyIn(const std::vector<std::string>& paths, std::span<const std::uint64_t> sizes) override;

@@ -72,10 +72,13 @@ std::string DescribeEntry(const std::string& path)
 }
 
 ErrorQuestion MakeErrorQuestion(const std::string& path, int operation, ErrorCause cause,
-                                const platform::SystemError& error, const std::string& source)
+                                const platform::SystemError& error, const std::string& source,
+                                const std::string& job)
 {
     ErrorQuestion q;
     q.caption = CaptionFormat(operation) + std::string(platform::LastComponent(path));
+    if (!job.empty())
+        q.caption += " (" + job + ")";
     std::string text = error.text.empty() ? platform::SystemErrorText(error.code) : error.text;
     q.message = path + "\n" + text;
     if (cause == ErrorCause::ReadOnly && operation != JobCode::Delete)
@@ -107,10 +110,10 @@ ErrorQuestion MakeErrorQuestion(const std::string& path, int operation, ErrorCau
 }
 
 int ErrorPrompt(const std::string& path, int operation, ErrorCause cause, const platform::SystemError& error,
-                const std::string& source)
+                const std::string& source, const std::string& job)
 {
     TRACE("ErrorPrompt() " + path);
-    return AskErrorPrompt(MakeErrorQuestion(path, operation, cause, error, source));
+    return AskErrorPrompt(MakeErrorQuestion(path, operation, cause, error, source, job));
 }
 
 BatchAnswers::Bits& BatchAnswers::For(ErrorCause cause)
@@ -165,7 +168,7 @@ BatchAnswers::Next BatchAnswers::Answer(const std::string& path, int operation, 
     case Decision::Ask:
         break;
     }
-    const int answer = ErrorPrompt(path, operation, cause, error, source);
+    const int answer = ErrorPrompt(path, operation, cause, error, source, m_jobName);
     Store(cause, answer);
     return (answer & kAnswerOk) && !(answer & kAnswerAbort) ? Next::Retry : Next::Skip;
 }

@@ -29,8 +29,12 @@ enum class ErrorCause { Exists, ReadOnly, NoTrash, Other };
 // Exists with a `source` names both entries below the path: "Folder exists" in place of the
 // system's text when the target is a folder, then the target's and the source's size and
 // modification time (DescribeEntry), so the user sees which is newer.
+// A command that runs as a background job names itself: `job` ("job 3") is appended to the
+// caption in parentheses, so a question that comes while the user does something else says
+// which of the jobs asks.
 ErrorQuestion MakeErrorQuestion(const std::string& path, int operation, ErrorCause cause,
-                                const platform::SystemError& error, const std::string& source = {});
+                                const platform::SystemError& error, const std::string& source = {},
+                                const std::string& job = {});
 
 // "1,234 bytes, modified 2027-01-03 22:10:05" (local time), "folder, modified ..." for a folder,
 // "link, ..." for a symbolic link; "not found" when it cannot be examined.
@@ -38,7 +42,7 @@ std::string DescribeEntry(const std::string& path);
 
 // Puts the question to the user from any thread (core/Report.h) and answers the ErrorAnswer.
 int ErrorPrompt(const std::string& path, int operation, ErrorCause cause, const platform::SystemError& error,
-                const std::string& source = {});
+                const std::string& source = {}, const std::string& job = {});
 
 // The batch answers of one command, shared by every recursion level of it. Not thread-safe: one
 // command runs on one worker. The abort flag is the handler's (set by Abort from the lister's
@@ -64,6 +68,9 @@ public:
 
     bool Aborted() const { return m_abort.load() != 0; }
 
+    // The name the questions' captions give the command (MakeErrorQuestion's `job`).
+    void SetJobName(std::string name) { m_jobName = std::move(name); }
+
 private:
     struct Bits {
         bool all = false;
@@ -77,6 +84,7 @@ private:
     Bits m_readOnly;
     Bits m_noTrash;
     Bits m_other;  // never set
+    std::string m_jobName;
 };
 
 }  // namespace moraine

@@ -111,8 +111,18 @@ public:
         m_filesDone = journal ? journal->FilesBefore() : 0;
         m_bytesDone = journal ? journal->BytesBefore() : 0;
     }
+    // Called wherever the engine looks at the abort flag (between entries, and after each block of
+    // a file's data): a background job waits there while it is paused, and comes back at once when
+    // it is cancelled. Any thread of the command may call it.
+    void SetPauseGate(std::function<void()> gate) { m_pauseGate = std::move(gate); }
+
     BatchAnswers& Answers() { return m_answers; }
-    bool Aborted() const { return m_abort.load() != 0; }
+    bool Aborted() const
+    {
+        if (m_pauseGate)
+            m_pauseGate();
+        return m_abort.load() != 0;
+    }
 
 private:
     struct Place {
@@ -190,6 +200,7 @@ private:
     int m_bytesPercent = -1;
     std::function<void(Change, const std::string&, const std::string&)> m_announce;
     std::function<void()> m_beforeQuestion;
+    std::function<void()> m_pauseGate;
     // The copies this command made of files with several names, by the source's device and inode:
     // the later names become hard links of the first copy, as `cp -a` keeps them.
     struct LinkedCopy {

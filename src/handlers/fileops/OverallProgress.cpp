@@ -169,14 +169,17 @@ ProgressFigures OverallProgress::Figures(Clock::time_point now) const
 
 void OverallProgress::Show(bool always)
 {
-    if (!m_to)
+    if (!m_to && !m_shown)
         return;
     const Clock::time_point now = Clock::now();
     if (!always && now - m_lastShown < kShowInterval)
         return;
     m_lastShown = now;
     const ProgressFigures figures = Figures(now);
-    Send(m_to, UM_PROGRESS_OVERALL, 0, reinterpret_cast<LPARAM>(&figures));
+    if (m_shown)
+        m_shown(figures);
+    if (m_to)
+        Send(m_to, UM_PROGRESS_OVERALL, 0, reinterpret_cast<LPARAM>(&figures));
 }
 
 }  // namespace moraine

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
     using Clock = std::chrono::steady_clock;
 
     explicit OverallProgress(WindowHandle to) : m_to(to) {}
+
+    // Also hands the figures to `shown` each time they would go to the window (a background job,
+    // which has no window, keeps them for its row). On the command's thread.
+    void SetShown(std::function<void(const ProgressFigures&)> shown) { m_shown = std::move(shown); }
 
     // Tallies one item, in the order the command will do them. `deep`: a folder's files and
     // bytes (at least one file per item, so an empty folder counts); otherwise one file of the
@@ -75,6 +80,7 @@ private:
     void Show(bool always);
 
     const WindowHandle m_to;
+    std::function<void(const ProgressFigures&)> m_shown;
     std::vector<Share> m_items;
     Share m_total;
     std::size_t m_current = 0;  // the item being done
