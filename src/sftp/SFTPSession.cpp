@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/eventfd.h>
@@ -299,6 +301,9 @@ int SFTPSession::ConnectSteps()
         return FailConnect(kSftpFailed, "Could not reach " + site + ": " + std::strerror(lastError));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Requests go out at once: a request that waits for its answer must not wait for an ACK.
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
 
     m_ssh = ssh_new();
     if (!m_ssh) {
@@ -318,6 +323,11 @@ int SFTPSession::ConnectSteps()
     ssh_options_set(m_ssh, SSH_OPTIONS_PROCESS_CONFIG, &processConfig);
     ssh_options_set(m_ssh, SSH_OPTIONS_SSH_DIR, m_sshDir.c_str());
     ssh_options_set(m_ssh, SSH_OPTIONS_KNOWNHOSTS, knownHosts.c_str());
+    // AES-GCM first: with the processor's AES instructions it costs far less than ChaCha20 here.
+    const char* ciphers = "aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,"
+                          "aes256-ctr,aes192-ctr,aes128-ctr";
+    ssh_options_set(m_ssh, SSH_OPTIONS_CIPHERS_C_S, ciphers);
+    ssh_options_set(m_ssh, SSH_OPTIONS_CIPHERS_S_C, ciphers);
     {
         Call call(*this);
         if (ssh_connect(m_ssh) != SSH_OK)
