@@ -1,8 +1,12 @@
 // FTP engine against curl, both talking to the same local vsftpd in the same run: a 1 GiB
-// download, a 1 GiB upload, and a listing of 10,000 entries (for us, into an item table).
+// download, a 1 GiB upload, a listing of 10,000 entries (for us, into an item table), and a
+// folder of 1,000 small files downloaded whole (for us, the folder's tree read and moved as a
+// transfer job does it; for curl, one run over the same files on one connection).
 // Prints the ratios (ours / curl's best time), and our peak resident memory during transfers.
 #include "core/ItemTable.h"
 #include "ftp/FTPConnection.h"
+#include "ftp/FTPHandlerParts.h"
+#include "ftp/FTPTree.h"
 #include "platform/Store.h"
 #include "settings/FTPSettings.h"
 #include "support/FtpServers.h"
@@ -29,6 +33,7 @@ namespace {
 
 constexpr int64_t kGiB = 1024LL * 1024 * 1024;
 constexpr int kRounds = 3;
+constexpr int kFolderFiles = 1000;
 
 double Time(const std::function<void()>& work)
 {
@@ -120,6 +125,42 @@ void FillTable(FTPConnection& connection, ItemTable& table)
     connection.FreeList(id);
 }
 
+// The remote folder `name` of the root downloaded whole into `into` (ending with "/"), as a
+// transfer job of the FTP handler does it: the tree read first, then each entry in turn.
+void DownloadFolder(FTPConnection& connection, const std::string& name, const std::string& into)
+{
+    std::vector<FTPTreeEntry> tree;
+    std::string failures;
+    Require(ReadRemoteTree(connection, "/", name, tree, failures), "ReadRemoteTree");
+    using Entry = FTPHandler::TransferJob::File::Entry;
+    FTPHandler::TransferJob job;
+    job.kind = FTPHandler::TransferJob::Kind::Download;
+    job.whole = true;
+    job.localFolder = into;
+    for (const FTPTreeEntry& item : tree)
+        job.files.push_back({item.relative, "/" + item.relative, into + item.relative, item.size, {},
+                             item.kind == FTPTreeEntry::Kind::Folder ? Entry::Folder : Entry::File});
+    FTPProgressSink progress;
+    failures += MoveJobFiles(job, connection, progress, nullptr, nullptr);
+    if (!failures.empty()) {
+        std::fprintf(stderr, "folder download failed:\n%s", failures.c_str());
+        std::exit(1);
+    }
+}
+
+// curl over the same files, one run, one connection: each URL with its output, the remote time
+// kept as ours keeps it.
+void CurlFolder(const std::string& base, const std::string& name, const std::string& into, const std::string& config)
+{
+    std::ofstream list(config);
+    for (int i = 0; i < kFolderFiles; ++i) {
+        const std::string file = "f-" + std::to_string(i) + ".dat";
+        list << "url = \"" << base << name << "/" << file << "\"\noutput = \"" << into << file << "\"\n";
+    }
+    list.close();
+    Curl({"-s", "-R", "-K", config});
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -135,6 +176,10 @@ int main(int argc, char** argv)
     MakeFile(scratch + "/local.bin", kGiB);
     for (int i = 0; i < 10000; ++i)
         std::ofstream(root + "/list/file-" + std::to_string(i) + ".txt") << i;
+    // Small files of 1 to 16 KiB.
+    fs::create_directories(root + "/folder");
+    for (int i = 0; i < kFolderFiles; ++i)
+        MakeFile(root + "/folder/f-" + std::to_string(i) + ".dat", 1024 * (1 + i % 16));
 
     test::VsFtpServer server;
     if (!server.Start(root)) {
@@ -178,6 +223,17 @@ int main(int argc, char** argv)
     }
     if (table.RowCount() != 10000)
         std::fprintf(stderr, "listing gave %d rows\n", table.RowCount());
+    double oursFolder = 1e9, curlFolder = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        fs::remove_all(scratch + "/ours");
+        fs::remove_all(scratch + "/curl");
+        fs::create_directories(scratch + "/ours");
+        fs::create_directories(scratch + "/curl");
+        curlFolder = std::min(curlFolder, Time([&] {
+            CurlFolder(base, "folder", scratch + "/curl/", scratch + "/curl.conf");
+        }));
+        oursFolder = std::min(oursFolder, Time([&] { DownloadFolder(connection, "folder", scratch + "/ours/"); }));
+    }
     connection.Disconnect();
     server.Kill();
 
@@ -221,6 +277,8 @@ int main(int argc, char** argv)
     std::printf("ftp list 10k entries / curl: %.2f (%.1f ms / %.1f ms)\n", oursList / curlList, oursList * 1e3,
                 curlList * 1e3);
     std::printf("ftp peak resident memory during transfers: %.1f MiB\n", peak);
+    std::printf("ftp download a 1000-file folder / curl: %.2f (%.2f s / %.2f s)\n", oursFolder / curlFolder,
+                oursFolder, curlFolder);
     std::printf("ftps download 1 GiB / curl: %.2f (%.2f s / %.2f s)\n", oursTls / curlTls, oursTls, curlTls);
     return 0;
 }

@@ -513,6 +513,7 @@ void VFTPThread::OnKeepAlive()
 void VFTPThread::DropControl()
 {
     m_shared->loggedIn = false;
+    m_type = 0;
     m_keepAliveTimer.stop();
     m_keepAliveOwed = 0;
     m_connectTimer.stop();

@@ -190,6 +190,7 @@ private:
     std::string m_user, m_password;
     std::string m_currentDir;
     ServerFeatures m_features;
+    char m_type = 0;  // the representation type the server last accepted ('A', 'I'); 0 unknown
 
     // The transfer in progress.
     Kind m_kind = Kind::None;

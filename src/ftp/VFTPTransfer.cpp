@@ -104,9 +104,22 @@ void VFTPThread::StartTransfer(Kind kind)
         std::lock_guard lock(m_shared->listingsMutex);
         r.id = m_shared->nextListId++;
     }
+    // The type is said once for as long as it stays: a folder's files go one after the other.
+    if (m_type == (kind == Kind::List ? 'A' : 'I'))
+        return AfterType();
     m_phase = Phase::Type;
     if (!Send("TYPE", kind == Kind::List ? "A" : "I"))
         FailTransfer(kFtpServerClosed);
+}
+
+void VFTPThread::AfterType()
+{
+    if (m_kind == Kind::Download) {
+        m_phase = Phase::Size;
+        Send("SIZE", m_request->remote);
+        return;
+    }
+    OpenDataConnection();
 }
 
 void VFTPThread::OnTransferReply(const FTPReply& reply)
@@ -117,12 +130,8 @@ void VFTPThread::OnTransferReply(const FTPReply& reply)
     case Phase::Type:
         if (code != 200)
             return FailTransfer(ResultOf(code));
-        if (m_kind == Kind::Download) {
-            m_phase = Phase::Size;
-            Send("SIZE", r.remote);
-            return;
-        }
-        return OpenDataConnection();
+        m_type = m_kind == Kind::List ? 'A' : 'I';
+        return AfterType();
     case Phase::Size:
         if (code == 213) {
             std::string digits = reply.text.size() > 4 ? reply.text.substr(4) : std::string();

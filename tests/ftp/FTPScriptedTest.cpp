@@ -193,7 +193,7 @@ TEST(FTPScripted, PartialFileIsResumedAndRenamedWhenComplete)
     Step rest{"REST", {"350 restarting\r\n"}};
     std::vector<Step> steps = WithTransfer({{"SIZE", {"213 100000\r\n"}}, Epsv(), rest,
                                             Transfer("RETR", std::string(40000, 'y'), false)});
-    steps.push_back({"TYPE", {"200 ok\r\n"}});
+    // The second file needs no TYPE: the type the first one set stays.
     steps.push_back({"SIZE", {"213 100000\r\n"}});
     ScriptedFtpServer server({"220 ready\r\n"}, steps);
     ScriptedPrompts prompts;
@@ -214,6 +214,7 @@ TEST(FTPScripted, PartialFileIsResumedAndRenamedWhenComplete)
     EXPECT_EQ(connection.Download(tree.Path("other"), "other", -1), kFtpDeclined);
     SetFallbackPrompts(nullptr);
     EXPECT_EQ(Count(server.Received(), "EPSV"), 1) << "no data connection after Cancel";
+    EXPECT_EQ(Count(server.Received(), "TYPE"), 1);
     EXPECT_EQ(tree.Read("other.part"), "abc");
     EXPECT_FALSE(tree.Exists("other"));
 }
