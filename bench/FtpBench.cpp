@@ -34,6 +34,7 @@ namespace {
 constexpr int64_t kGiB = 1024LL * 1024 * 1024;
 constexpr int kRounds = 3;
 constexpr int kFolderFiles = 1000;
+constexpr int kFolderRounds = 7;  // short rounds: more of them, for a steadier best time
 
 double Time(const std::function<void()>& work)
 {
@@ -224,7 +225,7 @@ int main(int argc, char** argv)
     if (table.RowCount() != 10000)
         std::fprintf(stderr, "listing gave %d rows\n", table.RowCount());
     double oursFolder = 1e9, curlFolder = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kFolderRounds; ++round) {
         fs::remove_all(scratch + "/ours");
         fs::remove_all(scratch + "/curl");
         fs::create_directories(scratch + "/ours");
