@@ -234,7 +234,8 @@ std::string MoveJobFiles(FTPHandler::TransferJob& job, FTPConnection& connection
         const int result = job.kind == Kind::Download ? connection.Download(file.local, file.remote, file.size)
                                                       : UploadOne(job, file, connection, copy);
         progress.row = nullptr;
-        const bool aborted = Aborted(result) || row.AbortRequested();
+        // A 426 the user did not ask for (the server broke the transfer off) is a failure to tell.
+        const bool aborted = row.AbortRequested() || (Aborted(result) && result != kFtpAborted);
         std::int64_t bytes = progress.done;
         if (result == kFtpOk) {
             if (job.kind == Kind::Download) {

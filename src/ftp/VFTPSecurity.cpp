@@ -12,10 +12,13 @@
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
+#include <QTimer>
 
 namespace moraine {
 
 namespace {
+
+constexpr int kTicketWaitMs = 500;  // how long an upload's close waits for a TLS 1.3 ticket
 
 constexpr const char* kTraceSource = "VFTPThread";
 constexpr qint64 kTlsQueue = 1024 * 1024;  // an encrypted upload's data queued in the socket at most
@@ -179,8 +182,35 @@ void VFTPThread::StartDataTls(QSslSocket* socket)
     socket->setPeerVerifyName(m_control->peerVerifyName());
     connect(socket, &QSslSocket::sslErrors, this,
             [this, socket](const QList<QSslError>& errors) { OnSslErrors(socket, errors); });
+    connect(socket, &QSslSocket::newSessionTicketReceived, this, [this, socket] {
+        if (socket == m_data)
+            m_ticketSeen = true;
+    });
     if (socket->state() == QAbstractSocket::ConnectedState)
         socket->startClientEncryption();
+}
+
+// The end of an encrypted upload. A TLS 1.3 server sends its session ticket once the handshake is
+// done; closing while that message is still being read makes the socket close without
+// close_notify, which the server takes for an upload cut short ("426 Failure reading network
+// stream"). So the close waits for the ticket (a server that sends none gets it after a moment),
+// and goes from the event loop, outside the socket's own processing.
+void VFTPThread::CloseUploadTls(QSslSocket* tls)
+{
+    if (m_closePending)
+        return;
+    m_closePending = true;
+    auto close = [this, tls] {
+        if (tls == m_data && tls->state() == QAbstractSocket::ConnectedState)
+            tls->disconnectFromHost();
+    };
+    if (m_ticketSeen || tls->sessionProtocol() != QSsl::TlsV1_3) {
+        QMetaObject::invokeMethod(this, close, Qt::QueuedConnection);
+        return;
+    }
+    connect(tls, &QSslSocket::newSessionTicketReceived, this,
+            [this, close] { QMetaObject::invokeMethod(this, close, Qt::QueuedConnection); });
+    QTimer::singleShot(kTicketWaitMs, this, close);
 }
 
 // The upload pump of an encrypted data connection: the file is read in chunks into the socket's
@@ -212,7 +242,7 @@ void VFTPThread::PumpUploadTls()
     }
     // The TLS close goes out once everything before it has.
     if (m_eof && queued() == 0 && tls->state() == QAbstractSocket::ConnectedState)
-        tls->disconnectFromHost();
+        CloseUploadTls(tls);
 }
 
 }  // namespace moraine

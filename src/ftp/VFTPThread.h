@@ -158,6 +158,7 @@ private:
     void OnDataEnded(bool reset);
     void PumpUpload();
     void PumpUploadTls();
+    void CloseUploadTls(QSslSocket* tls);
     void UploadChangedSize();
     void WaitWritable(bool on);
     void TryFinishTransfer();
@@ -182,6 +183,8 @@ private:
     QSslSocket* m_control = nullptr;
     int m_encryption = kFtpExplicitWhenOffered;
     bool m_protected = false;     // PROT P: data connections are TLS
+    bool m_ticketSeen = false;    // the data connection's TLS 1.3 session ticket came
+    bool m_closePending = false;  // an encrypted upload's close is on its way
     bool m_certRefused = false;   // the user refused the certificate of this handshake
     QByteArray m_certAccepted;    // the control connection's certificate (DER) as checked or trusted
     FTPReplyReader m_reader;

@@ -355,6 +355,7 @@ void VFTPThread::OnAccepted()
 void VFTPThread::UseDataSocket(QTcpSocket* socket)
 {
     m_data = socket;
+    m_ticketSeen = m_closePending = false;
     socket->setReadBufferSize(kReadBufferCap);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         if (socket == m_data)

@@ -74,6 +74,7 @@ protected:
     {
         tree.Make("local/up/a.txt", "up a");
         tree.Make("local/up/sub/b.txt", "up b");
+        tree.Make("local/up/sub/big.bin", std::string(1200000, 'g'));
         tree.Make("local/up/sub/empty/");
         fs::create_symlink("../a.txt", tree.Path("local/up/sub/lnk"));
     }
@@ -160,9 +161,9 @@ TEST_P(FtpFolderTrees, ATreeGoesBothWaysWithItsLinkAsALink)
     ftp.Refresh(Site(site->Port(), "/upload/"));
     Upload({"up"});
     EXPECT_EQ(TreeOf(tree.Path("site/upload/up")),
-              (std::vector<std::string>{"a.txt=up a", "sub/", "sub/b.txt=up b", "sub/empty/"}));
+              (std::vector<std::string>{"a.txt=up a", "sub/", "sub/b.txt=up b", "sub/big.bin=1200000 bytes", "sub/empty/"}));
     rows = frame.Rows();
-    EXPECT_EQ(RowNames(rows, 3), (std::vector<std::string>{"up/a.txt", "up/sub/b.txt"}));
+    EXPECT_EQ(RowNames(rows, 3), (std::vector<std::string>{"up/a.txt", "up/sub/b.txt", "up/sub/big.bin"}));
     for (std::size_t i = 3; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].states, (std::vector<std::string>{"Sending", "Complete"})) << rows[i].name;
     ASSERT_EQ(Messages().size(), 2u);
