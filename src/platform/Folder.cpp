@@ -4,6 +4,7 @@
 #include "platform/TemporaryFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -297,16 +298,22 @@ SystemError MakeInPlace(int folder, const std::string& target, Replace replace, 
     return SystemError::FromErrno(EEXIST);
 }
 
+// Whether linkat takes an unnamed file by its descriptor alone (AT_EMPTY_PATH needs a capability
+// most users lack): one call less than the path through /proc where it does.
+std::atomic<bool> g_linkByDescriptor{ true };
+
 // The file a copy is written into before it takes the target's name.
 class TempTarget {
 public:
     TempTarget(int folder, const std::string& target) : m_folder(folder), m_target(target) {}
     ~TempTarget() { Discard(); }
 
-    SystemError Create()
+    // `unnamedMode`: the permissions of an unnamed file, which no one can open by a name before
+    // it is complete; a named one is made private (0600) until it is.
+    SystemError Create(unsigned unnamedMode = 0600)
     {
         TemporaryFiles::Instance().CleanFolder(m_folder);
-        m_fd = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        m_fd = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, unnamedMode & 0777);
         if (m_fd >= 0)
             return Ok();
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
@@ -405,6 +412,13 @@ public:
 private:
     int LinkUnnamed(const std::string& name)
     {
+        if (g_linkByDescriptor.load(std::memory_order_relaxed)) {
+            if (::linkat(m_fd, "", m_folder, name.c_str(), AT_EMPTY_PATH) == 0)
+                return 0;
+            if (errno != ENOENT)
+                return -1;
+            g_linkByDescriptor = false;
+        }
         char path[64];
         std::snprintf(path, sizeof path, "/proc/self/fd/%d", m_fd);
         if (::linkat(AT_FDCWD, path, m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -428,12 +442,103 @@ private:
     }
 
     int m_folder;
-    const std::string& m_target;
+    const std::string m_target;
     int m_fd = -1;
     std::string m_name;  // empty for an unnamed file
     bool m_listed = true;
 };
+// Opens entry `name` of `folder`, found a regular file a moment ago, for reading: `in` and `opened`
+// (its look) are set when it still is one. O_NONBLOCK: should a FIFO have taken the file's place,
+// opening it does not wait for a writer; the look then refuses it.
+SystemError OpenRegular(int folder, const std::string& name, int& in, struct stat& opened)
+{
+    in = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0)
+        return Errno();
+    if (::fstat(in, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(in);
+        in = -1;
+        return SystemError::FromErrno(kErrorSourceChanged);
+    }
+    return Ok();
+}
+
+// Writes the regular file `in` (entry `name` of `folder`, `opened` its look once opened) into
+// `temp`: its bytes, and once the source proved unchanged its owner, mode, extended attributes and
+// times (on the disk too for a durable copy). Only what differs from the new file's own is set.
+// With `continuable` the temporary is a kept one, continued from what an earlier run left.
+SystemError WriteTemp(int folder, const std::string& name, int in, const struct stat& opened, TempTarget& temp,
+                      const CopyHooks& hooks, const ContinuableCopy* continuable)
+{
+    std::uint64_t from = 0;
+    SystemError e;
+    if (continuable) {
+        const SourceIdentity source{ opened.st_dev, opened.st_ino, static_cast<std::uint64_t>(opened.st_size),
+                                     opened.st_mtim };
+        std::string left;
+        const bool continued = continuable->left && continuable->left(source, left, from) && from <= source.size
+            && !temp.TakeOver(left, from);
+        if (!continued) {
+            from = 0;
+            e = temp.CreateKept();
+        }
+        struct stat made;
+        if (!e && ::fstat(temp.Descriptor(), &made) == 0 && continuable->made)
+            continuable->made(temp.Name(), made.st_dev, made.st_ino, source, from);
+    } else {
+        e = temp.Create(opened.st_mode & 0777);
+    }
+    if (!e) {
+        const bool sparse = static_cast<std::uint64_t>(opened.st_blocks) * 512 < static_cast<std::uint64_t>(opened.st_size);
+        e = DataCopy(in, temp.Descriptor(), static_cast<std::uint64_t>(opened.st_size), hooks).Run(sparse, from);
+    }
+    struct stat copied;
+    if (!e) {
+        // The copy is complete only when it has every byte the source had when it was opened,
+        // and the source was not written meanwhile (its size, its change and modification times
+        // are as they were) nor replaced by another file under its name.
+        struct stat now, named;
+        if (::fstat(in, &now) != 0 || !Unchanged(opened, now) || ::fstat(temp.Descriptor(), &copied) != 0
+            || copied.st_size != opened.st_size || ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
+            || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+            e = SystemError::FromErrno(kErrorSourceChanged);
+    }
+    if (!e) {
+        const int out = temp.Descriptor();
+        mode_t mode = opened.st_mode & 07777;
+        if ((copied.st_uid != opened.st_uid || copied.st_gid != opened.st_gid)
+            && ::fchown(out, opened.st_uid, opened.st_gid) != 0)
+            mode &= 0777;  // set-id bits only for the owner they were meant for
+        if ((copied.st_mode & 07777) != mode)
+            ::fchmod(out, mode);
+        CopyXattrs(in, out);
+        CopyTimes(opened, out);
+        if (hooks.durable && ::fsync(out) != 0)
+            e = Errno();
+    }
+    return e;
+}
+
 }  // namespace
+
+struct PendingCopy::State {
+    State(int folder, const std::string& name) : temp(folder, name) {}
+    TempTarget temp;
+};
+
+PendingCopy::PendingCopy() = default;
+PendingCopy::~PendingCopy() = default;
+PendingCopy::PendingCopy(PendingCopy&& other) noexcept = default;
+PendingCopy& PendingCopy::operator=(PendingCopy&& other) noexcept = default;
+
+SystemError PendingCopy::Place()
+{
+    if (!m_state)
+        return SystemError::FromErrno(EINVAL);
+    const SystemError e = m_state->temp.Place(Replace::No);
+    m_state.reset();
+    return e;
+}
 
 Folder::~Folder()
 {
@@ -593,64 +698,16 @@ SystemError Folder::CopyFile(const std::string& name, const Folder& to, const st
         return e;
     }
 
-    // O_NONBLOCK: should a FIFO take the file's place after the look above, opening it does not
-    // wait for a writer; the check below then refuses it.
-    int in = ::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (in < 0)
-        return Errno();
+    int in = -1;
     struct stat opened;
-    if (::fstat(in, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(in);
-        return SystemError::FromErrno(kErrorSourceChanged);
-    }
+    if (SystemError e = OpenRegular(m_fd, name, in, opened))
+        return e;
     TempTarget temp(to.m_fd, toName);
     const ContinuableCopy* continuable
         = hooks.continuable && static_cast<std::uint64_t>(opened.st_size) >= hooks.continuable->minimumSize
         ? hooks.continuable
         : nullptr;
-    std::uint64_t from = 0;
-    SystemError e;
-    if (continuable) {
-        const SourceIdentity source{ opened.st_dev, opened.st_ino, static_cast<std::uint64_t>(opened.st_size),
-                                     opened.st_mtim };
-        std::string left;
-        const bool continued = continuable->left && continuable->left(source, left, from) && from <= source.size
-            && !temp.TakeOver(left, from);
-        if (!continued) {
-            from = 0;
-            e = temp.CreateKept();
-        }
-        struct stat made;
-        if (!e && ::fstat(temp.Descriptor(), &made) == 0 && continuable->made)
-            continuable->made(temp.Name(), made.st_dev, made.st_ino, source, from);
-    } else {
-        e = temp.Create();
-    }
-    if (!e) {
-        const bool sparse = static_cast<std::uint64_t>(opened.st_blocks) * 512 < static_cast<std::uint64_t>(opened.st_size);
-        e = DataCopy(in, temp.Descriptor(), static_cast<std::uint64_t>(opened.st_size), hooks).Run(sparse, from);
-    }
-    if (!e) {
-        // The copy is complete only when it has every byte the source had when it was opened,
-        // and the source was not written meanwhile (its size, its change and modification times
-        // are as they were) nor replaced by another file under its name.
-        struct stat now, copied, named;
-        if (::fstat(in, &now) != 0 || !Unchanged(opened, now) || ::fstat(temp.Descriptor(), &copied) != 0
-            || copied.st_size != opened.st_size || ::fstatat(m_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
-            || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
-            e = SystemError::FromErrno(kErrorSourceChanged);
-    }
-    if (!e) {
-        const int out = temp.Descriptor();
-        mode_t mode = opened.st_mode & 07777;
-        if (::fchown(out, opened.st_uid, opened.st_gid) != 0)
-            mode &= 0777;  // set-id bits only for the owner they were meant for
-        ::fchmod(out, mode);
-        CopyXattrs(in, out);
-        CopyTimes(opened, out);
-        if (hooks.durable && ::fsync(out) != 0)
-            e = Errno();
-    }
+    SystemError e = WriteTemp(m_fd, name, in, opened, temp, hooks, continuable);
     ::close(in);
     // A large file replacing another is on the disk before its name appears: ext4 would write it
     // out inside the rename over the old file otherwise, keeping a full-size hidden name in the
@@ -673,6 +730,24 @@ SystemError Folder::CopyFile(const std::string& name, const Folder& to, const st
     }
     if (!e && hooks.durable)
         e = to.Sync();
+    return e;
+}
+
+SystemError Folder::WriteCopy(const std::string& name, const Folder& to, const std::string& toName, bool look,
+                              const CopyHooks& hooks, PendingCopy& copy) const
+{
+    struct stat st;
+    if (look && ::fstatat(to.m_fd, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return SystemError::FromErrno(EEXIST);
+    int in = -1;
+    struct stat opened;
+    if (SystemError e = OpenRegular(m_fd, name, in, opened))
+        return e;
+    auto state = std::make_unique<PendingCopy::State>(to.m_fd, toName);
+    const SystemError e = WriteTemp(m_fd, name, in, opened, state->temp, hooks, nullptr);
+    ::close(in);
+    if (!e)
+        copy.m_state = std::move(state);
     return e;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,27 @@ struct CopyHooks {
     const ContinuableCopy* continuable = nullptr;
 };
 
+// A copy of a regular file written whole into its temporary file in the target folder and not
+// named yet (Folder::WriteCopy): several can be written at once and then named one by one in the
+// order of a walk. Destroyed unplaced, it leaves nothing behind.
+class PendingCopy {
+public:
+    PendingCopy();
+    ~PendingCopy();
+    PendingCopy(PendingCopy&& other) noexcept;
+    PendingCopy& operator=(PendingCopy&& other) noexcept;
+
+    bool Written() const { return m_state != nullptr; }
+    // Gives the copy its name; an existing entry of that name is never replaced (EEXIST). Once
+    // placed (or on any failure) the copy is no longer pending.
+    SystemError Place();
+
+private:
+    friend class Folder;
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 class Folder {
 public:
     Folder() = default;
@@ -160,6 +182,14 @@ public:
     // chunks of 4 MiB, else reads and writes; holes of sparse files stay holes.
     SystemError CopyFile(const std::string& name, const Folder& to, const std::string& toName, Replace replace,
                          const CopyHooks& hooks) const;
+    // The first half of CopyFile for `name`, which the caller found a regular file (Info), and a
+    // `toName` not there yet: the copy written with everything CopyFile gives it, held in `copy`
+    // until its Place. With `look`, an existing `toName` is refused (EEXIST) before anything is
+    // written; without, only Place finds it (a folder the walk made holds only what the walk puts
+    // there). Should the entry be something else by now, kErrorSourceChanged. `to` must outlive
+    // `copy`.
+    SystemError WriteCopy(const std::string& name, const Folder& to, const std::string& toName, bool look,
+                          const CopyHooks& hooks, PendingCopy& copy) const;
 
     // This folder's mode, owner and times as they are now: what a copy of it is given once it is
     // filled, after the walk that filled it may have changed the source's times (a move removes

@@ -24,6 +24,10 @@ namespace {
 constexpr const char* kTraceSource = "BaseHandler";
 constexpr std::uint64_t kBlock = 32768;  // files longer than this show their bytes
 constexpr auto kStepInterval = std::chrono::milliseconds(50);
+// The crew beside the worker, and the largest file it copies (a larger one shows its bytes).
+constexpr int kHelpers = 3;
+constexpr std::size_t kAhead = 32;
+constexpr std::uint64_t kQuietSize = 1u << 20;
 constexpr const char* kNotAName = "A name may not be empty, \".\" or \"..\", and may not hold \"/\".";
 }  // namespace
 
@@ -320,6 +324,75 @@ bool FileOps::RemoveSource(const Place& item, bool folder)
     }
 }
 
+void FileOps::Walk(const std::vector<std::string>& names, const std::string& path,
+                   const std::function<Crew::Turn(std::size_t index)>& quiet,
+                   const std::function<void(std::size_t index, const std::string& path, Crew::Turn turn)>& take)
+{
+    if (!m_crew)
+        m_crew = std::make_unique<Crew>(kHelpers, kAhead);
+    m_crew->Walk(
+        names.size(),
+        [&](std::size_t i) { return Aborted() ? Crew::Turn::Held : quiet(i); },
+        [&](std::size_t i, Crew::Turn turn) {
+            if (Aborted())
+                return false;
+            const std::string entryPath = platform::JoinPath(path, names[i]);
+            Step(entryPath);
+            take(i, entryPath, turn);
+            return true;
+        },
+        [&](std::size_t i) { Step(platform::JoinPath(path, names[i])); });
+}
+
+Crew::Turn FileOps::CopyQuietly(const Folder& source, const Folder& target, const std::string& name, bool look,
+                                platform::PendingCopy& copy, std::uint64_t& size)
+{
+    const EntryInfo info = source.Info(name);
+    size = info.size;
+    // A file with other names is linked to its earlier copy, a large one shows its bytes: both
+    // are the worker's, as is anything that is not a plain file.
+    if (info.kind != EntryType::File || info.links > 1 || info.size > kQuietSize)
+        return Crew::Turn::Later;
+    platform::CopyHooks hooks;
+    hooks.aborted = [this] { return Aborted(); };
+    const SystemError e = source.WriteCopy(name, target, name, look, hooks, copy);
+    // An existing target is the worker's to ask about or decide; after any other failure nothing
+    // behind it is started until the worker has been through it.
+    return !e ? Crew::Turn::Done : e.code == EEXIST ? Crew::Turn::Later : Crew::Turn::Held;
+}
+
+Crew::Turn FileOps::RemoveQuietly(const Folder& folder, const std::string& name)
+{
+    const SystemError e = folder.RemoveFile(name);
+    if (!e || e.code == ENOENT)
+        return Crew::Turn::Done;
+    // A folder is deleted whole on the helper, beside the other folders: each has a lock of its own
+    // in the system, where the entries of one folder go one at a time. Whatever stops it is the
+    // worker's again, from where it stopped.
+    return e.code == EISDIR && RemoveTreeQuietly(folder, name) ? Crew::Turn::Done : Crew::Turn::Held;
+}
+
+bool FileOps::RemoveTreeQuietly(const Folder& parent, const std::string& name)
+{
+    SystemError e;
+    const Folder folder = parent.OpenChild(name, &e);
+    if (!folder.IsOpen())
+        return e.code == ENOENT;
+    folder.MakeWritable();
+    const std::vector<std::string> names = folder.Names(&e);
+    if (e)
+        return false;
+    for (const std::string& entry : names) {
+        if (Aborted())
+            return false;
+        const SystemError removed = folder.RemoveFile(entry);
+        if (removed && removed.code != ENOENT && !(removed.code == EISDIR && RemoveTreeQuietly(folder, entry)))
+            return false;
+    }
+    e = parent.RemoveFolder(name);
+    return !e || e.code == ENOENT;
+}
+
 // --- Copy -------------------------------------------------------------------------------------------
 
 FileOps::Result FileOps::Copy(const std::string& source, const std::string& target)
@@ -413,10 +486,7 @@ FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const
             BytesEnd(!e);
             if (!e) {
                 RememberCopy(to, info);
-                if (m_overall)
-                    m_overall->FileDone(info.size);
-                if (m_journal)
-                    m_journal->Figures(++m_filesDone, m_bytesDone += info.size);  // the latest win
+                CountCopied(info.size);
                 return { Outcome::Done, true, false };
             }
         }
@@ -429,6 +499,14 @@ FileOps::Result FileOps::CopyFileEntry(const Place& from, const Place& to, const
     }
 }
 
+void FileOps::CountCopied(std::uint64_t size)
+{
+    if (m_overall)
+        m_overall->FileDone(size);
+    if (m_journal)
+        m_journal->Figures(++m_filesDone, m_bytesDone += size);
+}
+
 FileOps::Result FileOps::CopyFolder(const Place& from, const Place& to)
 {
     Folder source;
@@ -436,18 +514,31 @@ FileOps::Result FileOps::CopyFolder(const Place& from, const Place& to)
     bool made = false;
     if (const std::optional<Result> failed = OpenWalk(from, to, source, target, made))
         return *failed;
+    const std::vector<std::string> names = NamesOf(source, from.path);
+    // The copies the crew writes, each named in turn here; and whether each entry's copy is there.
+    std::vector<platform::PendingCopy> copies(names.size());
+    std::vector<std::uint64_t> sizes(names.size(), 0);
+    std::vector<char> there(names.size(), 0);
     bool complete = true;
+    Walk(
+        names, from.path,
+        [&](std::size_t i) { return CopyQuietly(source, target, names[i], !made, copies[i], sizes[i]); },
+        [&](std::size_t i, const std::string& fromPath, Crew::Turn turn) {
+            if (turn == Crew::Turn::Done && !copies[i].Place()) {
+                there[i] = 1;
+                CountCopied(sizes[i]);
+                return;
+            }
+            // Anything else, an existing target found only now included, as one entry on its own.
+            const Result r = CopyEntry({ source, names[i], fromPath },
+                                       { target, names[i], platform::JoinPath(to.path, names[i]) });
+            complete = complete && r.Done();
+            there[i] = r.targetExists;
+        });
     std::vector<std::string> added;
-    for (const std::string& name : NamesOf(source, from.path)) {
-        if (Aborted())
-            break;
-        const std::string fromPath = platform::JoinPath(from.path, name);
-        const std::string toPath = platform::JoinPath(to.path, name);
-        Step(fromPath);
-        Result r = CopyEntry({ source, name, fromPath }, { target, name, toPath });
-        complete = complete && r.Done();
-        if (!made && r.targetExists)
-            added.push_back(name);
+    for (std::size_t i = 0; i < names.size() && !made; ++i) {
+        if (there[i])
+            added.push_back(names[i]);
     }
     // Last, so that a read-only folder was still writable while it was filled.
     if (made)
@@ -700,14 +791,14 @@ FileOps::Result FileOps::DeleteTree(const Place& item)
     if (!folder.IsOpen())
         return GaveUp();
     folder.MakeWritable();
+    const std::vector<std::string> names = NamesOf(folder, item.path);
     bool complete = true;
-    for (const std::string& name : NamesOf(folder, item.path)) {
-        if (Aborted())
-            break;
-        const std::string path = platform::JoinPath(item.path, name);
-        Step(path);
-        complete = DeleteTree({ folder, name, path }).sourceGone && complete;
-    }
+    Walk(
+        names, item.path, [&](std::size_t i) { return RemoveQuietly(folder, names[i]); },
+        [&](std::size_t i, const std::string& path, Crew::Turn turn) {
+            if (turn != Crew::Turn::Done)
+                complete = DeleteTree({ folder, names[i], path }).sourceGone && complete;
+        });
     const bool gone = complete && !Aborted() && RemoveSource(item, true);
     return { Ended(gone), false, gone };
 }

@@ -17,12 +17,16 @@
 //   for good only after the user said so.
 //
 // Threads: a command's object lives on its job worker; only the abort flag is shared (Abort sets
-// it from the lister's thread). Progress goes to `progressTo` by Send: UM_PROGRESS_STEP (0, path)
-// for the entries inside a folder, at most about 20 times a second, and UM_BYTES_BEGIN (100),
-// UM_BYTES_POS (percent, sent when the whole percentage changes), UM_BYTES_END for a file longer
-// than one 32 KiB block.
+// it from the lister's thread). Inside a folder a crew of helper threads (Crew.h) copies the plain
+// small files and unlinks the entries of a delete beside the worker; everything that may ask, and
+// every message, stays on the worker, in the folder's order. Progress goes to `progressTo` by
+// Send: UM_PROGRESS_STEP (0, path) for the entries inside a folder, at most about 20 times a
+// second, and UM_BYTES_BEGIN (100), UM_BYTES_POS (percent, sent when the whole percentage
+// changes), UM_BYTES_END for a file longer than one 32 KiB block copied on the worker (the small
+// files the crew copies inside a folder, up to 1 MiB, show no bar of their own).
 #pragma once
 
+#include "handlers/fileops/Crew.h"
 #include "handlers/fileops/ErrorPrompt.h"
 #include "handlers/fileops/JobJournal.h"
 #include "handlers/fileops/OverallProgress.h"
@@ -35,6 +39,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,6 +144,21 @@ private:
                            platform::SystemError& error);
     void RememberCopy(const Place& to, const platform::EntryInfo& info);
     Result CopyFolder(const Place& from, const Place& to);
+    // A file copied: the overall figures and the journal's count move on.
+    void CountCopied(std::uint64_t size);
+    // The quiet part of a folder walk, on the crew: a plain small file copied when no question
+    // can come of it, an entry unlinked for good.
+    Crew::Turn CopyQuietly(const platform::Folder& source, const platform::Folder& target, const std::string& name,
+                           bool look, platform::PendingCopy& copy, std::uint64_t& size);
+    Crew::Turn RemoveQuietly(const platform::Folder& folder, const std::string& name);
+    // Deletes the folder `name` of `parent` with everything in it without a question; false when
+    // something is in the way (left as it is) or the command is to stop.
+    bool RemoveTreeQuietly(const platform::Folder& parent, const std::string& name);
+    // Walks the entries `names` of the folder at `path`: `quiet` on the crew, ahead, then `take`
+    // here for each entry in order with the crew's Turn and the entry's full path, until an abort.
+    void Walk(const std::vector<std::string>& names, const std::string& path,
+              const std::function<Crew::Turn(std::size_t index)>& quiet,
+              const std::function<void(std::size_t index, const std::string& path, Crew::Turn turn)>& take);
     Result MoveEntry(const Place& from, const Place& to);
     Result MoveFileAcross(const Place& from, const Place& to, const platform::EntryInfo& info);
     Result MoveFolderAcross(const Place& from, const Place& to);
@@ -216,6 +236,7 @@ private:
     JobJournal* m_journal = nullptr;
     std::atomic<std::uint64_t> m_filesDone{ 0 };
     std::atomic<std::uint64_t> m_bytesDone{ 0 };
+    std::unique_ptr<Crew> m_crew;  // made with the first folder walked
 };
 
 // What the local handlers share around the engine.
