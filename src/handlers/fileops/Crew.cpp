@@ -20,8 +20,9 @@ struct Crew::Lane {
     std::vector<char> over;     // the entry's work has ended
     std::size_t next = 0;       // the first entry not started
     std::size_t taken = 0;      // the entries before it were taken by the walk's thread
+    std::size_t open = 0;       // the first entry whose work is not over
     std::size_t held = kNone;   // the first Held entry not taken yet: nothing behind it starts
-    int running = 0;            // entries under way on helpers
+    int running = 0;            // entries under way
     bool waiting = false;       // the walk's thread waits for an entry
     bool closing = false;       // nothing more starts
 };
@@ -42,7 +43,29 @@ Crew::~Crew()
 
 bool Crew::Claimable(const Lane& lane) const
 {
-    return !lane.closing && lane.held == kNone && lane.next < lane.count && lane.next < lane.taken + m_window;
+    // Never more entries under way than there are threads, counted from the first one not over:
+    // when that one turns out Held, what was started behind it is that few.
+    return !lane.closing && lane.held == kNone && lane.next < lane.count && lane.next < lane.taken + m_window
+        && lane.next < lane.open + static_cast<std::size_t>(m_helpers) + 1;
+}
+
+void Crew::Run(Lane& lane, std::size_t i, std::unique_lock<std::mutex>& lock)
+{
+    ++lane.running;
+    lock.unlock();
+    const Turn turn = lane.work(i);
+    lock.lock();
+    --lane.running;
+    lane.turns[i] = turn;
+    lane.over[i] = 1;
+    if (turn == Turn::Held && i < lane.held)
+        lane.held = i;
+    while (lane.open < lane.next && lane.over[lane.open])
+        ++lane.open;
+    if (lane.waiting || lane.closing)
+        m_over.notify_all();
+    if (m_idle > 0 && Claimable(lane))
+        m_wake.notify_all();
 }
 
 void Crew::Walk(std::size_t count, const Work& work, const Take& take, const std::function<void(std::size_t)>& waiting)
@@ -61,40 +84,29 @@ void Crew::Walk(std::size_t count, const Work& work, const Take& take, const std
     for (std::size_t i = 0; i < count; ++i) {
         // While a helper is at this entry, this thread works on the next ones rather than wait.
         while (lane.next > i && !lane.over[i]) {
-            if (!Claimable(lane)) {
-                if (waiting) {
-                    lock.unlock();
-                    waiting(i);
-                    lock.lock();
-                    if (lane.over[i])
-                        break;
-                }
-                lane.waiting = true;
-                m_over.wait(lock, [&] { return lane.over[i] != 0; });
-                lane.waiting = false;
+            if (Claimable(lane)) {
+                Run(lane, lane.next++, lock);
                 continue;
             }
-            const std::size_t ahead = lane.next++;
-            lock.unlock();
-            const Turn turn = work(ahead);
-            lock.lock();
-            lane.turns[ahead] = turn;
-            lane.over[ahead] = 1;
-            if (turn == Turn::Held && ahead < lane.held)
-                lane.held = ahead;
+            if (waiting) {
+                lock.unlock();
+                waiting(i);
+                lock.lock();
+            }
+            lane.waiting = true;
+            m_over.wait(lock, [&] { return lane.over[i] != 0 || Claimable(lane); });
+            lane.waiting = false;
         }
-        Turn turn;
-        if (lane.next == i) {
-            // No helper has got to it yet: done here rather than waited for.
-            ++lane.next;
-            lock.unlock();
-            turn = work(i);
-            lock.lock();
-        } else {
-            turn = lane.turns[i];
+        if (lane.next == i)
+            Run(lane, lane.next++, lock);  // no helper has got to it yet: done here, not waited for
+        if (lane.turns[i] == Turn::Held) {
+            // Asked about only once what was begun behind it has ended.
+            lane.waiting = true;
+            m_over.wait(lock, [&] { return lane.running == 0; });
+            lane.waiting = false;
         }
         lock.unlock();
-        const bool go = take(i, turn);
+        const bool go = take(i, lane.turns[i]);
         lock.lock();
         lane.taken = i + 1;
         if (lane.held == i) {
@@ -130,24 +142,11 @@ void Crew::Help()
         --m_idle;
         if (m_ending)
             return;
+        // Entries one after the other while there is room, without sleeping in between; a walk
+        // begun inside this one meanwhile comes first.
         Lane& lane = *m_lanes.back();
-        // Entries one after the other while there is room, without sleeping in between.
-        while (Claimable(lane)) {
-            const std::size_t i = lane.next++;
-            ++lane.running;
-            lock.unlock();
-            const Turn turn = lane.work(i);
-            lock.lock();
-            lane.turns[i] = turn;
-            lane.over[i] = 1;
-            --lane.running;
-            if (turn == Turn::Held && i < lane.held)
-                lane.held = i;
-            if (lane.waiting || lane.closing)
-                m_over.notify_all();
-            if (m_ending || m_lanes.empty() || m_lanes.back() != &lane)
-                break;  // a walk inside this one began: its entries come first
-        }
+        while (Claimable(lane) && m_lanes.back() == &lane)
+            Run(lane, lane.next++, lock);
     }
 }
 

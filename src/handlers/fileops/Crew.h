@@ -8,7 +8,8 @@
 // says what became of its entry: Done, Later (left for the walk's thread: a folder, a link, a file
 // that needs more than the quiet path), or Held (left for it as well, and no entry behind it is
 // started until the walk's thread has taken it: something will be asked about, and what comes
-// behind it waits for the answer; at most one entry per helper, already started, still ends).
+// behind it waits for the answer; at most one entry per helper, already started, still ends, and
+// the Held entry is taken once those have).
 // `take` runs on the walk's thread for every entry in order, with that entry's Turn; false ends the
 // walk (an abort): entries started are waited for, the rest are never started.
 //
@@ -51,6 +52,8 @@ public:
 private:
     struct Lane;
     bool Claimable(const Lane& lane) const;  // m_mutex held
+    // Does entry `i` of `lane` (claimed) with `lock` let go meanwhile, and records its Turn.
+    void Run(Lane& lane, std::size_t i, std::unique_lock<std::mutex>& lock);
     void Help();
 
     const int m_helpers;

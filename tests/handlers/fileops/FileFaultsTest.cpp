@@ -351,6 +351,71 @@ TEST_F(Faults, KilledInTheMiddleOfAFolderMoveAcrossVolumes)
     fs::remove_all(other);
 }
 
+// Reports once `count` entries have appeared in `folder` and then keeps the process waiting for
+// the kill; the copy goes on meanwhile.
+void ReportCreationsIn(const std::string& folder, int count)
+{
+    const int fd = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(::inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    std::thread([fd, count] {
+        alignas(inotify_event) char buffer[4096];
+        for (int seen = 0; seen < count;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                ++seen;
+            }
+        }
+        FaultChild::Report("copying");
+        FaultChild::Hang();
+    }).detach();
+}
+
+// A folder of many small files is copied several files at a time; a kill in the middle leaves
+// every name in the target a complete copy, and nothing else.
+TEST_F(Faults, KilledInTheMiddleOfAFolderOfSmallFiles)
+{
+    if (FaultChild::InChild()) {
+        const std::string root = FaultChild::Root();
+        prompts.AnswerErrorPrompt(kAnswerOk);  // into the existing folder
+        ReportCreationsIn(root + "dst", 300);
+        FileOps ops(JobCode::Copy, abort, 0);
+        ops.Copy(root + "src", root + "dst");
+        FaultChild::Report("finished");
+        return;
+    }
+    TempTree tree;
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 3000; ++i)
+        files["src/f" + std::to_string(i)] = Pattern(static_cast<std::size_t>(i * 37 % 70000), static_cast<char>(i));
+    for (int i = 0; i < 200; ++i)
+        files["src/sub/g" + std::to_string(i)] = Pattern(static_cast<std::size_t>(i * 101 % 9000), 'g');
+    for (const auto& [name, contents] : files)
+        Write(tree.Path(name), contents);
+    // The copy goes into an existing folder, watched: the kill comes while its files are named.
+    fs::create_directories(tree.Path("dst"));
+    FaultChild child(tree.Root());
+    ASSERT_TRUE(child.Started());
+    const std::string line = child.NextLine();
+    child.Kill();
+    EXPECT_TRUE(line == "copying" || line == "finished") << line;
+    std::size_t copied = 0;
+    const std::string target = tree.Path("dst/");
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(target, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_directory())
+            continue;
+        const std::string name = "src/" + it->path().string().substr(target.size());
+        ASSERT_TRUE(files.count(name)) << "left behind: " << name;
+        EXPECT_EQ(ReadFile(it->path().string()), files[name]) << name << " is not complete";
+        ++copied;
+    }
+    EXPECT_GT(copied, 0u);
+}
+
 // The hidden temporaries a killed copy left (on exFAT through FUSE a copy is written under its
 // hidden name the whole time) are removed by the next run: at its start, or, when the folder could
 // not be reached then (the volume mounted elsewhere), by its next copy into that folder. A file of

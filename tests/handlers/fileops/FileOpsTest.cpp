@@ -25,6 +25,8 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -437,6 +439,46 @@ TEST_F(Ops, MoveAcrossVolumesCopiesThenDeletesEachSource)
 
 // Names of one file stay names of one file in the copy, as `cp -a` keeps them, within one command:
 // inside a folder, across the items of the command, and in a move to another volume.
+// The entries of `folder` in the order the system lists them, which is the order a walk takes them.
+Strings ListedOrder(const std::string& folder)
+{
+    Strings names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Hundreds of small files go through the helpers; the one existing target among them is asked
+// about in its turn: Abort leaves exactly the entries before it copied (nothing written behind it
+// gets a name), Skip copies all the others, and neither leaves a temporary file.
+TEST_F(Ops, AQuestionInsideAFolderHoldsTheEntriesBehindIt)
+{
+    for (const int answer : { kAnswerAbort, kAnswerSkip }) {
+        SCOPED_TRACE(answer == kAnswerAbort ? "Abort" : "Skip");
+        TempTree t;
+        for (int i = 0; i < 300; ++i)
+            Write(t.Path("src/f" + std::to_string(i)), std::string(static_cast<std::size_t>(i * 7 % 3000), 'a' + i % 26));
+        const Strings order = ListedOrder(t.Path("src"));
+        const std::string clash = order[150];
+        Write(t.Path("dst/" + clash), "old");
+        prompts.AnswerErrorPrompt(kAnswerOk);  // into the existing folder
+        prompts.AnswerErrorPrompt(answer);     // the existing file
+        abort = 0;
+        FileOps ops(JobCode::Copy, abort, 0);
+        const FileOps::Result r = ops.Copy(t.Path("src"), t.Path("dst"));
+        EXPECT_EQ(r.outcome, answer == kAnswerAbort ? Outcome::Aborted : Outcome::Partial);
+        Strings expected(order.begin(), answer == kAnswerAbort ? order.begin() + 151 : order.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(NamesIn(t.Path("dst")), expected);
+        for (const std::string& name : NamesIn(t.Path("dst"))) {
+            if (name != clash) {
+                EXPECT_EQ(ReadFile(t.Path("dst/" + name)), ReadFile(t.Path("src/" + name))) << name;
+            }
+        }
+        EXPECT_EQ(ReadFile(t.Path("dst/" + clash)), "old");
+    }
+}
+
 TEST_F(Ops, HardLinkedNamesStayOneFileWithinACommand)
 {
     OtherVolume other;
@@ -607,6 +649,87 @@ std::string InfoPath(const std::string& info)
         if (line.rfind("Path=", 0) == 0)
             return line.substr(5);
     return {};
+}
+
+// Marks a file immutable (the system refuses to delete it, root too) while it lives; false where
+// the file system or the user cannot.
+class Immutable {
+public:
+    explicit Immutable(const std::string& path) : m_path(path) { m_set = Flag(true); }
+    ~Immutable()
+    {
+        if (m_set)
+            Flag(false);
+    }
+    bool Set() const { return m_set; }
+
+private:
+    bool Flag(bool on) const
+    {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    }
+    std::string m_path;
+    bool m_set = false;
+};
+
+// A file the system will not delete, among hundreds deleted by the helpers, is asked about in its
+// turn: Skip deletes everything else and keeps it (and the folders on its way); Abort keeps it and
+// what comes behind it, but for the few entries the helpers had begun.
+TEST_F(Ops, DeleteForGoodAsksAboutWhatCannotGoAndHoldsWhatComesBehindIt)
+{
+    constexpr int kBegunBehind = 3;  // one per helper
+    for (const bool nested : { false, true }) {
+        for (const int answer : { kAnswerSkip, kAnswerAbort }) {
+            SCOPED_TRACE(std::string(nested ? "in a sub-folder, " : "") + (answer == kAnswerAbort ? "Abort" : "Skip"));
+            TempTree t;
+            for (int i = 0; i < 400; ++i)
+                Write(t.Path("doomed/f" + std::to_string(i)), "x");
+            for (const char* sub : { "a", "b", "c" }) {
+                for (int i = 0; i < 100; ++i)
+                    Write(t.Path(std::string("doomed/") + sub + "/g" + std::to_string(i)), "y");
+            }
+            const std::string folder = nested ? "doomed/b/" : "doomed/";
+            const Strings order = ListedOrder(t.Path(folder));
+            const std::string stuck = order[order.size() / 2];
+            ASSERT_FALSE(fs::is_directory(t.Path(folder + stuck)));
+            Immutable immutable(t.Path(folder + stuck));
+            if (!immutable.Set())
+                GTEST_SKIP() << "no immutable files here (not root, or not on this file system)";
+            prompts.AnswerErrorPrompt(answer);
+            abort = 0;
+            const std::size_t before = prompts.ErrorQuestions().size();
+            FileOps ops(JobCode::Delete, abort, 0);
+            const FileOps::Result r = ops.DeleteForGood(t.Path("doomed"));
+            EXPECT_FALSE(r.sourceGone);
+            ASSERT_EQ(prompts.ErrorQuestions().size(), before + 1);
+            EXPECT_NE(prompts.ErrorQuestions().back().message.find(stuck), std::string::npos);
+            EXPECT_TRUE(Exists(t.Path(folder + stuck)));
+            if (answer == kAnswerSkip) {
+                EXPECT_EQ(NamesIn(t.Path("doomed")), nested ? Strings{ "b" } : Strings{ stuck });
+                if (nested) {
+                    EXPECT_EQ(NamesIn(t.Path("doomed/b")), Strings{ stuck });
+                }
+                continue;
+            }
+            EXPECT_EQ(r.outcome, Outcome::Aborted);
+            std::size_t gone = 0;
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                if (i < order.size() / 2) {
+                    EXPECT_FALSE(Exists(t.Path(folder + order[i]))) << order[i] << " before the question";
+                } else if (!Exists(t.Path(folder + order[i]))) {
+                    ++gone;
+                }
+            }
+            EXPECT_LE(gone, static_cast<std::size_t>(kBegunBehind)) << "deleted behind the question";
+        }
+    }
 }
 
 class Trash : public Ops {
