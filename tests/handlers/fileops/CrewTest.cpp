@@ -55,6 +55,13 @@ struct Seen {
         }
     }
     void End() { --running; }
+    // The work on entry `i`, taking `microseconds`.
+    void Do(std::size_t i, int microseconds = 20)
+    {
+        Start(i);
+        Busy(microseconds);
+        End();
+    }
     std::size_t StartedAfter(std::size_t i)
     {
         std::lock_guard lock(mutex);
@@ -76,9 +83,7 @@ TEST(Crew, EveryEntryIsTakenOnceInOrderWithItsTurnWhileHelpersWorkAhead)
     crew.Walk(
         kCount,
         [&](std::size_t i) {
-            seen.Start(i);
-            Busy();
-            seen.End();
+            seen.Do(i);
             return i % 7 == 0 ? Turn::Later : Turn::Done;
         },
         [&](std::size_t i, Turn turn) {
@@ -106,9 +111,7 @@ TEST(Crew, AHeldEntryHoldsTheEntriesBehindItUntilItIsTaken)
         crew.Walk(
             300,
             [&](std::size_t i) {
-                seen.Start(i);
-                Busy(i == held ? 3000 : 20);  // the others would get far ahead meanwhile
-                seen.End();
+                seen.Do(i, i == held ? 3000 : 20);  // the others would get far ahead meanwhile
                 return i == held ? Turn::Held : Turn::Done;
             },
             [&](std::size_t i, Turn turn) {
@@ -135,9 +138,7 @@ TEST(Crew, AWalkInsideATakeHasTheHelpersAndTheOuterWalkGoesOnAfterIt)
     crew.Walk(
         40,
         [&](std::size_t i) {
-            outer.Start(i);
-            Busy();
-            outer.End();
+            outer.Do(i);
             return i % 10 == 5 ? Turn::Later : Turn::Done;
         },
         [&](std::size_t i, Turn turn) {
@@ -148,9 +149,7 @@ TEST(Crew, AWalkInsideATakeHasTheHelpersAndTheOuterWalkGoesOnAfterIt)
                 crew.Walk(
                     500,
                     [&](std::size_t j) {
-                        seen.Start(j);
-                        Busy();
-                        seen.End();
+                        seen.Do(j);
                         return Turn::Done;
                     },
                     [&](std::size_t j, Turn) {
@@ -176,9 +175,7 @@ TEST(Crew, AWalkEndedByItsTakeStartsNothingMoreAndWaitsForWhatRuns)
     crew.Walk(
         1000,
         [&](std::size_t i) {
-            seen.Start(i);
-            Busy();
-            seen.End();
+            seen.Do(i);
             return Turn::Done;
         },
         [&](std::size_t i, Turn) { return i < 100; });
