@@ -1,7 +1,7 @@
 // The file-operation engine against the system's own tools on the same files in one run: one
-// large file against cp, a folder of 10k small files against cp -a, a move of 10k files across
-// two volumes (the temp folder and /dev/shm) against mv, a permanent delete against rm -rf, a
-// 10k-file folder into the Trash, and Delete of 10k selected files of a shown folder into the Trash
+// large file against cp, a folder of 10k small files against cp -a and a permanent delete against
+// rm -rf (each pair in alternating rounds), a move of 10k files across two volumes (the temp
+// folder and /dev/shm) against mv, a 10k-file folder into the Trash, and Delete of 10k selected files of a shown folder into the Trash
 // against a plain loop that writes each file's .trashinfo and renames it into the same Trash.
 #include "BenchSupport.h"
 #include "QuietLister.h"
@@ -15,9 +15,12 @@
 #include "platform/Prompts.h"
 #include "platform/Trash.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,17 +80,63 @@ void Check(benchmark::State& state, const FileOps::Result& r)
 
 using bench::TimeEach;
 
-void BM_CopyLargeCp(benchmark::State& state)
+// --- The engine against cp, cp -a and rm -rf ----------------------------------------------------------
+
+// Each pair runs in alternating rounds (which of the two goes first changes every round), each run
+// on the same warm source and the same volume, after everything written so far (the fixture, the
+// other side's run and its removal) has reached the disk: neither side pays for the other's
+// writeback. Medians of the rounds.
+struct Medians {
+    double ours = 0;
+    double theirs = 0;
+    double Ratio() const { return theirs > 0 ? ours / theirs : 0.0; }
+};
+std::map<std::string, Medians> g_medians;
+
+void SyncScratch()
 {
-    TimeEach(
-        state, {}, [&] { RunTool(state, { "cp", g_root + "large", g_root + "large-cp" }); },
-        [] { Remove(g_root + "large-cp"); });
+    const int fd = ::open(g_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
 }
 
-void BM_CopyLarge(benchmark::State& state)
+double Median(std::vector<double> values)
 {
-    TimeEach(
-        state, {},
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void Rounds(benchmark::State& state, const char* pair, int rounds, const std::function<void()>& prepare,
+            const std::function<void()>& theirs, const std::function<void()>& ours, const std::function<void()>& clear)
+{
+    std::vector<double> times[2];
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const int side = (round + turn) % 2;  // 0: the tool, 1: the engine
+                if (prepare)
+                    prepare();
+                SyncScratch();
+                const auto start = std::chrono::steady_clock::now();
+                (side == 0 ? theirs : ours)();
+                times[side].push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                clear();
+            }
+        }
+    }
+    const Medians medians{ Median(times[1]), Median(times[0]) };
+    g_medians[pair] = medians;
+    state.counters["tool_ms"] = medians.theirs;
+    state.counters["engine_ms"] = medians.ours;
+}
+
+void BM_CopyLargePair(benchmark::State& state)
+{
+    Rounds(
+        state, "large", 3, {}, [&] { RunTool(state, { "cp", g_root + "large", g_root + "large-copy" }); },
         [&] {
             FileOps ops(JobCode::Copy, g_abort, 0);
             Check(state, ops.Copy(g_root + "large", g_root + "large-copy"));
@@ -95,22 +144,29 @@ void BM_CopyLarge(benchmark::State& state)
         [] { Remove(g_root + "large-copy"); });
 }
 
-void BM_CopySmallCp(benchmark::State& state)
+void BM_CopySmallPair(benchmark::State& state)
 {
-    TimeEach(
-        state, {}, [&] { RunTool(state, { "cp", "-a", g_root + "small", g_root + "small-cp" }); },
-        [] { Remove(g_root + "small-cp"); });
-}
-
-void BM_CopySmall(benchmark::State& state)
-{
-    TimeEach(
-        state, {},
+    Rounds(
+        state, "small", 5, {}, [&] { RunTool(state, { "cp", "-a", g_root + "small", g_root + "small-copy" }); },
         [&] {
             FileOps ops(JobCode::Copy, g_abort, 0);
             Check(state, ops.Copy(g_root + "small", g_root + "small-copy"));
         },
         [] { Remove(g_root + "small-copy"); });
+}
+
+void BM_DeletePair(benchmark::State& state)
+{
+    Rounds(
+        state, "delete", 5, [] { MakeSmallFiles(g_root + "doomed/"); }, [&] { RunTool(state, { "rm", "-rf", g_root + "doomed" }); },
+        [&] {
+            FileOps ops(JobCode::Delete, g_abort, 0);
+            Check(state, ops.DeleteForGood(g_root + "doomed"));
+        },
+        [] {
+            if (fs::exists(g_root + "doomed"))
+                std::abort();  // not all gone: nothing to compare
+        });
 }
 
 void BM_MoveAcrossMv(benchmark::State& state)
@@ -129,24 +185,6 @@ void BM_MoveAcross(benchmark::State& state)
             Check(state, ops.Move(g_root + "moving", g_other + "moved"));
         },
         [] { Remove(g_other + "moved"); });
-}
-
-void BM_DeleteRm(benchmark::State& state)
-{
-    TimeEach(
-        state, [] { MakeSmallFiles(g_root + "doomed/"); },
-        [&] { RunTool(state, { "rm", "-rf", g_root + "doomed" }); }, {});
-}
-
-void BM_DeleteForGood(benchmark::State& state)
-{
-    TimeEach(
-        state, [] { MakeSmallFiles(g_root + "doomed/"); },
-        [&] {
-            FileOps ops(JobCode::Delete, g_abort, 0);
-            Check(state, ops.DeleteForGood(g_root + "doomed"));
-        },
-        {});
 }
 
 void BM_DeleteToTrash(benchmark::State& state)
@@ -271,14 +309,11 @@ void BM_TrashSelection(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_CopyLargeCp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CopyLarge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CopySmallCp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_CopySmall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CopyLargePair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CopySmallPair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MoveAcrossMv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MoveAcross)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_DeleteRm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_DeleteForGood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DeletePair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DeleteToTrash)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_TrashSelectionLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_TrashSelection)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -311,10 +346,13 @@ int main(int argc, char** argv)
     SetFallbackPrompts(nullptr);
     auto& t = reporter.times;
     auto ratio = [&](const char* ours, const char* theirs) { return t[theirs] > 0 ? t[ours] / t[theirs] : 0.0; };
-    std::printf("copy 1 GiB file / cp: %.2f\n", ratio("BM_CopyLarge", "BM_CopyLargeCp"));
-    std::printf("copy 10k small files / cp -a: %.2f\n", ratio("BM_CopySmall", "BM_CopySmallCp"));
+    std::printf("copy 1 GiB file / cp: %.2f\n", g_medians["large"].Ratio());
+    std::printf("copy 10k small files / cp -a: %.2f\n", g_medians["small"].Ratio());
     std::printf("move 10k files across volumes / mv: %.2f\n", ratio("BM_MoveAcross", "BM_MoveAcrossMv"));
-    std::printf("delete 10k files permanently / rm -rf: %.2f\n", ratio("BM_DeleteForGood", "BM_DeleteRm"));
+    std::printf("delete 10k files permanently / rm -rf: %.2f\n", g_medians["delete"].Ratio());
+    for (const auto& [tool, pair] : { std::pair{ "cp", "large" }, { "cp -a", "small" }, { "rm -rf", "delete" } })
+        std::printf("(medians of the rounds: %s %.1f ms, the engine %.1f ms)\n", tool, g_medians[pair].theirs,
+                    g_medians[pair].ours);
     std::printf("delete a 10k-file folder to the Trash (ms): %.2f\n", t["BM_DeleteToTrash"]);
     std::printf("delete 10k selected files to the Trash / plain loop: %.2f\n",
                 ratio("BM_TrashSelection", "BM_TrashSelectionLoop"));

@@ -60,11 +60,15 @@ void Crew::Run(Lane& lane, std::size_t i, std::unique_lock<std::mutex>& lock)
     lane.over[i] = 1;
     if (turn == Turn::Held && i < lane.held)
         lane.held = i;
+    const std::size_t was = lane.open;
     while (lane.open < lane.next && lane.over[lane.open])
         ++lane.open;
     if (lane.waiting || lane.closing)
         m_over.notify_all();
-    if (m_idle > 0 && Claimable(lane))
+    // Helpers that stopped at the bound of entries under way go on; the others are woken by the
+    // walk's thread, once a stretch of the window is free (a wake for every entry costs more than
+    // the entry).
+    if (m_idle > 0 && lane.next >= was + static_cast<std::size_t>(m_helpers) + 1 && Claimable(lane))
         m_wake.notify_all();
 }
 
