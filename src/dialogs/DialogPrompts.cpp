@@ -1,6 +1,7 @@
 // Name prompts through the frame's dialogs.
 #include "dialogs/DialogPrompts.h"
 #include "dialogs/CertificateDialog.h"
+#include "dialogs/HostKeyDialog.h"
 #include "dialogs/AttributesDialog.h"
 #include "dialogs/ConnectDialog.h"
 #include "dialogs/ErrorPromptDialog.h"
@@ -55,6 +56,11 @@ void DialogPrompts::Properties(const std::string& path)
 int DialogPrompts::CertificateQuestion(const CertificateFacts& facts)
 {
     return ShowCertificateQuestion(m_parent, facts);
+}
+
+int DialogPrompts::HostKeyQuestion(const HostKeyFacts& facts)
+{
+    return ShowHostKeyQuestion(m_parent, facts);
 }
 
 int DialogPrompts::ErrorPrompt(const ErrorQuestion& question)

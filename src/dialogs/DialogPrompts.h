@@ -23,6 +23,7 @@ public:
     bool PasswordBox(const std::string& caption, const std::string& prompt, std::string& password) override;
     int ErrorPrompt(const ErrorQuestion& question) override;
     int CertificateQuestion(const CertificateFacts& facts) override;
+    int HostKeyQuestion(const HostKeyFacts& facts) override;
     int PopupMenu(const std::vector<MenuEntry>& entries, int x, int y) override;
     void Properties(const std::string& path) override;
 

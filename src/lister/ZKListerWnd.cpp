@@ -7,6 +7,7 @@
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "ftp/FTPHandler.h"
+#include "sftp/SFTPHandler.h"
 #include "handlers/BaseHandler.h"
 #include "handlers/cache/CacheHandler.h"
 #include "handlers/dir/DirColumns.h"
@@ -207,6 +208,7 @@ void ZKListerWnd::CreateHandlers()
     // Paths into tarballs, 7z, ISO and rar archives are absolute paths too: asked before the
     // folder handler takes them.
     m_handlers->Add(make(5, [&] { return std::make_unique<ArchiveHandler>(this, &list); }), true);
+    m_handlers->Add(make(6, [&] { return std::make_unique<SFTPHandler>(this, &list, &m_prefs.ftp, &m_prefs.connectDefaults); }));
 }
 
 std::string ZKListerWnd::StartPath() const

@@ -21,6 +21,7 @@
 #include "settings/InternalFunctions.h"
 #include "settings/ListerSettings.h"
 #include "settings/Preferences.h"
+#include "sftp/SFTPAddress.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -303,7 +304,8 @@ LRESULT ZKListerWnd::Action(int code, Lister* destination)
 LRESULT ZKListerWnd::OpenSite(const SiteRecord& site)
 {
     BaseHandler* current = Handler();
-    BaseHandler* ftp = HandlerAt(2);
+    // An SFTP site's record names it by its address; every other one is an FTP site.
+    BaseHandler* ftp = HandlerAt(IsSFTPAddress(site.address) ? 6 : 2);
     if ((current && current->Busy()) || !ftp)
         return 0;
     if (m_treeMode)

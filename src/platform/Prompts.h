@@ -53,6 +53,9 @@ struct ErrorQuestion {
     std::string noneText;  // "" keeps None disabled
 };
 
+// The protocols of the connect dialog's choice, in its order.
+enum ConnectProtocol : int { kProtocolFtp = 0, kProtocolFtpTls = 1, kProtocolSftp = 2 };
+
 // The fields of the "Open FTP connection" dialog, as it opens and as OK leaves them. The dialog
 // only edits them; whoever asks copies them from and back to the connect defaults.
 struct ConnectForm {
@@ -65,6 +68,7 @@ struct ConnectForm {
     std::string retries = "15";
     std::string retryDelay = "30";
     int encryption = 0;  // an index of the encryption choices (FTPEncryption)
+    int protocol = 0;    // ConnectProtocol: FTP, FTP over TLS or SFTP
     // Not edited: whether a proxy is configured (the proxy box is disabled without one), and the
     // e-mail address an anonymous login gives as its password.
     bool proxyAvailable = false;

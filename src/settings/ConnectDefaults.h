@@ -16,6 +16,7 @@ struct ConnectDefaults {
     std::string retryCount = "15";
     std::string retryDelay = "30";
     int encryption = 0;
+    int protocol = 0;  // ConnectProtocol
 };
 
 } // namespace moraine

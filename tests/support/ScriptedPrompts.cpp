@@ -129,6 +129,29 @@ int ScriptedPrompts::CertificateQuestion(const CertificateFacts& facts)
     return answer;
 }
 
+void ScriptedPrompts::AnswerHostKey(int answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_hostKeyAnswers.push_back(answer);
+}
+
+int ScriptedPrompts::HostKeyQuestion(const HostKeyFacts& facts)
+{
+    std::lock_guard lock(m_mutex);
+    m_hostKeysShown.push_back(facts);
+    if (m_hostKeyAnswers.empty())
+        return kHostKeyRefuse;
+    const int answer = m_hostKeyAnswers.front();
+    m_hostKeyAnswers.pop_front();
+    return answer;
+}
+
+std::vector<HostKeyFacts> ScriptedPrompts::HostKeysShown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_hostKeysShown;
+}
+
 std::vector<CertificateFacts> ScriptedPrompts::CertificatesShown() const
 {
     std::lock_guard lock(m_mutex);

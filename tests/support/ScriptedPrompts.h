@@ -120,6 +120,10 @@ public:
     void AnswerCertificate(int answer);
     int CertificateQuestion(const CertificateFacts& facts) override;
     std::vector<CertificateFacts> CertificatesShown() const;
+    // Host-key questions and warnings: answered in order (none left: kHostKeyRefuse), each recorded.
+    void AnswerHostKey(int answer);
+    int HostKeyQuestion(const HostKeyFacts& facts) override;
+    std::vector<HostKeyFacts> HostKeysShown() const;
 
     std::vector<Asked> Questions() const;
     std::vector<NameAsked> NameQuestions() const;
@@ -149,6 +153,8 @@ private:
     std::deque<int> m_answers;
     std::deque<int> m_certificateAnswers;
     std::vector<CertificateFacts> m_certificatesShown;
+    std::deque<int> m_hostKeyAnswers;
+    std::vector<HostKeyFacts> m_hostKeysShown;
     std::deque<std::optional<std::string>> m_inputAnswers;
     std::deque<RenameAnswer> m_renameAnswers;
     std::deque<std::optional<std::pair<std::string, std::string>>> m_patternAnswers;
