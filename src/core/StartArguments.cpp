@@ -36,8 +36,8 @@ std::optional<std::string> FolderOf(
     const std::string& arg, const std::string& currentFolder, std::string& problem, std::string& entry)
 {
     std::string path = arg;
-    // An FTP site goes to the lister as it is: its handler logs in and says what goes wrong.
-    if (StartsWithScheme(arg, "ftp://") && arg.size() > 6)
+    // An FTP or SFTP site goes to the lister as it is: its handler logs in and says what goes wrong.
+    if ((StartsWithScheme(arg, "ftp://") && arg.size() > 6) || (StartsWithScheme(arg, "sftp://") && arg.size() > 7))
         return arg;
     if (StartsWithFileUri(arg)) {
         std::vector<std::string> paths = platform::FromUriList(arg);
@@ -118,7 +118,8 @@ std::string UsageText()
     return "Usage: moraine [FOLDER [FOLDER]]\n"
            "A two-pane file manager: the first folder opens in the source lister (left), the\n"
            "second in the destination lister (right). A folder may be a path, a file:// URI or\n"
-           "an FTP site (ftp://[user@]host[:port]/folder);\n"
+           "an FTP site (ftp://[user@]host[:port]/folder) or an SFTP site\n"
+           "(sftp://[user@]host[:port]/folder);\n"
            "without folders each lister starts where the settings say.\n"
            "\n"
            "  -h, --help     show this text and end\n"

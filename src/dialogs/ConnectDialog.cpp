@@ -4,6 +4,7 @@
 #include "core/Report.h"
 #include "dialogs/DialogButtons.h"
 
+#include "ftp/FTPTypes.h"
 #include "settings/FTPSettings.h"
 
 #include <QCheckBox>
@@ -53,6 +54,7 @@ ConnectDialog::ConnectDialog(const ConnectForm& form, QWidget* parent)
     , m_retries(DigitsEdit(form.retries, "Retries", this))
     , m_delay(DigitsEdit(form.retryDelay, "RetryDelay", this))
     , m_encryption(new QComboBox(this))
+    , m_protocol(new QComboBox(this))
     , m_typedUser(form.anonymous ? std::string() : form.userName)
     , m_typedPassword(form.anonymous ? std::string() : form.password)
 {
@@ -67,6 +69,10 @@ ConnectDialog::ConnectDialog(const ConnectForm& form, QWidget* parent)
     for (const char* name : kEncryptionNames)
         m_encryption->addItem(QString::fromUtf8(name));
     m_encryption->setCurrentIndex(form.encryption >= 0 && form.encryption < kEncryptionChoices ? form.encryption : 0);
+    m_protocol->setObjectName(QStringLiteral("Protocol"));
+    for (const char* name : {"FTP", "FTP over TLS", "SFTP"})
+        m_protocol->addItem(QString::fromUtf8(name));
+    m_protocol->setCurrentIndex(form.protocol >= kProtocolFtp && form.protocol <= kProtocolSftp ? form.protocol : kProtocolFtp);
     m_proxy->setChecked(form.proxyAvailable && form.useProxy);
     m_proxy->setEnabled(form.proxyAvailable);
     m_anonymous->setChecked(form.anonymous != 0);
@@ -75,8 +81,12 @@ ConnectDialog::ConnectDialog(const ConnectForm& form, QWidget* parent)
         AnonymousToggled(true);
     }
     connect(m_anonymous, &QCheckBox::toggled, this, [this](bool on) { AnonymousToggled(on); });
+    if (m_protocol->currentIndex() == kProtocolSftp)
+        ProtocolChosen(kProtocolSftp);
+    connect(m_protocol, &QComboBox::currentIndexChanged, this, [this](int protocol) { ProtocolChosen(protocol); });
 
     auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("Pro&tocol"), m_protocol);
     fields->addRow(QStringLiteral("&Host"), m_host);
     fields->addRow(QString(), m_anonymous);
     fields->addRow(QStringLiteral("&Username"), m_user);
@@ -110,6 +120,26 @@ void ConnectDialog::AnonymousToggled(bool on)
     m_password->setEnabled(!on);
 }
 
+void ConnectDialog::ProtocolChosen(int protocol)
+{
+    const bool sftp = protocol == kProtocolSftp;
+    const QString port = m_port->text();
+    if (sftp && (port.isEmpty() || port == QStringLiteral("21") || port == QStringLiteral("990")))
+        m_port->setText(QStringLiteral("22"));
+    else if (!sftp && (port.isEmpty() || port == QStringLiteral("22")))
+        m_port->setText(QStringLiteral("21"));
+    if (sftp && m_anonymous->isChecked())
+        m_anonymous->setChecked(false);
+    m_anonymous->setEnabled(!sftp);
+    m_proxy->setEnabled(!sftp && m_form.proxyAvailable);
+    if (sftp)
+        m_proxy->setChecked(false);
+    m_encryption->setEnabled(!sftp);
+    if (protocol == kProtocolFtpTls &&
+        (m_encryption->currentIndex() == kFtpExplicitWhenOffered || m_encryption->currentIndex() == kFtpPlain))
+        m_encryption->setCurrentIndex(kFtpRequireExplicit);
+}
+
 ConnectForm ConnectDialog::Form() const
 {
     ConnectForm form = m_form;
@@ -122,6 +152,7 @@ ConnectForm ConnectDialog::Form() const
     form.retries = Bytes(m_retries);
     form.retryDelay = Bytes(m_delay);
     form.encryption = m_encryption->currentIndex();
+    form.protocol = m_protocol->currentIndex();
     return form;
 }
 

@@ -15,7 +15,9 @@ namespace moraine {
 // Anonymous fills the user name and password with "anonymous" and the e-mail address and disables
 // them; without a configured proxy the proxy box is cleared and disabled. Port, Retries and Retry
 // delay take digits only. OK refuses, with a message, a port outside 1-65535 (empty is 21) and the
-// proxy without a proxy host.
+// proxy without a proxy host. The protocol (FTP, FTP over TLS, SFTP) sets the usual port when the
+// port shown was the other protocol's; SFTP has no anonymous login, proxy or FTP encryption, and
+// FTP over TLS asks for TLS where the encryption allowed plain FTP.
 class ConnectDialog : public QDialog {
 public:
     explicit ConnectDialog(const ConnectForm& form, QWidget* parent = nullptr);
@@ -28,6 +30,7 @@ public:
 
 private:
     void AnonymousToggled(bool on);
+    void ProtocolChosen(int protocol);
 
     ConnectForm m_form;
     QLineEdit* m_host;
@@ -39,6 +42,7 @@ private:
     QLineEdit* m_retries;
     QLineEdit* m_delay;
     QComboBox* m_encryption;
+    QComboBox* m_protocol;
     std::string m_typedUser, m_typedPassword;  // what Anonymous replaced, back when it is cleared
 };
 

@@ -382,6 +382,7 @@ bool FTPHandler::AskConnectDialog(Login& login, std::string& folder)
         form.retries = d.retryCount;
         form.retryDelay = d.retryDelay;
         form.encryption = d.encryption;
+        form.protocol = d.protocol;
     });
     form.proxyAvailable = !m_settings->ProxyHost().empty();
     if (!form.proxyAvailable)
@@ -402,7 +403,19 @@ bool FTPHandler::AskConnectDialog(Login& login, std::string& folder)
         d.retryCount = form.retries;
         d.retryDelay = form.retryDelay;
         d.encryption = form.encryption;
+        d.protocol = form.protocol;
     });
+    if (form.protocol == kProtocolSftp) {
+        // An SFTP site: the lister's SFTP handler opens it once this job has ended.
+        auto site = std::make_unique<SiteRecord>();
+        site->address = "sftp://" + form.host;
+        site->userName = form.userName;
+        site->password = form.password;
+        site->port = Number(form.port, 22);
+        if (Post(ListerWindow(), UM_OPENSITE, reinterpret_cast<WPARAM>(site.get()), kGotoFromJob))
+            site.release();
+        return false;
+    }
     std::string host = form.host;
     if (!IsFTPAddress(host))
         host = "ftp://" + host;

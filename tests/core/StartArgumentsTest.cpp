@@ -35,6 +35,7 @@ TEST(StartArguments, FoldersUrisAndOptions)
         { "a file:// URI", { "file://" + tree.Path("usb%20stick") }, Action::Run, usb, none, 0 },
         { "a URI of another host", { "file://server/x" }, Action::Run, "", none, 1 },
         { "an FTP site", { "FTP://me@127.0.0.1:2121/pub", usb }, Action::Run, "FTP://me@127.0.0.1:2121/pub", usb, 0 },
+        { "an SFTP site", { usb, "sftp://me@127.0.0.1:2222/srv" }, Action::Run, usb, "sftp://me@127.0.0.1:2222/srv", 0 },
         { "a missing path", { tree.Path("gone"), usb }, Action::Run, "", usb, 1 },
         { "three folders", { downloads, usb, downloads }, Action::Run, downloads, usb, 1 },
         { "--help", { downloads, "--help" }, Action::Help, none, none, 0 },

@@ -4,9 +4,11 @@
 #include "dialogs/ConnectDialog.h"
 
 #include "core/Report.h"
+#include "ftp/FTPTypes.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -68,6 +70,49 @@ TEST(ConnectDialog, AnonymousProxyAndDigits)
     EXPECT_TRUE(Child<QCheckBox>(anonymousFirst, "UseProxy")->isChecked());
     Child<QCheckBox>(anonymousFirst, "Anonymous")->setChecked(false);
     EXPECT_EQ(Child<QLineEdit>(anonymousFirst, "Username")->text(), "") << "nothing was typed before";
+}
+
+// The protocol choice: SFTP moves the usual port to 22 (a port typed stays) and locks what SFTP has
+// no use for; FTP over TLS asks for TLS where plain FTP was allowed; back to FTP gives 21 again.
+TEST(ConnectDialog, TheProtocolSetsThePortAndWhatApplies)
+{
+    ConnectForm form;
+    form.anonymous = 1;
+    form.proxyAvailable = true;
+    form.useProxy = 1;
+    form.encryption = kFtpPlain;
+    ConnectDialog dialog(form);
+    auto* protocol = Child<QComboBox>(dialog, "Protocol");
+    auto* port = Child<QLineEdit>(dialog, "Port");
+    auto* anonymous = Child<QCheckBox>(dialog, "Anonymous");
+    auto* encryption = Child<QComboBox>(dialog, "Encryption");
+    ASSERT_EQ(protocol->count(), 3);
+    EXPECT_EQ(protocol->itemText(2), "SFTP");
+    EXPECT_EQ(protocol->currentIndex(), kProtocolFtp);
+
+    protocol->setCurrentIndex(kProtocolSftp);
+    EXPECT_EQ(port->text(), "22");
+    EXPECT_FALSE(anonymous->isChecked());
+    EXPECT_FALSE(anonymous->isEnabled());
+    EXPECT_FALSE(Child<QCheckBox>(dialog, "UseProxy")->isEnabled());
+    EXPECT_FALSE(encryption->isEnabled());
+    EXPECT_EQ(dialog.Form().protocol, kProtocolSftp);
+    EXPECT_EQ(dialog.Form().anonymous, 0);
+
+    protocol->setCurrentIndex(kProtocolFtpTls);
+    EXPECT_EQ(port->text(), "21");
+    EXPECT_TRUE(encryption->isEnabled());
+    EXPECT_EQ(encryption->currentIndex(), kFtpRequireExplicit);
+
+    port->setText("2222");
+    protocol->setCurrentIndex(kProtocolSftp);
+    EXPECT_EQ(port->text(), "2222") << "a port typed is kept";
+
+    form.protocol = kProtocolSftp;
+    form.port = "22";
+    ConnectDialog sftp(form);
+    EXPECT_FALSE(Child<QCheckBox>(sftp, "Anonymous")->isEnabled());
+    EXPECT_EQ(sftp.Form().anonymous, 0);
 }
 
 // OK takes ports 1 to 65535 only (five digits used to wrap: 99999 connected to 34463), and never
