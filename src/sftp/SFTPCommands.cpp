@@ -74,6 +74,13 @@ void SFTPHandler::OpenItem(int row)
     RefreshRelative(flags & RowFlag::Parent ? std::string("..") : FolderOf(name), 0);
 }
 
+void SFTPHandler::GoParent()
+{
+    TRACE("SFTPHandler::GoParent()");
+    if (RemoteFolder() != "/")
+        RefreshRelative("..", 0);
+}
+
 void SFTPHandler::NewFolder()
 {
     TRACE("SFTPHandler::NewFolder()");

@@ -527,6 +527,8 @@ SFTPHandler::Connect SFTPHandler::ConnectWithRetries(const Site& site)
             return Connect::Cancelled;
         const std::string text = SFTPConnectFailureText(result, m_session.Error());
         const bool last = (site.retryCount > 0 && attempt + 1 >= site.retryCount) || !SFTPWorthRetrying(result);
+        if (result == kSftpHostKeyChanged)
+            return Connect::Failed;  // the warning said all of it
         if (last) {
             ReportMessage("Could not connect to " + where + ":\n" + text, MB_OK | MB_ICONSTOP);
             return Connect::Failed;

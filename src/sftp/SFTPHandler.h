@@ -54,6 +54,8 @@ public:
     void OpenInOther(Lister* otherLister) override;
     // A folder row (a link to a folder too) is entered, ".." goes up; a file does nothing.
     void OpenItem(int row) override;
+    // Backspace: the parent folder (nothing at the server's root).
+    void GoParent() override;
     void NewFolder() override;
     void Rename() override;
     // Always asks first, then deletes the selection: folders with all they hold, links as links.

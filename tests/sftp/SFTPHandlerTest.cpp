@@ -142,6 +142,9 @@ TEST_F(SftpHandlerTest, BrowsesWithTheColumnsOfAnFtpSiteAndGoesInAndUp)
     sftp.Open("..");
     EXPECT_EQ(sftp.Handler().CurrentPath(), Location(root));
     sftp.Refresh("sub");
+    sftp.Run(JobCode::GoParent);  // Backspace
+    EXPECT_EQ(sftp.Handler().CurrentPath(), Location(root));
+    sftp.Refresh("sub");
     EXPECT_EQ(sftp.Names(), (std::vector<std::string>{"..", "inner.txt"}));
 
     // What an SFTP site cannot do is not offered.
@@ -190,7 +193,7 @@ TEST_F(SftpHandlerTest, TheFirstConnectionAsksAboutTheHostKeyAndAChangedKeyIsRef
     EXPECT_TRUE(changed.changed);
     EXPECT_EQ(changed.knownFingerprint, oldFingerprint);
     EXPECT_EQ(changed.fingerprint, server.HostKeyFingerprint());
-    EXPECT_NE(Messages().back().find("has changed"), std::string::npos) << Messages().back();
+    EXPECT_EQ(Messages().size(), 1u) << "the warning is the whole message: " << ::testing::PrintToString(Messages());
     EXPECT_TRUE(server.WaitForLog("[preauth]"));
     EXPECT_EQ(server.Log().find("userauth-request"), std::string::npos);
 }
