@@ -5,6 +5,7 @@
 #include "core/Trace.h"
 #include "ftp/FTPAddress.h"
 #include "ftp/FTPListParser.h"
+#include "ftp/RemoteListing.h"
 #include "handlers/ArchiveMembers.h"
 #include "handlers/fileops/ErrorPrompt.h"
 #include "handlers/HandlerJob.h"
@@ -22,23 +23,6 @@ namespace moraine {
 namespace {
 
 constexpr const char* kTraceSource = "FTPHandler";
-constexpr const char* kNotAName =
-    "A name may not be empty, \".\" or \"..\", and may not hold \"/\", a line break or a NUL.";
-
-// Asks with the input box until the answer is a plain remote name; false on Cancel.
-bool AskRemoteName(const std::string& caption, const std::string& prompt, std::string& name)
-{
-    std::string text = name;
-    for (;;) {
-        if (!AskInputBox(caption, prompt, text))
-            return false;
-        if (IsPlainRemoteName(text)) {
-            name = text;
-            return true;
-        }
-        ReportMessage(kNotAName, MB_OK | MB_ICONEXCLAMATION);
-    }
-}
 
 // The server's reply as the error prompt's second line.
 platform::SystemError ReplyError(FTPConnection& connection, int result)
@@ -61,22 +45,10 @@ platform::SystemError ReplyError(FTPConnection& connection, int result)
 // "Delete "name" from host?" for one entry, the counts of files and folders for more.
 std::string FTPHandler::RemoteDeleteQuestion(const std::vector<Picked>& picked, const std::string& host)
 {
-    std::string what;
-    if (picked.size() == 1) {
-        const bool folder = (picked[0].flags & RowFlag::Folder) && !(picked[0].flags & RowFlag::OverlayA);
-        what = std::string(folder ? "the folder \"" : "\"") + picked[0].name + "\"" + (folder ? " and all it holds" : "");
-    } else {
-        int folders = 0;
-        for (const Picked& entry : picked)
-            folders += (entry.flags & RowFlag::Folder) && !(entry.flags & RowFlag::OverlayA);
-        const int files = static_cast<int>(picked.size()) - folders;
-        auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
-        if (files > 0)
-            what = count(files, "file", "files");
-        if (folders > 0)
-            what += (what.empty() ? "" : " and ") + count(folders, "folder", "folders") + " with all they hold";
-    }
-    return "Delete " + what + " from " + host + "?\nA deletion on the server cannot be undone.";
+    std::vector<std::pair<std::string, bool>> entries;
+    for (const Picked& entry : picked)
+        entries.emplace_back(entry.name, (entry.flags & RowFlag::Folder) && !(entry.flags & RowFlag::OverlayA));
+    return moraine::RemoteDeleteQuestion(entries, host);
 }
 
 std::vector<FTPHandler::Picked> FTPHandler::PickSelection(bool withParent) const
@@ -236,7 +208,7 @@ void FTPHandler::Rename()
             answer = AskRenamePrompt("Rename " + entry.name, "To:", text, false);
             if (answer != IDOK || IsPlainRemoteName(text))
                 break;
-            ReportMessage(kNotAName, MB_OK | MB_ICONEXCLAMATION);
+            ReportMessage(kNotARemoteName, MB_OK | MB_ICONEXCLAMATION);
         }
         if (answer != IDOK || text == entry.name)
             continue;

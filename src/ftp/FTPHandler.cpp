@@ -8,6 +8,7 @@
 #include "ftp/FTPHandlerParts.h"
 #include "ftp/FTPListParser.h"
 #include "ftp/FTPTransferRow.h"
+#include "ftp/RemoteListing.h"
 #include "handlers/Folded.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
@@ -26,16 +27,6 @@ namespace moraine {
 namespace {
 
 constexpr const char* kTraceSource = "FTPHandler";
-
-const std::array<ColumnDef, 7> kColumns = {{
-    {"Icon", ColumnKind::Icon, 24, 0},
-    {"Name", ColumnKind::Text, 20, 0},
-    {"Size", ColumnKind::Int64, 10, 2},
-    {"Permissions", ColumnKind::Text, 8, 0},
-    {"Time", ColumnKind::Text, 6, 0},
-    {"Date", ColumnKind::Text, 6, 0},
-    {"Target", ColumnKind::Text, 12, 0},
-}};
 
 int Number(const std::string& text, int fallback)
 {
@@ -554,47 +545,12 @@ bool FTPHandler::ListFolder(int reread)
     SetStatusText("Loading FTP directory", {});
     ProbeLinks(entries);
 
-    if (reread)
-        Send(List(), UM_SAVEVIEW);
-    List()->SetSingleSelect(false);
-    List()->SetSortOnClick(true);
-    List()->BeginNewCache(location, true, true);
-    ItemTable& table = List()->Table();
-    {
-        auto hold = table.Hold();
-        table.DefineColumns(kColumns);
-        table.SetKeyColumn("Name");
-        table.Clear();
-        const std::uint64_t zero = 0;
-        const IconHandle folderIcon = List()->Icons().IconForKind(platform::IconProvider::kFolderIndex);
-        const IconHandle fileIcon = List()->Icons().IconForKind(platform::IconProvider::kFileIndex);
-        if (folder != "/")
-            table.AddRow(RowFlag::ParentRow, -1,
-                         {{"Icon", CellValue::Handle(folderIcon)}, {"Name", ".."}, {"Size", &zero}, {"Permissions", ""},
-                          {"Time", ""}, {"Date", ""}, {"Target", ""}});
-        table.BeginBulkFill();
-        for (const ListEntry& entry : entries) {
-            std::uint16_t flags = entry.isFolder ? RowFlag::Folder : RowFlag::HasSize;
-            if (entry.isLink)
-                flags |= RowFlag::OverlayA;
-            const std::uint64_t size = entry.isFolder ? 0 : static_cast<std::uint64_t>(std::max<int64_t>(0, entry.size));
-            table.AddRow(flags, -1,
-                         {{"Icon", CellValue::Handle(entry.isFolder ? folderIcon : fileIcon)},
-                          {"Name", entry.name},
-                          {"Size", &size},
-                          {"Permissions", entry.permissions},
-                          {"Time", entry.time},
-                          {"Date", entry.date},
-                          {"Target", entry.linkTarget}});
-        }
-        table.EndBulkFill();
-    }
-    if (reread)
-        Send(List(), UM_RESTOREWIDTHS);
-    List()->RebuildHeader();
-    List()->EndNewCache();
-    if (reread)
-        Send(List(), UM_RESTOREVIEW);
+    std::vector<RemoteRow> rows;
+    rows.reserve(entries.size());
+    for (const ListEntry& entry : entries)
+        rows.push_back({entry.name, static_cast<std::uint64_t>(std::max<int64_t>(0, entry.size)), entry.permissions,
+                        entry.time, entry.date, entry.linkTarget, entry.isFolder != 0, entry.isLink != 0});
+    FillRemoteList(*List(), location, folder, rows, reread);
     {
         std::lock_guard lock(m_mutex);
         m_address = location;

@@ -376,9 +376,8 @@ void ZKListerWnd::ShowNotice(const std::string& notice)
 void ZKListerWnd::CursorOnThisFolder()
 {
     BaseHandler* handler = Handler();
-    // The archive handlers (zip first, the libarchive one last) show folders inside their archives.
-    if (!handler || handler->Busy()
-        || !(handler->IsFileSystem() || handler == HandlerAt(0) || handler == HandlerAt(m_handlers->Count() - 1)))
+    // The archive handlers (zip, 0, and libarchive's, 5) show folders inside their archives.
+    if (!handler || handler->Busy() || !(handler->IsFileSystem() || handler == HandlerAt(0) || handler == HandlerAt(5)))
         return;
     const std::string path = handler->CurrentPath();
     if (platform::IsAbsolutePath(path) && !platform::IsRootPath(path))

@@ -4,6 +4,7 @@
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "ftp/FTPAddress.h"
+#include "ftp/RemoteListing.h"
 #include "handlers/dir/TimeStampFields.h"
 #include "handlers/fileops/ErrorPrompt.h"
 #include "handlers/HandlerJob.h"
@@ -18,23 +19,6 @@ namespace moraine {
 namespace {
 
 constexpr const char* kTraceSource = "SFTPHandler";
-constexpr const char* kNotAName =
-    "A name may not be empty, \".\" or \"..\", and may not hold \"/\", a line break or a NUL.";
-
-bool AskPlainName(const std::string& caption, const std::string& prompt, std::string& name)
-{
-    std::string text = name;
-    for (;;) {
-        if (!AskInputBox(caption, prompt, text))
-            return false;
-        if (IsPlainRemoteName(text)) {
-            name = text;
-            return true;
-        }
-        ReportMessage(kNotAName, MB_OK | MB_ICONEXCLAMATION);
-    }
-}
-
 bool IsFolderRow(std::uint16_t flags)
 {
     return (flags & RowFlag::Folder) && !(flags & RowFlag::OverlayA);
@@ -77,8 +61,14 @@ void SFTPHandler::OpenItem(int row)
 void SFTPHandler::GoParent()
 {
     TRACE("SFTPHandler::GoParent()");
-    if (RemoteFolder() != "/")
-        RefreshRelative("..", 0);
+    std::string here = RemoteFolder();
+    while (here.size() > 1 && here.back() == '/')
+        here.pop_back();
+    if (here == "/")
+        return;
+    // The cursor lands on the folder left.
+    List()->SetCursorAfterLoad(here.substr(here.rfind('/') + 1));
+    RefreshRelative("..", 0);
 }
 
 void SFTPHandler::NewFolder()
@@ -87,7 +77,7 @@ void SFTPHandler::NewFolder()
     if (!List() || !EnsureConnected())
         return;
     std::string name;
-    if (!AskPlainName("New folder", "Enter folder name:", name))
+    if (!AskRemoteName("New folder", "Enter folder name:", name))
         return;
     const std::string path = FolderOf(name);
     const int result = Command([&] { return m_session.MakeDir(path); });
@@ -112,7 +102,7 @@ void SFTPHandler::Rename()
             if (answer != IDOK || text == entry.name)
                 break;
             if (!IsPlainRemoteName(text)) {
-                ReportMessage(kNotAName, MB_OK | MB_ICONEXCLAMATION);
+                ReportMessage(kNotARemoteName, MB_OK | MB_ICONEXCLAMATION);
                 continue;
             }
             // A name that is taken is never replaced: said, and asked again.
@@ -142,23 +132,10 @@ void SFTPHandler::Delete()
         return;
     // Nothing deleted on a server comes back: always asked, whatever the local confirmations say.
     const std::vector<Picked> picked = PickSelection();
-    std::string what;
-    if (picked.size() == 1) {
-        const bool folder = IsFolderRow(picked[0].flags);
-        what = std::string(folder ? "the folder \"" : "\"") + picked[0].name + "\"" + (folder ? " and all it holds" : "");
-    } else {
-        int folders = 0;
-        for (const Picked& entry : picked)
-            folders += IsFolderRow(entry.flags);
-        const int files = static_cast<int>(picked.size()) - folders;
-        auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
-        if (files > 0)
-            what = count(files, "file", "files");
-        if (folders > 0)
-            what += (what.empty() ? "" : " and ") + count(folders, "folder", "folders") + " with all they hold";
-    }
-    if (picked.empty() || ReportMessage("Delete " + what + " from " + Login().host + "?\nA deletion on the server cannot be undone.",
-                                        MB_YESNO | MB_ICONQUESTION) != IDYES)
+    std::vector<std::pair<std::string, bool>> named;
+    for (const Picked& entry : picked)
+        named.emplace_back(entry.name, IsFolderRow(entry.flags));
+    if (picked.empty() || ReportMessage(RemoteDeleteQuestion(named, Login().host), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     static const std::string title = "Deleting: ";
     Send(ListerWindow(), UM_PROGRESS_BEGIN, picked.size(), TextArg(title));

@@ -5,6 +5,7 @@
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "ftp/FTPAddress.h"
+#include "ftp/RemoteListing.h"
 #include "handlers/Folded.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
@@ -25,17 +26,6 @@ namespace moraine {
 namespace {
 
 constexpr const char* kTraceSource = "SFTPHandler";
-
-// The columns of an FTP site.
-const std::array<ColumnDef, 7> kColumns = {{
-    {"Icon", ColumnKind::Icon, 24, 0},
-    {"Name", ColumnKind::Text, 20, 0},
-    {"Size", ColumnKind::Int64, 10, 2},
-    {"Permissions", ColumnKind::Text, 8, 0},
-    {"Time", ColumnKind::Text, 6, 0},
-    {"Date", ColumnKind::Text, 6, 0},
-    {"Target", ColumnKind::Text, 12, 0},
-}};
 
 int Number(const std::string& text, int fallback)
 {
@@ -576,49 +566,14 @@ bool SFTPHandler::ListFolder(const std::string& folder, int reread)
         login = m_site.login;
     }
     const std::string location = SFTPLocation(login.user, login.host, login.port, folder);
-    if (reread)
-        Send(List(), UM_SAVEVIEW);
-    List()->SetSingleSelect(false);
-    List()->SetSortOnClick(true);
-    List()->BeginNewCache(location, true, true);
-    ItemTable& table = List()->Table();
-    {
-        auto hold = table.Hold();
-        table.DefineColumns(kColumns);
-        table.SetKeyColumn("Name");
-        table.Clear();
-        const std::uint64_t zero = 0;
-        const IconHandle folderIcon = List()->Icons().IconForKind(platform::IconProvider::kFolderIndex);
-        const IconHandle fileIcon = List()->Icons().IconForKind(platform::IconProvider::kFileIndex);
-        if (folder != "/")
-            table.AddRow(RowFlag::ParentRow, -1,
-                         {{"Icon", CellValue::Handle(folderIcon)}, {"Name", ".."}, {"Size", &zero}, {"Permissions", ""},
-                          {"Time", ""}, {"Date", ""}, {"Target", ""}});
-        table.BeginBulkFill();
-        for (const SFTPEntry& entry : entries) {
-            std::uint16_t flags = entry.isFolder ? RowFlag::Folder : RowFlag::HasSize;
-            if (entry.isLink)
-                flags |= RowFlag::OverlayA;
-            const std::uint64_t size = entry.isFolder ? 0 : entry.size;
-            std::string time, date;
-            TimeColumns(entry.modified, time, date);
-            table.AddRow(flags, -1,
-                         {{"Icon", CellValue::Handle(entry.isFolder ? folderIcon : fileIcon)},
-                          {"Name", entry.name},
-                          {"Size", &size},
-                          {"Permissions", PermissionText(entry.mode)},
-                          {"Time", time},
-                          {"Date", date},
-                          {"Target", entry.linkTarget}});
-        }
-        table.EndBulkFill();
+    std::vector<RemoteRow> rows;
+    rows.reserve(entries.size());
+    for (const SFTPEntry& entry : entries) {
+        RemoteRow row{entry.name, entry.size, PermissionText(entry.mode), {}, {}, entry.linkTarget, entry.isFolder, entry.isLink};
+        TimeColumns(entry.modified, row.time, row.date);
+        rows.push_back(std::move(row));
     }
-    if (reread)
-        Send(List(), UM_RESTOREWIDTHS);
-    List()->RebuildHeader();
-    List()->EndNewCache();
-    if (reread)
-        Send(List(), UM_RESTOREVIEW);
+    FillRemoteList(*List(), location, folder, rows, reread);
     SetPath(location);
     UpdateStatus();
     Send(ListerWindow(), UM_ADDHISTORY, static_cast<WPARAM>(TextArg(location)));

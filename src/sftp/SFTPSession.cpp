@@ -777,9 +777,13 @@ SFTPSession::Call::Call(SFTPSession& session) : m_session(session)
 SFTPSession::Call::~Call()
 {
     m_session.m_inCall = false;
-    std::lock_guard<std::mutex> watch(m_session.m_watchMutex);
-    m_session.m_deadline = {};
-    m_session.m_lastUse = Clock::now();
+    {
+        std::lock_guard<std::mutex> watch(m_session.m_watchMutex);
+        m_session.m_deadline = {};
+        m_session.m_lastUse = Clock::now();
+    }
+    // The watchdog waits for the next deadline or the idle time from here.
+    m_session.m_watchWake.notify_all();
 }
 
 int SFTPSession::Call::Finish(bool ok)

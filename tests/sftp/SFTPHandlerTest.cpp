@@ -144,6 +144,7 @@ TEST_F(SftpHandlerTest, BrowsesWithTheColumnsOfAnFtpSiteAndGoesInAndUp)
     sftp.Refresh("sub");
     sftp.Run(JobCode::GoParent);  // Backspace
     EXPECT_EQ(sftp.Handler().CurrentPath(), Location(root));
+    EXPECT_EQ(sftp.list.CursorRow(), sftp.Row("sub")) << "the cursor on the folder left";
     sftp.Refresh("sub");
     EXPECT_EQ(sftp.Names(), (std::vector<std::string>{"..", "inner.txt"}));
 

@@ -271,6 +271,31 @@ TEST_F(SftpPassword, PasswordAndKeyboardInteractiveTakeTheGivenPasswordAndAskWhe
     }
 }
 
+// Two idle sessions of a server that gives up on silent clients (ClientAliveInterval): the one
+// without keep-alive is dropped, the one with it is still there when that has happened.
+TEST_F(SftpSession, TheKeepAliveKeepsAnIdleSessionThatTheServerWouldDrop)
+{
+    SshServer::Options options;
+    options.extra = {"ClientAliveInterval 1", "ClientAliveCountMax 2"};
+    START_SERVER(options);
+    std::ofstream(m_ssh + "/known_hosts") << m_server.KnownHostsLine() << "\n";
+    ScopedEnv noAgent("SSH_AUTH_SOCK", nullptr);
+    FTPSettings silentSettings, keptSettings;
+    silentSettings.SetKeepAlive(0);
+    keptSettings.SetKeepAlive(1);
+    SFTPSession silent(m_asked.Callbacks(), &silentSettings);
+    SFTPSession kept(m_asked.Callbacks(), &keptSettings);
+    ASSERT_EQ(silent.Connect(LoginTo(m_server)), kSftpOk) << silent.Error();
+    ASSERT_EQ(kept.Connect(LoginTo(m_server)), kSftpOk) << kept.Error();
+
+    EXPECT_TRUE(m_server.WaitForLog("Timeout, client not responding")) << m_server.Log();
+    std::vector<SFTPEntry> entries;
+    EXPECT_EQ(kept.List("/", entries), kSftpOk) << kept.Error();
+    EXPECT_NE(silent.List("/", entries), kSftpOk);
+    EXPECT_FALSE(silent.Connected());
+    EXPECT_TRUE(kept.Connected());
+}
+
 // --- Failures on the way
 
 TEST_F(SftpSession, RefusedPortStalledServerAndAbortEndTheCallWithTheirOwnResult)
