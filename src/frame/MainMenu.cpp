@@ -108,7 +108,9 @@ std::shared_ptr<Menu> BuildMainMenu()
     BuildView(*menu->AppendSubmenu("&View"));
     BuildBookmarks(*menu->AppendSubmenu("&Bookmarks"));
     BuildOptions(*menu->AppendSubmenu("&Options"));
-    menu->AppendSubmenu("&Window")->AppendItem("FTP Progress", ID_FTP_PROGRESS);
+    auto window = menu->AppendSubmenu("&Window");
+    window->AppendItem("FTP Progress", ID_FTP_PROGRESS);
+    window->AppendItem("Jobs", ID_JOBS);
     BuildHelp(*menu->AppendSubmenu("&Help"));
     return menu;
 }

@@ -46,6 +46,7 @@ enum MenuCommand : int {
     ID_HOMEPAGE = 40052,
     ID_ABOUT = 40053,
     ID_COMMAND_PROMPT = 40054,
+    ID_JOBS = 40060,
     ID_CLOSE = 57602,
 };
 

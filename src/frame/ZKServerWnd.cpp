@@ -2,6 +2,7 @@
 #include "frame/ZKServerWnd.h"
 
 #include "handlers/HandlerJob.h"
+#include "handlers/jobs/JobQueue.h"
 
 #include "core/CacheRelay.h"
 #include "core/Report.h"
@@ -54,6 +55,7 @@ ZKServerWnd::ZKServerWnd(Prompts& prompts, const ProductInfo& product, Preferenc
 
     m_menu = BuildMainMenu();
     m_menu->SetGrayed(ID_FTP_PROGRESS, true); // until there are transfers to show
+    MakeJobQueue();
     m_client = new QWidget(this);
     setCentralWidget(m_client);
     // The view announces itself with UM_BUILD_BARS, which builds the bars around it.
@@ -93,6 +95,8 @@ ZKServerWnd::~ZKServerWnd()
     CloseViewers();
     EraseTempFolder();
     DestroyPanels();
+    if (JobQueue::Current() == m_jobQueue.get())
+        JobQueue::SetCurrent(nullptr);
     if (MainFrame() == Handle())
         SetMainFrame(0);
 }
@@ -110,6 +114,8 @@ void ZKServerWnd::DestroyPanels()
     delete m_bookmarksBar;
     m_bookmarksBar = nullptr;
     TRACE("2");
+    // Background jobs tell the listers' lists of their changes: they end first.
+    StopJobs(false, std::chrono::milliseconds::max());
     // The listers hold cache slots and their jobs reach the cache: they go before it.
     delete m_view;
     m_view = nullptr;
@@ -359,13 +365,15 @@ void ZKServerWnd::SwapListers()
 
 void ZKServerWnd::closeEvent(QCloseEvent* event)
 {
-    if (!m_quitConfirmed && !m_closeNow && m_busyCount > 0) {
-        const bool yes = ReportMessage(kBusyQuitText, MB_YESNO) == IDYES;
+    if (!m_quitConfirmed && !m_closeNow) {
+        bool keep = false;
+        const bool yes = AskAboutJobs(keep);
         // A request that came while the question was open (a logout) has decided already.
         if (!yes && !m_quitConfirmed) {
             event->ignore();
             return;
         }
+        m_keepJobs = m_keepJobs || keep;
     }
     m_closeNow = false;
     EndJobsForQuit();
@@ -377,6 +385,10 @@ void ZKServerWnd::EndJobsForQuit()
     if (!m_quitConfirmed) {
         m_quitConfirmed = true;
         SetQuitting(true); // no dialog opens from here on; a job asking anything hears Cancel
+    }
+    if (!StopJobs(m_keepJobs, kQuitWait)) {
+        TRACE("Quit: a background job did not stop");
+        ZelkorApp::EndProcessNow(0);
     }
     if (!m_view || m_busyCount <= 0)
         return;
@@ -398,6 +410,8 @@ void ZKServerWnd::CloseNow()
 void ZKServerWnd::QuitRequested()
 {
     TRACE("Quit requested");
+    // Nobody is asked: what waits in the queue is kept where it can be.
+    m_keepJobs = m_jobQueue && m_jobQueue->Journal();
     m_quitConfirmed = true;
     SetQuitting(true);
     // A question open now (the busy question itself) is answered No; the close below, or the

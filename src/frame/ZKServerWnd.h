@@ -36,6 +36,8 @@ class CacheRelay;
 class CReBar;
 class DirCache;
 class FTPStatusWindow;
+class JobQueue;
+class JobsWindow;
 class LabelWnd;
 class MainView;
 class Preferences;
@@ -254,6 +256,28 @@ private:
     void CloseViewers();
     std::vector<QPointer<QWidget>> m_viewers;
 
+    // Background jobs and the Jobs window (ZKServerWndJobs.cpp).
+    void MakeJobQueue();
+    void ShowJobsWindow();
+    // Whether Copy, Move or Delete (`function`) is to run in the background: the preference says
+    // so, or Shift is held with its button, menu item or key.
+    bool InBackground(int function) const;
+    // The quit's questions about background jobs: false when the user keeps the program running.
+    // `keep` tells whether the jobs not ended are to be kept for the next start.
+    bool AskAboutJobs(bool& keep);
+    // Ends the background jobs (kept for the next start or not), waiting at most `limit`.
+    bool StopJobs(bool keep, std::chrono::milliseconds limit);
+    std::unique_ptr<JobQueue> m_jobQueue;
+    JobsWindow* m_jobsWindow = nullptr;  // owned; a top-level window kept above the frame
+    bool m_shiftCommand = false;         // the command running now came with Shift on its key
+    bool m_keepJobs = false;             // the quit keeps the jobs not ended
+
+public:
+    JobQueue* Jobs() const { return m_jobQueue.get(); }
+    JobsWindow* JobsView() const { return m_jobsWindow; }
+    static constexpr const char* kKeepJobsText = "Keep the paused and queued jobs for the next start?";
+
+private:
     // The FTP transfer window (ZKServerWndTransfers.cpp).
     LRESULT OnTransferMessage(unsigned message, WPARAM wparam, LPARAM lparam);
     void ShowTransferWindow();

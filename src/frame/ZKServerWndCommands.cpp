@@ -11,6 +11,7 @@
 #include "frame/FrameLayout.h"
 #include "frame/MainMenu.h"
 #include "frame/MainView.h"
+#include "handlers/HandlerJob.h"
 #include "handlers/SiteRecord.h"
 #include "platform/Paths.h"
 #include "platform/VirtualKeys.h"
@@ -90,7 +91,8 @@ bool ZKServerWnd::OnFunctionCommand(int id)
         // A key of a function shown disabled runs nothing, and says so: its button is grayed,
         // but a key gives no such sign.
         if (m_source && m_destination && SourceOffers(id))
-            Post(m_source->Handle(), UM_ACTION, static_cast<WPARAM>(id), m_destination->SelfParam());
+            Post(m_source->Handle(), UM_ACTION, static_cast<WPARAM>(id) | (InBackground(id) ? kInBackground : 0),
+                m_destination->SelfParam());
         else if (m_source && m_destination)
             SayNotAvailable(id);
         return true;
@@ -187,6 +189,9 @@ bool ZKServerWnd::OnMenuCommand(int id)
         return true;
     case ID_FTP_PROGRESS:
         ShowTransferWindow();
+        return true;
+    case ID_JOBS:
+        ShowJobsWindow();
         return true;
     case ID_SAVE_PLACEMENT:
         SaveFramePlacement();

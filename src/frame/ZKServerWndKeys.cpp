@@ -3,7 +3,9 @@
 #include "frame/ZKServerWnd.h"
 
 #include "widgets/ButtonBar.h"
+#include "frame/Accelerators.h"
 #include "frame/MainView.h"
+#include "handlers/HandlerJob.h"
 #include "frame/ProgressStrip.h"
 #include "lister/FlatButton.h"
 #include "lister/ZKListerWnd.h"
@@ -103,6 +105,18 @@ bool ZKServerWnd::FilterKey(QKeyEvent& event)
         OnCommand(command);
         return true;
     }
+    // Shift with the key of Copy, Move or Delete (where Shift and that key is no key of its own)
+    // runs the command in the background.
+    if (event.modifiers() & Qt::ShiftModifier) {
+        const int command = m_accelerators.Match(vk, HotkeyModifiersOf(vk, event.modifiers() & ~Qt::ShiftModifier));
+        if (const int function = FunctionOfHotkeyCommand(command);
+            function == JobCode::Copy || function == JobCode::Move || function == JobCode::Delete) {
+            m_shiftCommand = true;
+            OnCommand(command);
+            m_shiftCommand = false;
+            return true;
+        }
+    }
     // Tab is the frame's: it swaps the listers before Qt could move the focus with it, except in
     // a path box, which completes folder names with it.
     if (vk == VK_TAB && !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -127,7 +141,10 @@ void ZKServerWnd::keyPressEvent(QKeyEvent* event)
     const std::uint16_t vk = VirtualKeyOf(event->key(), event->modifiers());
     // F2 renames alone; Ctrl+F2 and the like are free for hotkeys and nothing else.
     const bool chord = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    // Shift+Delete: Delete in the background.
+    m_shiftCommand = vk == VK_DELETE && (event->modifiers() & Qt::ShiftModifier);
     const bool used = vk == VK_F2 && chord ? false : OnKeyDown(vk);
+    m_shiftCommand = false;
     const char32_t character = CharacterOf(*event);
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (plain && character >= ' ' && character != 0x7F) {

@@ -83,6 +83,10 @@ inline constexpr std::uintptr_t kGotoFromJob = 2;
 // is the destination of the other lister's job.
 inline constexpr std::uintptr_t kAsDestination = 1;
 
+// UM_ACTION's wparam: the job code, with this bit when Copy, Move or Delete is to run as a
+// background job (handlers/jobs/JobQueue.h) rather than hold the lister busy.
+inline constexpr std::uintptr_t kInBackground = 0x10000;
+
 // A job asks `lister` to show `path` (reread 0 or 1): posted with an owned copy of the path, so
 // the job never waits for a lister (its own lister waits for the job; the destination lister is
 // marked busy by it). A lister that is busy then takes the request up when its job, or the job it

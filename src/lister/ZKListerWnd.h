@@ -233,6 +233,7 @@ private:
     // tells whether no handler takes the path.
     LRESULT GotoPath(const std::string& path, std::uintptr_t flags, bool* unknown = nullptr);
     LRESULT Action(int code, Lister* destination);
+    LRESULT QueueInBackground(int code, Lister* destination);
     // UM_ACTION with a user function's id (ZKListerWndUser.cpp).
     LRESULT RunUserFunction(int id, Lister* destination);
     LRESULT OpenSite(const SiteRecord& site);

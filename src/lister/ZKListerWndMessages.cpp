@@ -12,6 +12,8 @@
 #include "handlers/BaseHandler.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/HandlerSet.h"
+#include "handlers/dir/DirHandler.h"
+#include "handlers/jobs/JobQueue.h"
 #include "handlers/tree/TreeHandler.h"
 #include "lister/ColumnWidths.h"
 #include "lister/FlatButton.h"
@@ -193,6 +195,20 @@ LRESULT ZKListerWnd::OnMessage(unsigned message, WPARAM wparam, LPARAM lparam)
 
 // --- Paths and jobs -------------------------------------------------------------------------------------
 
+// Copy, Move or Delete as a background job: 1 queued, -1 nothing to do (said why), 0 to run as ever.
+LRESULT ZKListerWnd::QueueInBackground(int code, Lister* destination)
+{
+    JobQueue* queue = JobQueue::Current();
+    auto* folders = dynamic_cast<DirHandler*>(Handler());
+    if (!queue || !folders)
+        return 0;
+    const bool cursorRow = ActsOnCursorRow(code) && SelectCursorRow();
+    const int queued = folders->QueueJob(code, destination, *queue);
+    if (cursorRow && queued == 0)
+        DeselectAll();
+    return queued;
+}
+
 int ZKListerWnd::StartJob(int code, std::intptr_t argument, std::intptr_t extra)
 {
     BaseHandler* handler = Handler();
@@ -265,6 +281,8 @@ LRESULT ZKListerWnd::GotoPath(const std::string& requested, std::uintptr_t flags
 LRESULT ZKListerWnd::Action(int code, Lister* destination)
 {
     TRACE("Action");
+    const bool background = (code & kInBackground) != 0;
+    code &= ~static_cast<int>(kInBackground);
     switch (code) {
     case JobCode::Copy:
     case JobCode::Move:
@@ -285,6 +303,9 @@ LRESULT ZKListerWnd::Action(int code, Lister* destination)
         return 1;
     }
     WaitForFolderCheck();
+    if (background)
+        if (const LRESULT queued = QueueInBackground(code, destination))
+            return queued > 0;
     const bool cursorRow = ActsOnCursorRow(code) && SelectCursorRow();
     const LRESULT started = StartJob(code, reinterpret_cast<std::intptr_t>(destination));
     if (cursorRow) {

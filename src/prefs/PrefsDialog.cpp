@@ -21,9 +21,9 @@ namespace {
 
 constexpr const char* kGroupNames[PrefsDialog::kGroupCount] = { "General", "Layout", "Button Panel" };
 constexpr const char* kTabNames[PrefsDialog::kGroupCount][PrefsDialog::kTabCount] = {
-    { "FTP", "Cache", "Bookmarks", "Bookmarks Bar" },
-    { "Color/Font", "Statusline", "Dirwindows", nullptr },
-    { "General", "Panel layout", "Functions", "User Functions" },
+    { "FTP", "Cache", "Bookmarks", "Bookmarks Bar", "File operations" },
+    { "Color/Font", "Statusline", "Dirwindows", nullptr, nullptr },
+    { "General", "Panel layout", "Functions", "User Functions", nullptr },
 };
 
 } // namespace
@@ -88,13 +88,14 @@ void PrefsDialog::BuildPages(Preferences& prefs, Prompts& prompts, const PrefsPi
         prefs.bookmarks->id = 2000;
     }
     m_pages[0] = { new FtpPage(prefs.ftp, m_stack), new CachePage(prefs.cache, m_stack),
-        new BookmarksPage(*prefs.bookmarks, prompts, pickers, m_stack), new BookmarksBarPage(prefs.bookmarksBar, m_stack) };
+        new BookmarksPage(*prefs.bookmarks, prompts, pickers, m_stack), new BookmarksBarPage(prefs.bookmarksBar, m_stack),
+        new FileOpsPage(prefs.BackgroundFileOps, m_stack) };
     m_pages[1] = { new ColorFontPage(prefs.appearance, pickers, m_stack), new StatusPage(prefs.StatusNumberAsKB, m_stack),
-        new DirPage(prefs.listLayout, m_stack), nullptr };
+        new DirPage(prefs.listLayout, m_stack), nullptr, nullptr };
     m_pages[2] = { new PanelGeneralPage(prefs.buttonPanel, m_stack),
         new PanelLayoutPage(prefs.buttonPanel, prefs.userFunctions, m_stack),
         new FunctionsPage(prefs.hotkeys, prefs.userFunctions, m_stack),
-        new UserFunctionsPage(prefs.userFunctions, prefs.buttonPanel, prefs.toolsMenu, m_stack) };
+        new UserFunctionsPage(prefs.userFunctions, prefs.buttonPanel, prefs.toolsMenu, m_stack), nullptr };
     for (int g = 0; g < kGroupCount; ++g)
         for (int t = 0; t < kTabCount; ++t)
             if (PrefsPage* page = m_pages[g][t]) {

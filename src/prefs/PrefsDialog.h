@@ -27,7 +27,7 @@ class PrefsDialog : public QDialog {
 public:
     static constexpr const char* kCaption = "Settings for Moraine 98";
     static constexpr int kGroupCount = 3;
-    static constexpr int kTabCount = 4;
+    static constexpr int kTabCount = 5;
 
     // The settings are not owned and outlive the dialog; `prompts` asks for new bookmark names.
     PrefsDialog(Preferences& prefs, Prompts& prompts, PrefsPickers pickers, QWidget* parent = nullptr);

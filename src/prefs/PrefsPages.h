@@ -91,6 +91,18 @@ private:
     QRadioButton* m_kilobytes;
 };
 
+// "File operations": whether Copy, Move and Delete run in the background (the Jobs window shows
+// them; Shift with the command does so either way).
+class FileOpsPage : public PrefsPage {
+public:
+    FileOpsPage(int& background, QWidget* parent);
+    void Apply() override;
+
+private:
+    int& m_background;
+    QCheckBox* m_box;
+};
+
 // "Dirwindows": how lists show sizes and times, what a refresh and a folder shown from the cache
 // keep, and the row spacing.
 class DirPage : public PrefsPage {

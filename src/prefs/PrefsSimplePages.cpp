@@ -186,6 +186,28 @@ void StatusPage::Apply()
     m_numberAsKB = m_kilobytes->isChecked() ? 1 : 0;
 }
 
+// --- File operations ----------------------------------------------------------------------------------
+
+FileOpsPage::FileOpsPage(int& background, QWidget* parent)
+    : PrefsPage(parent)
+    , m_background(background)
+{
+    m_box = Box("Run copies, moves and deletes in the background", "BackgroundFileOps", background, this);
+    auto* note = new QLabel(QStringLiteral("Background jobs leave both listers free and show in Window > Jobs.\n"
+                                           "Shift with Copy, Move or Delete runs that one command in the background."),
+        this);
+    note->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_box);
+    layout->addWidget(note);
+    layout->addStretch();
+}
+
+void FileOpsPage::Apply()
+{
+    m_background = m_box->isChecked() ? 1 : 0;
+}
+
 // --- Dirwindows --------------------------------------------------------------------------------------
 
 DirPage::DirPage(ListLayoutSettings& layout, QWidget* parent)

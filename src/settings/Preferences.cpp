@@ -145,6 +145,7 @@ void Preferences::LoadPreferences()
     LoadDeleteConfirmations();
     LoadListLayout();
     StatusNumberAsKB = m_profile.ReadInt("Status Layout", "NumberAsKB", 1);
+    BackgroundFileOps = m_profile.ReadInt("File Operations", "Background", 0) != 0 ? 1 : 0;
     LoadGradients();
     LoadColors();
     LoadFonts();
@@ -361,6 +362,7 @@ void Preferences::SavePreferences()
         if (MultiWindowMode == 0)
             SaveButtonPanel();
         m_profile.WriteInt("Bookmarks Bar", "Show", bookmarksBar.Show);
+        m_profile.WriteInt("File Operations", "Background", BackgroundFileOps);
         m_profile.WriteInt("Bookmarks Bar", "Style", static_cast<int>(bookmarksBar.Style));
         m_bookmarkStore.Save(*bookmarks);
     }

@@ -60,6 +60,9 @@ public:
     std::unique_ptr<BookmarkNode> bookmarks; // the root, a folder named "Bookmarks" at first
     BookmarksBarSettings bookmarksBar; // "Bookmarks Bar"
     int StatusNumberAsKB = 1; // "Status Layout" "NumberAsKB"
+    // "File Operations" "Background": Copy, Move and Delete run as background jobs (Shift with
+    // them does so whatever this says).
+    int BackgroundFileOps = 0;
     Appearance appearance;
     ConnectDefaults connectDefaults;
     std::array<int, 18> defaultButtonActions = kDefaultButtonActions;

@@ -105,7 +105,7 @@ TEST_F(Prefs, EachGroupShowsItsTabsAndItsFirstPage)
         int laterTab; // the disabled "To be continued.." tab, -1 for none
     };
     const Row rows[] = {
-        { 0, { "FTP", "Cache", "Bookmarks", "Bookmarks Bar" }, -1 },
+        { 0, { "FTP", "Cache", "Bookmarks", "Bookmarks Bar", "File operations" }, -1 },
         { 1, { "Color/Font", "Statusline", "Dirwindows" }, -1 },
         { 2, { "General", "Panel layout", "Functions", "User Functions" }, -1 },
     };
@@ -152,6 +152,7 @@ TEST_F(Prefs, FieldsReachTheSettingsAtOkOnlyAndEmptyNumbersKeepTheirValue)
         { "DataTimeout", 0, 0, "45", [&](Preferences& p) { return num(p.ftp.DataTimeout()); }, "45" },
         { "KeepAlive", 0, 0, "0", [&](Preferences& p) { return num(p.ftp.KeepAlive()); }, "0" },
         { "RememberFolders", 0, 1, nullptr, [&](Preferences& p) { return num(p.cache.RememberFolders); }, "1" },
+        { "BackgroundFileOps", 0, 4, nullptr, [&](Preferences& p) { return num(p.BackgroundFileOps); }, "1" },
         { "InBytes", 1, 1, nullptr, [&](Preferences& p) { return num(p.StatusNumberAsKB); }, "0" },
         { "InKilobytes", 1, 2, nullptr, [&](Preferences& p) { return num(p.listLayout.NumberAsKB); }, "1" },
         { "UseDenomination", 1, 2, nullptr, [&](Preferences& p) { return num(p.listLayout.UseDenomination); }, "1" },

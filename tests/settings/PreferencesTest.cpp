@@ -159,6 +159,7 @@ TEST_F(PreferencesTest, SaveThenLoadRoundTripsEveryValue)
         l.EntrySpacing = 3;
         l.ExplorerMode = 1;
         p.StatusNumberAsKB = 0;
+        p.BackgroundFileOps = 1;
         p.appearance.TitleAuto98 = 0;
         p.appearance.TitleGradientStyle = 2;
         p.appearance.LabelGradientStyle = 1;
@@ -207,6 +208,7 @@ TEST_F(PreferencesTest, SaveThenLoadRoundTripsEveryValue)
     EXPECT_EQ(l.EntrySpacing, 3);
     EXPECT_EQ(l.ExplorerMode, 0) << "explorer mode is never stored";
     EXPECT_EQ(p.StatusNumberAsKB, 0);
+    EXPECT_EQ(p.BackgroundFileOps, 1);
     EXPECT_EQ(p.appearance.TitleAuto98, 0);
     EXPECT_EQ(p.appearance.TitleGradientStyle, 2);
     EXPECT_EQ(p.appearance.LabelGradientStyle, 1);

@@ -260,7 +260,7 @@ void JobQueue::Launch(Entry& entry)
         "FileJob");
 }
 
-void JobQueue::StopAll(bool keep)
+bool JobQueue::StopAll(bool keep, std::chrono::milliseconds limit)
 {
     std::vector<std::shared_ptr<FileJob>> jobs;
     std::vector<std::shared_ptr<FileJob>> neverRan;
@@ -281,9 +281,11 @@ void JobQueue::StopAll(bool keep)
             m_journal->JobStarted(job->Id(), job->Spec());
     for (const auto& job : jobs)
         job->Cancel();
-    WaitAll();
+    if (!WaitAll(limit))
+        return false;
     std::lock_guard lock(m_mutex);
     m_stopping = false;
+    return true;
 }
 
 bool JobQueue::WaitAll(std::chrono::milliseconds limit)

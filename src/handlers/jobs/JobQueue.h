@@ -61,8 +61,8 @@ public:
 
     // The end of the program. `keep`: the jobs not ended stay in the journal for the next start
     // (one that never ran is written to it first), else they end there as cancelled. Either way
-    // they are cancelled and waited for.
-    void StopAll(bool keep);
+    // they are cancelled and waited for, at most `limit`: false when one did not end in time.
+    bool StopAll(bool keep, std::chrono::milliseconds limit = std::chrono::milliseconds::max());
     // As JobWorkers::WaitAll, for the jobs' threads.
     bool WaitAll(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
 
