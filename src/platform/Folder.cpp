@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string_view>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -69,6 +70,20 @@ void CloseQuietly(int fd)
 {
     if (fd >= 0)
         ::close(fd);
+}
+
+// The last close of a large abandoned copy takes the system a while (its cached pages are dropped
+// and its blocks freed: tens of milliseconds a gigabyte). Its name is gone by then, so nothing of
+// it can be seen or left behind: the close goes to a thread of its own and the command goes on.
+void CloseAbandoned(int fd)
+{
+    constexpr std::int64_t kCloseAside = 64 << 20;
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && static_cast<std::int64_t>(st.st_blocks) * 512 >= kCloseAside) {
+        std::thread([fd] { ::close(fd); }).detach();
+        return;
+    }
+    CloseQuietly(fd);
 }
 
 // A name no one else uses, for a temporary entry: hidden, and short enough for any folder.
@@ -399,14 +414,14 @@ public:
 
     void Discard()
     {
-        CloseQuietly(m_fd);
-        m_fd = -1;
         if (!m_name.empty()) {
             ::unlinkat(m_folder, m_name.c_str(), 0);
             if (m_listed)
                 TemporaryFiles::Instance().Gone(m_folder, m_name);
         }
         m_name.clear();
+        CloseAbandoned(m_fd);
+        m_fd = -1;
     }
 
 private:
