@@ -218,8 +218,9 @@ void JobsWindow::Refresh()
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const JobRow& r = rows[i];
         const bool deleting = r.operation == JobCode::Delete;
-        const std::string files = FilesText(r.figures);
-        const std::string bytes = deleting ? std::string() : BytesText(r.figures);
+        // A job that has not run has not counted its files yet.
+        const std::string files = r.started ? FilesText(r.figures) : std::string();
+        const std::string bytes = deleting || !r.started ? std::string() : BytesText(r.figures);
         const std::string rate = deleting ? std::string() : RateText(r.state == JobState::Running ? r.bytesPerSecond : 0);
         const std::string left = TimeLeftText(r.state == JobState::Running ? r.secondsLeft : -1);
         const Cell cells[] = { { "Operation", OperationText(r.operation) }, { "Source", r.source },
