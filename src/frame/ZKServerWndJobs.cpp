@@ -41,6 +41,10 @@ bool ZKServerWnd::InBackground(int function) const
 {
     if (function != JobCode::Copy && function != JobCode::Move && function != JobCode::Delete)
         return false;
+    // A job tells the lists through its lister's, and a lister frame of its own may close while
+    // the job runs: there the commands stay with the lister.
+    if (MultiWindow())
+        return false;
     return m_prefs.BackgroundFileOps || m_shiftCommand
         || (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
 }

@@ -6,6 +6,7 @@
 #include "frame/MainMenu.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/jobs/JobQueue.h"
+#include "support/SilentAnnouncer.h"
 #include "lister/ListView.h"
 #include "platform/VirtualKeys.h"
 
@@ -18,14 +19,6 @@ using namespace moraine;
 using namespace moraine::test;
 
 namespace {
-
-class SilentAnnouncer : public JobAnnouncer {
-public:
-    void Added(const std::string&, const std::string&) override { }
-    void Gone(const std::string&, bool) override { }
-    void Follow(FileOps&) override { }
-    void DrivesChanged(const std::vector<std::string>&) override { }
-};
 
 // A journal that only keeps what it was told.
 class ToldJournal : public JobJournalSink {

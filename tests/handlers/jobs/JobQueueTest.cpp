@@ -3,6 +3,7 @@
 #include "handlers/DirFixture.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/jobs/JobQueue.h"
+#include "support/SilentAnnouncer.h"
 #include "support/OtherVolume.h"
 #include "support/TempTree.h"
 
@@ -33,14 +34,6 @@ void MakeLarge(const std::string& path)
         out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
 }
-
-class SilentAnnouncer : public JobAnnouncer {
-public:
-    void Added(const std::string&, const std::string&) override { }
-    void Gone(const std::string&, bool) override { }
-    void Follow(FileOps&) override { }
-    void DrivesChanged(const std::vector<std::string>&) override { }
-};
 
 FileJobSpec CopySpec(const std::string& source, const std::string& targetFolder)
 {
