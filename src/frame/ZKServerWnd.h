@@ -36,6 +36,7 @@ class CacheRelay;
 class CReBar;
 class DirCache;
 class FTPStatusWindow;
+class JobAnnouncer;
 class JobQueue;
 class JobsWindow;
 class LabelWnd;
@@ -274,6 +275,9 @@ private:
 
 public:
     JobQueue* Jobs() const { return m_jobQueue.get(); }
+    // What a job queued by the frame itself (one resumed from the journal) tells the lists
+    // through: the first lister's list; null where listers have frames of their own.
+    std::shared_ptr<JobAnnouncer> AnnouncerForJobs() const;
     JobsWindow* JobsView() const { return m_jobsWindow; }
     static constexpr const char* kKeepJobsText = "Keep the paused and queued jobs for the next start?";
 

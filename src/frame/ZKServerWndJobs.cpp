@@ -5,6 +5,10 @@
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "frame/JobsWindow.h"
+#include "frame/ListerPane.h"
+#include "frame/MainView.h"
+#include "handlers/jobs/ListAnnouncer.h"
+#include "lister/ZKListerWnd.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/jobs/JobQueue.h"
 #include "settings/Preferences.h"
@@ -35,6 +39,17 @@ void ZKServerWnd::ShowJobsWindow()
     m_jobsWindow->ShowPlaced();
     m_jobsWindow->raise();
     m_jobsWindow->activateWindow();
+}
+
+std::shared_ptr<JobAnnouncer> ZKServerWnd::AnnouncerForJobs() const
+{
+    auto* pane = m_view && !MultiWindow() ? dynamic_cast<ListerPane*>(&m_view->Lister(0)) : nullptr;
+    if (!pane)
+        return nullptr;
+    std::vector<WindowHandle> listers { pane->Lister().Handle() };
+    if (auto* other = dynamic_cast<ListerPane*>(&m_view->Lister(1)))
+        listers.push_back(other->Lister().Handle());
+    return std::make_shared<ListAnnouncer>(pane->Lister().List(), std::move(listers));
 }
 
 bool ZKServerWnd::InBackground(int function) const

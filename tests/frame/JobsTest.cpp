@@ -99,6 +99,16 @@ TEST_F(Jobs, WithThePreferenceCopyRunsAsAJobThatTheJobsWindowShows)
     EXPECT_EQ(std::string(rows.GetText(0, "State")), "Done");
     window->Button(JobsWindow::kClear)->click();
     EXPECT_EQ(rows.RowCount(), 0);
+
+    // A job the frame queues itself (one taken up from the journal) tells the lists as well.
+    folders.Make("left/b.txt", "b");
+    FileJobSpec spec = CopySpec();
+    spec.sources = { folders.Path("left/b.txt") };
+    const std::shared_ptr<JobAnnouncer> announcer = t.Frame().AnnouncerForJobs();
+    ASSERT_TRUE(announcer);
+    Queue().Add(spec, announcer);
+    ASSERT_TRUE(Queue().WaitAll(std::chrono::seconds(30)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { Deliver(); return Lister(1).List().Table().DisplayIndexOf("b.txt") >= 0; }, 5000));
 }
 
 // Without the preference Copy runs as ever; Shift with its key sends it to the background.
