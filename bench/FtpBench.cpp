@@ -1,7 +1,8 @@
 // FTP engine against curl, both talking to the same local vsftpd in the same run: a 1 GiB
 // download, a 1 GiB upload, a listing of 10,000 entries (for us, into an item table), and a
 // folder of 1,000 small files downloaded whole (for us, the folder's tree read and moved as a
-// transfer job does it; for curl, one run over the same files on one connection).
+// transfer job does it, on two connections; for curl, one run over the same files on one
+// connection).
 // Prints the ratios (ours / curl's best time), and our peak resident memory during transfers.
 #include "core/ItemTable.h"
 #include "ftp/FTPConnection.h"
@@ -127,8 +128,10 @@ void FillTable(FTPConnection& connection, ItemTable& table)
 }
 
 // The remote folder `name` of the root downloaded whole into `into` (ending with "/"), as a
-// transfer job of the FTP handler does it: the tree read first, then each entry in turn.
-void DownloadFolder(FTPConnection& connection, const std::string& name, const std::string& into)
+// transfer job of the FTP handler does it: the tree read first, then each entry in turn, on the
+// job's connection and a second one (`helper`, logged in as the job's), as the job has them.
+void DownloadFolder(FTPConnection& connection, std::unique_ptr<FTPConnection>& helper, const std::string& name,
+                    const std::string& into)
 {
     std::vector<FTPTreeEntry> tree;
     std::string failures;
@@ -142,7 +145,9 @@ void DownloadFolder(FTPConnection& connection, const std::string& name, const st
         job.files.push_back({item.relative, "/" + item.relative, into + item.relative, item.size, {},
                              item.kind == FTPTreeEntry::Kind::Folder ? Entry::Folder : Entry::File});
     FTPProgressSink progress;
+    job.helper = std::move(helper);
     failures += MoveJobFiles(job, connection, progress, nullptr, nullptr);
+    helper = std::move(job.helper);
     if (!failures.empty()) {
         std::fprintf(stderr, "folder download failed:\n%s", failures.c_str());
         std::exit(1);
@@ -224,6 +229,8 @@ int main(int argc, char** argv)
     }
     if (table.RowCount() != 10000)
         std::fprintf(stderr, "listing gave %d rows\n", table.RowCount());
+    auto second = std::make_unique<FTPConnection>(nullptr, nullptr, &settings);
+    Require(second->Connect("127.0.0.1", server.Port(), "anonymous", "bench@example.org"), "Connect (second)");
     double oursFolder = 1e9, curlFolder = 1e9;
     for (int round = 0; round < kFolderRounds; ++round) {
         fs::remove_all(scratch + "/ours");
@@ -233,8 +240,9 @@ int main(int argc, char** argv)
         curlFolder = std::min(curlFolder, Time([&] {
             CurlFolder(base, "folder", scratch + "/curl/", scratch + "/curl.conf");
         }));
-        oursFolder = std::min(oursFolder, Time([&] { DownloadFolder(connection, "folder", scratch + "/ours/"); }));
+        oursFolder = std::min(oursFolder, Time([&] { DownloadFolder(connection, second, "folder", scratch + "/ours/"); }));
     }
+    second.reset();
     connection.Disconnect();
     server.Kill();
 

@@ -44,7 +44,7 @@ struct FTPHandler::TransferJob {
     std::string remoteFolder; // an upload's remote folder
     std::string listerPath;   // what the handler's lister showed when the job began
     // The server refused a partial name or the rename: uploads go straight to their real names.
-    bool direct = false;
+    std::atomic<bool> direct{false};
     // A folder is in the job: an Abort of any of its files stops the whole command.
     bool whole = false;
     // What was found before the first file moved (left out, in the way), one line each.
@@ -55,6 +55,10 @@ struct FTPHandler::TransferJob {
     // The job's own connection (declared after `progress`, which its callback reaches), or null
     // when it runs on the handler's.
     std::unique_ptr<FTPConnection> own;
+    // A second connection of its own for a folder's many files, when the server takes one more
+    // login: the two move the files side by side.
+    FTPProgressSink helperProgress;
+    std::unique_ptr<FTPConnection> helper;
 
     std::mutex mutex;  // guards rows and stopped
     std::vector<std::unique_ptr<FTPTransferRow>> rows;

@@ -19,8 +19,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,10 +166,176 @@ std::string MakeLocalLink(const FTPHandler::TransferJob::File& file)
 
 }  // namespace
 
+namespace {
+
+// What the connections of one job share while they move its entries: each takes the next entry in
+// turn; a folder or link is made before anything below it is taken on (the entry of the folder a
+// file goes into is waited for), and each entry's failure line keeps its place.
+struct JobRun {
+    FTPHandler::TransferJob& job;
+    ListControl* announce;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::ptrdiff_t> parent;   // per entry: the entry of the folder it goes into, -1 none
+    std::vector<std::size_t> rowOf;       // per file entry: its row
+    std::vector<std::string> lines;       // per entry: its failure line
+    std::mutex mutex;                     // guards `state` and the announcements
+    std::condition_variable made;
+    std::vector<char> state;              // per folder or link entry: 0 not yet, 1 made, 2 not made
+
+    JobRun(FTPHandler::TransferJob& j, ListControl* a)
+        : job(j), announce(a), parent(j.files.size(), -1), rowOf(j.files.size(), 0), lines(j.files.size()),
+          state(j.files.size(), 0)
+    {
+        std::map<std::string, std::size_t> folders;
+        std::size_t row = 0;
+        for (std::size_t i = 0; i < job.files.size(); ++i) {
+            const auto& file = job.files[i];
+            const std::size_t slash = file.name.rfind('/');
+            if (slash != std::string::npos)
+                if (auto at = folders.find(file.name.substr(0, slash)); at != folders.end())
+                    parent[i] = static_cast<std::ptrdiff_t>(at->second);
+            if (file.entry == Entry::Folder)
+                folders[file.name] = i;
+            if (file.entry == Entry::File)
+                rowOf[i] = row++;
+        }
+    }
+
+    bool Stopped()
+    {
+        std::lock_guard lock(job.mutex);
+        return job.stopped || (job.whole && !job.rows.empty() && job.rows.front()->AbortRequested());
+    }
+    // Waits until the folder entry `i` goes into is made or not; true when it is not there.
+    bool Under(std::size_t i)
+    {
+        const std::ptrdiff_t folder = parent[i];
+        if (folder < 0)
+            return false;
+        std::unique_lock lock(mutex);
+        made.wait(lock, [&] { return state[static_cast<std::size_t>(folder)] != 0; });
+        return state[static_cast<std::size_t>(folder)] != 1;
+    }
+    void Made(std::size_t i, bool ok)
+    {
+        {
+            std::lock_guard lock(mutex);
+            state[i] = ok ? 1 : 2;
+        }
+        made.notify_all();
+    }
+    void Announce(const std::string& local)
+    {
+        std::lock_guard lock(mutex);
+        announce->BroadcastAdd(std::string(platform::LastComponent(local)), job.localFolder);
+    }
+
+    // Moves entries on `connection` until none is left, the command stops being worth going on
+    // with on it (the connection went), or the job was stopped.
+    void Work(FTPConnection& connection, FTPProgressSink& progress);
+    void MakeEntry(std::size_t i, FTPConnection& connection, bool& lost);
+    void MoveFile(std::size_t i, FTPConnection& connection, FTPProgressSink& progress, bool& lost);
+};
+
+void JobRun::Work(FTPConnection& connection, FTPProgressSink& progress)
+{
+    bool lost = false;
+    while (!lost) {
+        const std::size_t i = next++;
+        if (i >= job.files.size())
+            break;
+        if (job.files[i].entry == Entry::File)
+            MoveFile(i, connection, progress, lost);
+        else
+            MakeEntry(i, connection, lost);
+    }
+    connection.SetUserValue(0);
+}
+
+void JobRun::MakeEntry(std::size_t i, FTPConnection& connection, bool& lost)
+{
+    using Kind = FTPHandler::TransferJob::Kind;
+    const auto& file = job.files[i];
+    if (Under(i) || Stopped())
+        return Made(i, false);
+    std::string failure;
+    int result = kFtpOk;
+    if (file.entry == Entry::Link)
+        failure = MakeLocalLink(file);
+    else if (file.there)
+        ;
+    else if (job.kind == Kind::Download)
+        failure = MakeLocalFolder(file.local);
+    else if ((result = connection.MakeDir(file.remote)) != kFtpOk)
+        failure = FailureOf(connection, result, true);
+    if (!failure.empty()) {
+        lines[i] = file.name + ": " + failure + "\n";
+        if (result != kFtpOk && !connection.IsConnected())
+            lost = true;
+    } else if (job.kind == Kind::Download && announce && file.name.find('/') == std::string::npos) {
+        Announce(file.local);
+    }
+    Made(i, failure.empty());
+}
+
+void JobRun::MoveFile(std::size_t i, FTPConnection& connection, FTPProgressSink& progress, bool& lost)
+{
+    using Kind = FTPHandler::TransferJob::Kind;
+    const auto& file = job.files[i];
+    FTPTransferRow& row = *job.rows[rowOf[i]];
+    const bool under = Under(i);
+    if (row.AbortRequested()) {
+        row.End(FTPRowEnd::Aborted, 0);
+        return;
+    }
+    if (under) {
+        row.End(FTPRowEnd::Failed, 0);
+        return;
+    }
+    row.SetState(job.kind == Kind::Download ? FTPRowState::Receiving : FTPRowState::Sending);
+    connection.SetUserValue(row.Id());
+    connection.SetAttentionEvent(&row.AbortEvent());
+    progress.done = 0;
+    progress.row = &row;
+    ServerCopy copy = ServerCopy::None;
+    const int result = job.kind == Kind::Download ? connection.Download(file.local, file.remote, file.size)
+                                                  : UploadOne(job, file, connection, copy);
+    progress.row = nullptr;
+    // A 426 the user did not ask for (the server broke the transfer off) is a failure to tell.
+    const bool aborted = row.AbortRequested() || (Aborted(result) && result != kFtpAborted);
+    std::int64_t bytes = progress.done;
+    if (result == kFtpOk) {
+        if (job.kind == Kind::Download) {
+            const std::optional<std::uint64_t> size = platform::FileSize(file.local);
+            bytes = size ? static_cast<std::int64_t>(*size) : bytes;
+        } else {
+            bytes = std::max<std::int64_t>(0, file.size);
+        }
+    }
+    row.End(aborted ? FTPRowEnd::Aborted : result == kFtpOk ? FTPRowEnd::Complete : FTPRowEnd::Failed, bytes);
+    if (job.kind == Kind::Download && result == kFtpOk && announce && file.name.find('/') == std::string::npos
+        && platform::EntryExists(file.local))
+        Announce(file.local);
+    // A file the user stopped needs no word; one that failed, or was not downloaded after a
+    // question, does, and so does an incomplete copy on the server.
+    const bool quiet = aborted && result != kFtpDeclined && copy == ServerCopy::None;
+    if (result != kFtpOk && !quiet) {
+        std::string line = file.name + ": " + FailureOf(connection, result, job.kind == Kind::Upload);
+        if (copy == ServerCopy::Incomplete)
+            line += "; the server's copy is incomplete";
+        else if (copy == ServerCopy::PartialLeft)
+            line += "; a partial copy stays on the server as " + file.partial.substr(file.partial.rfind('/') + 1);
+        lines[i] = line + "\n";
+    }
+    if (result != kFtpOk && !aborted && !connection.IsConnected())
+        lost = true;
+}
+
+}  // namespace
+
 std::string MoveJobFiles(FTPHandler::TransferJob& job, FTPConnection& connection, FTPProgressSink& progress,
                          Event* restoreAttention, ListControl* announce)
 {
-    using Kind = FTPHandler::TransferJob::Kind;
     {
         std::lock_guard lock(job.mutex);
         // The rows of a folder's command share one abort: Abort on any of them stops it all.
@@ -180,91 +348,21 @@ std::string MoveJobFiles(FTPHandler::TransferJob& job, FTPConnection& connection
             for (auto& row : job.rows)
                 row->RequestAbort();
     }
-    auto stopped = [&job] {
-        std::lock_guard lock(job.mutex);
-        return job.stopped || (job.whole && !job.rows.empty() && job.rows.front()->AbortRequested());
-    };
-    std::string failures;
-    bool lost = false;
-    std::vector<std::string> blocked;  // folders not made: what they hold is left out
-    std::size_t nextRow = 0;
-    for (std::size_t i = 0; i < job.files.size(); ++i) {
-        const auto& file = job.files[i];
-        const bool under = std::any_of(blocked.begin(), blocked.end(),
-                                       [&](const std::string& folder) { return Below(file.name, folder); });
-        if (file.entry != Entry::File) {
-            if (lost || under || stopped())
-                continue;
-            std::string failure;
-            int result = kFtpOk;
-            if (file.entry == Entry::Link)
-                failure = MakeLocalLink(file);
-            else if (file.there)
-                ;
-            else if (job.kind == Kind::Download)
-                failure = MakeLocalFolder(file.local);
-            else if ((result = connection.MakeDir(file.remote)) != kFtpOk)
-                failure = FailureOf(connection, result, true);
-            if (!failure.empty()) {
-                failures += file.name + ": " + failure + "\n";
-                if (file.entry == Entry::Folder)
-                    blocked.push_back(file.name);
-                if (result != kFtpOk && !connection.IsConnected())
-                    lost = true;
-            } else if (job.kind == Kind::Download && announce && file.name.find('/') == std::string::npos) {
-                announce->BroadcastAdd(std::string(platform::LastComponent(file.local)), job.localFolder);
-            }
-            continue;
-        }
-        FTPTransferRow& row = *job.rows[nextRow++];
-        if (row.AbortRequested()) {
-            row.End(FTPRowEnd::Aborted, 0);
-            continue;
-        }
-        if (lost || under) {
-            row.End(FTPRowEnd::Failed, 0);
-            continue;
-        }
-        row.SetState(job.kind == Kind::Download ? FTPRowState::Receiving : FTPRowState::Sending);
-        connection.SetUserValue(row.Id());
-        connection.SetAttentionEvent(&row.AbortEvent());
-        progress.done = 0;
-        progress.row = &row;
-        ServerCopy copy = ServerCopy::None;
-        const int result = job.kind == Kind::Download ? connection.Download(file.local, file.remote, file.size)
-                                                      : UploadOne(job, file, connection, copy);
-        progress.row = nullptr;
-        // A 426 the user did not ask for (the server broke the transfer off) is a failure to tell.
-        const bool aborted = row.AbortRequested() || (Aborted(result) && result != kFtpAborted);
-        std::int64_t bytes = progress.done;
-        if (result == kFtpOk) {
-            if (job.kind == Kind::Download) {
-                const std::optional<std::uint64_t> size = platform::FileSize(file.local);
-                bytes = size ? static_cast<std::int64_t>(*size) : bytes;
-            } else {
-                bytes = std::max<std::int64_t>(0, file.size);
-            }
-        }
-        row.End(aborted ? FTPRowEnd::Aborted : result == kFtpOk ? FTPRowEnd::Complete : FTPRowEnd::Failed, bytes);
-        if (job.kind == Kind::Download && result == kFtpOk && announce && file.name.find('/') == std::string::npos
-            && platform::EntryExists(file.local))
-            announce->BroadcastAdd(std::string(platform::LastComponent(file.local)), job.localFolder);
-        // A file the user stopped needs no word; one that failed, or was not downloaded after a
-        // question, does, and so does an incomplete copy on the server.
-        const bool quiet = aborted && result != kFtpDeclined && copy == ServerCopy::None;
-        if (result != kFtpOk && !quiet) {
-            std::string line = file.name + ": " + FailureOf(connection, result, job.kind == Kind::Upload);
-            if (copy == ServerCopy::Incomplete)
-                line += "; the server's copy is incomplete";
-            else if (copy == ServerCopy::PartialLeft)
-                line += "; a partial copy stays on the server as " + file.partial.substr(file.partial.rfind('/') + 1);
-            failures += line + "\n";
-        }
-        if (result != kFtpOk && !aborted && !connection.IsConnected())
-            lost = true;
-    }
+    JobRun run(job, announce);
+    // A second connection takes every other entry as it comes free.
+    std::thread helper;
+    if (job.helper)
+        helper = std::thread([&run, &job] { run.Work(*job.helper, job.helperProgress); });
+    run.Work(connection, progress);
+    if (helper.joinable())
+        helper.join();
     connection.SetAttentionEvent(restoreAttention);
-    connection.SetUserValue(0);
+    // Rows no connection was left to take (both went) end as failed.
+    for (auto& row : job.rows)
+        row->End(FTPRowEnd::Failed, 0);
+    std::string failures;
+    for (const std::string& line : run.lines)
+        failures += line;
     return failures;
 }
 
@@ -283,6 +381,15 @@ void FTPHandler::RunTransfer(std::shared_ptr<TransferJob> job)
         TRACE("No second connection: the transfer uses the lister's");
         job->own.reset();
     }
+    const auto files = std::count_if(job->files.begin(), job->files.end(),
+                                     [](const TransferJob::File& file) { return file.entry == TransferJob::File::Entry::File; });
+    if (job->own && job->whole && files > 1) {
+        job->helper = std::make_unique<FTPConnection>(LogToView(), ProgressTo(job->helperProgress), m_settings);
+        if (ConnectWithRetries(*job->helper, login, false) != Connect::Connected) {
+            TRACE("No third connection: the folder's files go one by one");
+            job->helper.reset();
+        }
+    }
     const std::string verb = job->kind == TransferJob::Kind::Download ? "downloaded" : "uploaded";
     auto finish = [this, verb](TransferJob& done, const std::string& failures) {
         if (!done.failures.empty() || !failures.empty())
@@ -298,6 +405,7 @@ void FTPHandler::RunTransfer(std::shared_ptr<TransferJob> job)
         const std::string failures = MoveJobFiles(*job, connection, progress, job->own ? nullptr : &AbortEvent(), List());
         if (!job->own && !Connected())
             UpdateStatus();
+        job->helper.reset();
         job->own.reset();
         finish(*job, failures);
         return;
@@ -309,6 +417,7 @@ void FTPHandler::RunTransfer(std::shared_ptr<TransferJob> job)
         [this, job, finish] {
             TRACE("Transfer job");
             const std::string failures = MoveJobFiles(*job, *job->own, job->progress, nullptr, List());
+            job->helper.reset();
             job->own.reset();
             finish(*job, failures);
             m_jobs->Remove(job);
