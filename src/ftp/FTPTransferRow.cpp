@@ -66,8 +66,10 @@ void FTPTransferRow::SetProgress(
         return;
     // An abort asked for while the transfer was starting may have been cleared with the
     // connection's attention event as the request began: while the transfer runs, it is asked again.
-    if (m_abort->requested)
+    if (m_abort->requested) {
         m_abort->event.Set();
+        m_abort->second.Set();
+    }
     m_total = total;
     m_rate = FTPRateText(bytesPerSecond);
     SendProgress(done, remaining);

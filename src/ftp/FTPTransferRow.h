@@ -30,6 +30,9 @@ namespace moraine {
 struct FTPRowAbort {
     // Auto-reset, so that it can be the connection's attention event for this file's transfer.
     Event event { Event::Reset::Auto };
+    // The same for a job's second connection: rows that share one abort move on two connections
+    // at once, and each connection takes its attention event for itself.
+    Event second { Event::Reset::Auto };
     // Stays set once asked (the connection resets its attention event when a request starts).
     std::atomic<bool> requested { false };
 
@@ -37,6 +40,7 @@ struct FTPRowAbort {
     {
         requested = true;
         event.Set();
+        second.Set();
     }
 };
 
@@ -106,6 +110,8 @@ public:
     // The event the window signals on abort: give it to the connection as its attention event
     // while this file moves. Lives as long as this object (and the row).
     Event& AbortEvent() { return m_abort->event; }
+    // The one a job's second connection waits on.
+    Event& SecondAbortEvent() { return m_abort->second; }
     // What the window's Abort does, for a job's own use (quitting) and headless tests.
     void RequestAbort() { m_abort->Request(); }
 

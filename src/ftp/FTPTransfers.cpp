@@ -232,12 +232,13 @@ struct JobRun {
 
     // Moves entries on `connection` until none is left, the command stops being worth going on
     // with on it (the connection went), or the job was stopped.
-    void Work(FTPConnection& connection, FTPProgressSink& progress);
+    // `second`: the job's second connection, which waits on the rows' second abort event.
+    void Work(FTPConnection& connection, FTPProgressSink& progress, bool second);
     void MakeEntry(std::size_t i, FTPConnection& connection, bool& lost);
-    void MoveFile(std::size_t i, FTPConnection& connection, FTPProgressSink& progress, bool& lost);
+    void MoveFile(std::size_t i, FTPConnection& connection, FTPProgressSink& progress, bool second, bool& lost);
 };
 
-void JobRun::Work(FTPConnection& connection, FTPProgressSink& progress)
+void JobRun::Work(FTPConnection& connection, FTPProgressSink& progress, bool second)
 {
     bool lost = false;
     while (!lost) {
@@ -245,7 +246,7 @@ void JobRun::Work(FTPConnection& connection, FTPProgressSink& progress)
         if (i >= job.files.size())
             break;
         if (job.files[i].entry == Entry::File)
-            MoveFile(i, connection, progress, lost);
+            MoveFile(i, connection, progress, second, lost);
         else
             MakeEntry(i, connection, lost);
     }
@@ -278,7 +279,7 @@ void JobRun::MakeEntry(std::size_t i, FTPConnection& connection, bool& lost)
     Made(i, failure.empty());
 }
 
-void JobRun::MoveFile(std::size_t i, FTPConnection& connection, FTPProgressSink& progress, bool& lost)
+void JobRun::MoveFile(std::size_t i, FTPConnection& connection, FTPProgressSink& progress, bool second, bool& lost)
 {
     using Kind = FTPHandler::TransferJob::Kind;
     const auto& file = job.files[i];
@@ -294,7 +295,7 @@ void JobRun::MoveFile(std::size_t i, FTPConnection& connection, FTPProgressSink&
     }
     row.SetState(job.kind == Kind::Download ? FTPRowState::Receiving : FTPRowState::Sending);
     connection.SetUserValue(row.Id());
-    connection.SetAttentionEvent(&row.AbortEvent());
+    connection.SetAttentionEvent(second ? &row.SecondAbortEvent() : &row.AbortEvent());
     progress.done = 0;
     progress.row = &row;
     ServerCopy copy = ServerCopy::None;
@@ -352,8 +353,8 @@ std::string MoveJobFiles(FTPHandler::TransferJob& job, FTPConnection& connection
     // A second connection takes every other entry as it comes free.
     std::thread helper;
     if (job.helper)
-        helper = std::thread([&run, &job] { run.Work(*job.helper, job.helperProgress); });
-    run.Work(connection, progress);
+        helper = std::thread([&run, &job] { run.Work(*job.helper, job.helperProgress, true); });
+    run.Work(connection, progress, false);
     if (helper.joinable())
         helper.join();
     connection.SetAttentionEvent(restoreAttention);

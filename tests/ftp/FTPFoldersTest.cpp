@@ -264,7 +264,8 @@ TEST_F(FtpFolders, AbortInTheMiddleStopsTheWholeCommand)
         rows = frame.Rows();
         for (std::size_t i = first; i < rows.size(); ++i)
             EXPECT_EQ(rows[i].states.back(), "Aborted") << rows[i].name;
-        for (std::size_t i = first + 1; i < rows.size(); ++i)
+        // The files behind the two moving (a folder's files go on two connections) never started.
+        for (std::size_t i = first + 2; i < rows.size(); ++i)
             EXPECT_EQ(rows[i].states.size(), 1u) << rows[i].name << " never started";
         const std::string target = download ? tree.Path("local/slow") : tree.Path("site/upload/up");
         for (const char* name : {"a.bin", "b.bin", "deep/c.bin", "deep/deeper/d.bin"})
