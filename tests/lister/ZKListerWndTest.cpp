@@ -5,6 +5,7 @@
 #include "handlers/dir/DirHandler.h"
 #include "handlers/HandlerFixtures.h"
 #include "handlers/HandlerJob.h"
+#include "handlers/SiteRecord.h"
 #include "lister/FlatButton.h"
 #include "lister/FolderTree.h"
 #include "lister/LabelWnd.h"
@@ -178,6 +179,66 @@ protected:
         return Send(&lister, UM_GOTOPATH, static_cast<WPARAM>(reread), reinterpret_cast<LPARAM>(&path));
     }
 };
+
+// A site handler that records what it is asked to show: for the routing of site addresses.
+class RecordingSiteHandler : public BaseHandler {
+public:
+    RecordingSiteHandler(Lister* lister, ListControl* list, std::string scheme)
+        : BaseHandler(lister, list), m_scheme(std::move(scheme))
+    {
+    }
+    int CanHandle(const std::string& path) override { return path.rfind(m_scheme, 0) == 0 ? 1 : 0; }
+    void Refresh(const std::string& path, int) override
+    {
+        std::lock_guard lock(m_mutex);
+        shown.push_back(path);
+    }
+    void OpenSite(const SiteRecord& site) override
+    {
+        std::lock_guard lock(m_mutex);
+        shown.push_back("site " + site.address);
+    }
+    std::vector<std::string> Shown() const
+    {
+        std::lock_guard lock(m_mutex);
+        return shown;
+    }
+
+private:
+    std::string m_scheme;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> shown;
+};
+
+// sftp:// addresses typed or given go to the SFTP handler, and so do SFTP site records (a
+// bookmark, the connect dialog's SFTP choice); every other site record is an FTP site.
+TEST_F(ListerTest, SftpAddressesAndSiteRecordsGoToTheSftpHandler)
+{
+    RecordingSiteHandler* ftp = nullptr;
+    RecordingSiteHandler* sftp = nullptr;
+    ListerOptions options;
+    options.makeHandler = [&](int index, ZKListerWnd& lister, ListControl& list) -> std::unique_ptr<BaseHandler> {
+        if (index != 2 && index != 6)
+            return nullptr;
+        auto handler = std::make_unique<RecordingSiteHandler>(&lister, &list, index == 2 ? "ftp://" : "sftp://");
+        (index == 2 ? ftp : sftp) = handler.get();
+        return handler;
+    };
+    auto lister = MakeLister(options);
+    Settle(*lister);
+    ASSERT_TRUE(ftp && sftp);
+    Goto(*lister, "sftp://me@127.0.0.1:2222/srv");
+    Settle(*lister);
+    EXPECT_EQ(lister->Handler(), sftp);
+    for (const char* address : {"sftp://127.0.0.1/x", "ftp.example.org/pub"}) {
+        auto site = std::make_unique<SiteRecord>();
+        site->address = address;
+        Send(lister.get(), UM_OPENSITE, reinterpret_cast<WPARAM>(site.release()), 0);
+        Settle(*lister);
+    }
+    EXPECT_EQ(sftp->Shown(), (std::vector<std::string>{"sftp://me@127.0.0.1:2222/srv", "site sftp://127.0.0.1/x"}));
+    EXPECT_EQ(ftp->Shown(), (std::vector<std::string>{"site ftp.example.org/pub"}));
+}
 
 TEST_F(ListerTest, CreationTracesInOrderAndStartsOnTheDeviceList)
 {
