@@ -326,6 +326,9 @@ TEST_F(SftpSession, RefusedPortStalledServerAndAbortEndTheCallWithTheirOwnResult
         m_server.Signal(SIGSTOP);
         EXPECT_EQ(session.List("/", entries), kSftpTimedOut);
         EXPECT_FALSE(session.Connected());
+        // A server that takes the connection but says nothing: the connect limit.
+        SFTPSession late(m_asked.Callbacks(), &settings);
+        EXPECT_EQ(late.Connect(LoginTo(m_server)), kSftpTimedOut);
         m_server.Signal(SIGCONT);
     }
     // Abort from another thread while a call waits for the stopped server.
