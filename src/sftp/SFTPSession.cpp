@@ -202,7 +202,8 @@ std::string SFTPSession::AuthMethod() const
 
 bool SFTPSession::Connected() const
 {
-    return m_sftp != nullptr && !m_lost && !m_aborted;
+    // Atomics only: the lister's thread asks while a worker uses the session.
+    return m_ready && !m_lost && !m_aborted;
 }
 
 int SFTPSession::Connect(const SFTPLogin& login)
