@@ -76,9 +76,11 @@ std::string FtpSiteHost(std::string_view address)
     std::string lower = text;
     std::transform(
         lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (lower.starts_with("ftp://")) {
-        text.erase(0, 6);
-        lower.erase(0, 6);
+    // An SFTP site's password is kept apart from an FTP password of the same host.
+    const bool sftp = lower.starts_with("sftp://");
+    if (lower.starts_with("ftp://") || sftp) {
+        text.erase(0, sftp ? 7 : 6);
+        lower.erase(0, sftp ? 7 : 6);
     }
     size_t slash = lower.find('/');
     if (slash != std::string::npos)
@@ -86,7 +88,9 @@ std::string FtpSiteHost(std::string_view address)
     size_t at = lower.rfind('@');
     if (at != std::string::npos)
         lower.erase(0, at + 1);
-    return lower;
+    if (sftp && lower.ends_with(":22"))
+        lower.resize(lower.size() - 3);
+    return sftp ? "sftp://" + lower : lower;
 }
 
 BookmarkStore::BookmarkStore(platform::Store& store)

@@ -32,7 +32,8 @@ inline constexpr const char* kAnonymousUser = "anonymous";
 bool SplitPathPassword(std::string& path, std::string& user, std::string& password);
 
 // The host (with a ":port" the address names) under which a site's password is kept in the
-// keyring: the address without "ftp://", any "user@" and any path, in lower case.
+// keyring: the address without "ftp://", any "user@" and any path, in lower case. An SFTP site
+// keeps "sftp://" in front (and no ":22"), as the SFTP handler looks its password up.
 std::string FtpSiteHost(std::string_view address);
 
 class BookmarkStore {

@@ -226,6 +226,8 @@ TEST(FtpSiteHost, IsTheHostOfTheAddress)
         { "files.example.org", "files.example.org" },
         { "FTP://host:2121/a/b", "host:2121" },
         { "ftp://bob@host/x", "host" },
+        { "SFTP://bob@Host:2222/srv", "sftp://host:2222" },
+        { "sftp://host:22/", "sftp://host" },
         { "", "" },
     };
     for (auto [address, host] : cases)

@@ -6,6 +6,7 @@
 #include "core/ConnectionLog.h"
 #include "handlers/DirFixture.h"
 #include "handlers/HandlerJob.h"
+#include "handlers/SiteRecord.h"
 #include "platform/Secrets.h"
 #include "settings/ConnectDefaults.h"
 #include "settings/FTPSettings.h"
@@ -147,6 +148,14 @@ TEST_F(SftpHandlerTest, BrowsesWithTheColumnsOfAnFtpSiteAndGoesInAndUp)
     EXPECT_EQ(sftp.list.CursorRow(), sftp.Row("sub")) << "the cursor on the folder left";
     sftp.Refresh("sub");
     EXPECT_EQ(sftp.Names(), (std::vector<std::string>{"..", "inner.txt"}));
+
+    // A site record (a bookmark) without the scheme: the address's port; the FTP default of a
+    // record (21) is not taken for SFTP's.
+    SftpLister other;
+    SiteRecord bookmark{"127.0.0.1:" + std::to_string(server.Port()) + root + "/sub", "", "", 21, 0};
+    other.Run(JobCode::OpenSite, reinterpret_cast<std::intptr_t>(&bookmark));
+    EXPECT_TRUE(other.Handler().Connected()) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(other.Names(), (std::vector<std::string>{"..", "inner.txt"}));
 
     // What an SFTP site cannot do is not offered.
     EXPECT_FALSE(sftp.Handler().Offers(JobCode::Move));
