@@ -180,14 +180,31 @@ bool SshServer::Launch()
         return false;
     }
     m_pid = m_process->Pid();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (m_process->Errors().find("Server listening on") != std::string::npos)
-            return true;
-        if (m_process->Read(std::chrono::milliseconds(500)) == platform::ChildProcess::ReadState::Ended)
-            break;
+    {
+        std::lock_guard lock(m_logMutex);
+        m_log.clear();
+        m_ended = false;
     }
-    m_error = "sshd did not start: " + m_process->Errors();
+    // Its log is read all the time: a full pipe would stop sshd (and every connection) in a write.
+    m_reader = std::thread([this] {
+        for (;;) {
+            const auto state = m_process->Read(std::chrono::milliseconds(500));
+            {
+                std::lock_guard lock(m_logMutex);
+                m_log += m_process->Errors();
+                m_log += m_process->Output();
+                m_process->Errors().clear();
+                m_process->Output().clear();
+                m_ended = state == platform::ChildProcess::ReadState::Ended;
+            }
+            m_logChanged.notify_all();
+            if (state == platform::ChildProcess::ReadState::Ended)
+                return;
+        }
+    });
+    if (WaitForLog("Server listening on"))
+        return true;
+    m_error = "sshd did not start: " + Log();
     Kill();
     return false;
 }
@@ -222,12 +239,8 @@ bool SshServer::Authorize(const std::string& publicKeyPath)
 
 std::string SshServer::Log()
 {
-    if (m_process) {
-        while (m_process->Read(std::chrono::milliseconds(0)) == platform::ChildProcess::ReadState::Data) {
-        }
-        return m_process->Errors();
-    }
-    return m_error;
+    std::lock_guard lock(m_logMutex);
+    return m_process ? m_log : m_error;
 }
 
 namespace {
@@ -275,31 +288,34 @@ bool SshServer::WaitForLog(const std::string& text, int times)
 {
     auto count = [&] {
         int found = 0;
-        const std::string& log = m_process->Errors();
-        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        for (auto at = m_log.find(text); at != std::string::npos; at = m_log.find(text, at + 1))
             ++found;
         return found;
     };
+    std::unique_lock lock(m_logMutex);
     if (!m_process)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (count() < times) {
-        if (std::chrono::steady_clock::now() >= deadline ||
-            m_process->Read(std::chrono::milliseconds(500)) == platform::ChildProcess::ReadState::Ended)
-            return count() >= times;
-    }
-    return true;
+    m_logChanged.wait_for(lock, std::chrono::seconds(20), [&] { return count() >= times || m_ended; });
+    return count() >= times;
 }
 
 void SshServer::Kill()
 {
     if (!m_process)
         return;
+    // Everything it started first (the connections have sessions of their own), then sshd; the
+    // reader sees the log's end once all of them are gone.
     for (pid_t pid : Descendants(m_pid))
         ::kill(pid, SIGKILL);
-    m_process->Kill();
+    ::kill(-m_pid, SIGKILL);
+    ::kill(m_pid, SIGKILL);
+    if (m_reader.joinable())
+        m_reader.join();
     m_process->Wait();
-    m_error = m_process->Errors();
+    {
+        std::lock_guard lock(m_logMutex);
+        m_error = m_log;
+    }
     m_process.reset();
     m_pid = 0;
 }

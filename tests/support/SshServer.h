@@ -8,7 +8,10 @@
 
 #include "platform/ChildProcess.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +83,11 @@ private:
 
     Options m_options;
     std::unique_ptr<platform::ChildProcess> m_process;
+    std::thread m_reader;  // drains sshd's log into m_log
+    std::mutex m_logMutex;
+    std::condition_variable m_logChanged;
+    std::string m_log;
+    bool m_ended = false;
     std::string m_folder;
     std::string m_error;
     uint16_t m_port = 0;
