@@ -136,7 +136,7 @@ void Rounds(benchmark::State& state, const char* pair, int rounds, const std::fu
 void BM_CopyLargePair(benchmark::State& state)
 {
     Rounds(
-        state, "large", 3, {}, [&] { RunTool(state, { "cp", g_root + "large", g_root + "large-copy" }); },
+        state, "large", 7, {}, [&] { RunTool(state, { "cp", g_root + "large", g_root + "large-copy" }); },
         [&] {
             FileOps ops(JobCode::Copy, g_abort, 0);
             Check(state, ops.Copy(g_root + "large", g_root + "large-copy"));

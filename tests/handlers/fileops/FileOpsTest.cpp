@@ -595,6 +595,32 @@ TEST_F(Ops, CopiesAndMovesOnAnExfatVolumeWithoutLinksOrUnnamedFiles)
         EXPECT_EQ(ReadFile(volume + "d/inner"), "inner");
         EXPECT_TRUE(ops.Copy(volume + "d", root + "back").Done());
         EXPECT_EQ(ReadFile(root + "back/inner"), "inner");
+        // Many small files at once under hidden names: each gets its own name or nothing, also
+        // when the copy is stopped on the way.
+        Strings many;
+        for (int i = 0; i < 300; ++i) {
+            many.push_back("f" + std::to_string(i));
+            Write(root + "local/many/" + many.back(), std::string(static_cast<std::size_t>(i * 13), 'x'));
+        }
+        std::sort(many.begin(), many.end());
+        EXPECT_TRUE(ops.Copy(root + "local/many", volume + "many").Done());
+        EXPECT_EQ(NamesIn(volume + "many"), many);
+        std::atomic<int> looks{ 0 };
+        FileOps stopped(JobCode::Copy, abort, 0);
+        stopped.SetPauseGate([&] {
+            if (++looks == 200)
+                abort = 1;
+        });
+        EXPECT_EQ(stopped.Copy(root + "local/many", volume + "stopped").outcome, Outcome::Aborted);
+        abort = 0;
+        const Strings left = NamesIn(volume + "stopped");
+        EXPECT_LT(left.size(), many.size());
+        for (const std::string& name : left) {
+            EXPECT_TRUE(std::binary_search(many.begin(), many.end(), name)) << "left behind: " << name;
+            EXPECT_EQ(ReadFile(volume + "stopped/" + name), ReadFile(root + "local/many/" + name)) << name;
+        }
+        fs::remove_all(volume + "many");
+        fs::remove_all(volume + "stopped");
 
         FileOps moves(JobCode::Move, abort, 0);
         const FileOps::Result r = moves.Move(root + "local/m", volume + "m");
