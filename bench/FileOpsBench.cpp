@@ -169,6 +169,59 @@ void BM_DeletePair(benchmark::State& state)
         });
 }
 
+// The same 10k files in one folder: a folder's entries are removed one at a time under the
+// folder's lock in the kernel, so the engine's helpers gain little there. The experiment beside it
+// shows the lock itself: unlinkat of every file by one thread against four threads at once.
+void BM_DeleteFlatPair(benchmark::State& state)
+{
+    const std::string folder = g_root + "flat/";
+    Rounds(
+        state, "flat", 5,
+        [&] {
+            fs::create_directories(folder);
+            bench::AddFiles(folder, kSmallFiles, { ".txt", ".c", ".h" });
+        },
+        [&] { RunTool(state, { "rm", "-rf", folder }); },
+        [&] {
+            FileOps ops(JobCode::Delete, g_abort, 0);
+            Check(state, ops.DeleteForGood(folder));
+        },
+        [&] {
+            if (fs::exists(folder))
+                std::abort();
+        });
+}
+
+void UnlinkAll(const std::string& folder, int threads)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::vector<std::thread> crew;
+    for (int t = 0; t < threads; ++t) {
+        crew.emplace_back([&, t] {
+            for (std::size_t i = static_cast<std::size_t>(t); i < names.size(); i += static_cast<std::size_t>(threads))
+                ::unlinkat(fd, names[i].c_str(), 0);
+        });
+    }
+    for (std::thread& thread : crew)
+        thread.join();
+    ::close(fd);
+}
+
+void BM_UnlinkThreads(benchmark::State& state)
+{
+    const std::string folder = g_root + "unlinked/";
+    Rounds(
+        state, "unlink", 5,
+        [&] {
+            fs::create_directories(folder);
+            bench::AddFiles(folder, kSmallFiles, { ".txt", ".c", ".h" });
+        },
+        [&] { UnlinkAll(folder, 1); }, [&] { UnlinkAll(folder, 4); }, [&] { Remove(folder); });
+}
+
 void BM_MoveAcrossMv(benchmark::State& state)
 {
     TimeEach(
@@ -314,6 +367,8 @@ BENCHMARK(BM_CopySmallPair)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 BENCHMARK(BM_MoveAcrossMv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MoveAcross)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_DeletePair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DeleteFlatPair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_UnlinkThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DeleteToTrash)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_TrashSelectionLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_TrashSelection)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -350,7 +405,10 @@ int main(int argc, char** argv)
     std::printf("copy 10k small files / cp -a: %.2f\n", g_medians["small"].Ratio());
     std::printf("move 10k files across volumes / mv: %.2f\n", ratio("BM_MoveAcross", "BM_MoveAcrossMv"));
     std::printf("delete 10k files permanently / rm -rf: %.2f\n", g_medians["delete"].Ratio());
-    for (const auto& [tool, pair] : { std::pair{ "cp", "large" }, { "cp -a", "small" }, { "rm -rf", "delete" } })
+    std::printf("delete 10k files in one folder permanently / rm -rf: %.2f\n", g_medians["flat"].Ratio());
+    std::printf("unlinkat 10k files in one folder, 4 threads / 1 thread: %.2f\n", g_medians["unlink"].Ratio());
+    for (const auto& [tool, pair] :
+         { std::pair{ "cp", "large" }, { "cp -a", "small" }, { "rm -rf", "delete" }, { "rm -rf (one folder)", "flat" } })
         std::printf("(medians of the rounds: %s %.1f ms, the engine %.1f ms)\n", tool, g_medians[pair].theirs,
                     g_medians[pair].ours);
     std::printf("delete a 10k-file folder to the Trash (ms): %.2f\n", t["BM_DeleteToTrash"]);
