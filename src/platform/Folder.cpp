@@ -537,8 +537,9 @@ SystemError WriteTemp(int folder, const std::string& name, int in, const struct 
 }  // namespace
 
 struct PendingCopy::State {
-    State(int folder, const std::string& name) : temp(folder, name) {}
+    State(int folder, const std::string& name, Replace replace) : temp(folder, name), replace(replace) {}
     TempTarget temp;
+    const Replace replace;
 };
 
 PendingCopy::PendingCopy() = default;
@@ -550,7 +551,7 @@ SystemError PendingCopy::Place()
 {
     if (!m_state)
         return SystemError::FromErrno(EINVAL);
-    const SystemError e = m_state->temp.Place(Replace::No);
+    const SystemError e = m_state->temp.Place(m_state->replace);
     m_state.reset();
     return e;
 }
@@ -748,17 +749,27 @@ SystemError Folder::CopyFile(const std::string& name, const Folder& to, const st
     return e;
 }
 
-SystemError Folder::WriteCopy(const std::string& name, const Folder& to, const std::string& toName, bool look,
-                              const CopyHooks& hooks, PendingCopy& copy) const
+SystemError Folder::WriteCopy(const std::string& name, const Folder& to, const std::string& toName, Replace replace,
+                              bool look, const CopyHooks& hooks, PendingCopy& copy) const
 {
-    struct stat st;
-    if (look && ::fstatat(to.m_fd, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return SystemError::FromErrno(EEXIST);
+    struct stat old;
+    const bool there
+        = (look || replace == Replace::Yes) && ::fstatat(to.m_fd, toName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (there) {
+        if (replace == Replace::No)
+            return SystemError::FromErrno(EEXIST);
+        if (S_ISDIR(old.st_mode))
+            return SystemError::FromErrno(EISDIR);
+    }
     int in = -1;
     struct stat opened;
     if (SystemError e = OpenRegular(m_fd, name, in, opened))
         return e;
-    auto state = std::make_unique<PendingCopy::State>(to.m_fd, toName);
+    if (there && old.st_dev == opened.st_dev && old.st_ino == opened.st_ino) {
+        ::close(in);
+        return SystemError::FromErrno(kErrorSameFile);
+    }
+    auto state = std::make_unique<PendingCopy::State>(to.m_fd, toName, replace);
     const SystemError e = WriteTemp(m_fd, name, in, opened, state->temp, hooks, nullptr);
     ::close(in);
     if (!e)

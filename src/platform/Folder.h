@@ -120,8 +120,9 @@ public:
     PendingCopy& operator=(PendingCopy&& other) noexcept;
 
     bool Written() const { return m_state != nullptr; }
-    // Gives the copy its name; an existing entry of that name is never replaced (EEXIST). Once
-    // placed (or on any failure) the copy is no longer pending.
+    // Gives the copy its name: by Replace::No an existing entry of that name is never replaced
+    // (EEXIST), by Replace::Yes a file is, in one step. Once placed (or on any failure) the copy is
+    // no longer pending.
     SystemError Place();
 
 private:
@@ -182,14 +183,15 @@ public:
     // chunks of 4 MiB, else reads and writes; holes of sparse files stay holes.
     SystemError CopyFile(const std::string& name, const Folder& to, const std::string& toName, Replace replace,
                          const CopyHooks& hooks) const;
-    // The first half of CopyFile for `name`, which the caller found a regular file (Info), and a
-    // `toName` not there yet: the copy written with everything CopyFile gives it, held in `copy`
-    // until its Place. With `look`, an existing `toName` is refused (EEXIST) before anything is
-    // written; without, only Place finds it (a folder the walk made holds only what the walk puts
-    // there). Should the entry be something else by now, kErrorSourceChanged. `to` must outlive
-    // `copy`.
-    SystemError WriteCopy(const std::string& name, const Folder& to, const std::string& toName, bool look,
-                          const CopyHooks& hooks, PendingCopy& copy) const;
+    // The first half of CopyFile for `name`, which the caller found a regular file (Info): the
+    // copy written with everything CopyFile gives it, held in `copy` until its Place, which names
+    // it by `replace` as CopyFile does. With Replace::No and `look`, an existing `toName` is
+    // refused (EEXIST) before anything is written; without `look`, only Place finds it (a folder
+    // the walk made holds only what the walk puts there). With Replace::Yes an existing folder is
+    // EISDIR and the source itself kErrorSameFile. Should the entry be something else by now,
+    // kErrorSourceChanged. `to` must outlive `copy`.
+    SystemError WriteCopy(const std::string& name, const Folder& to, const std::string& toName, Replace replace,
+                          bool look, const CopyHooks& hooks, PendingCopy& copy) const;
 
     // This folder's mode, owner and times as they are now: what a copy of it is given once it is
     // filled, after the walk that filled it may have changed the source's times (a move removes

@@ -330,6 +330,13 @@ void FileOps::Walk(const std::vector<std::string>& names, const std::string& pat
 {
     if (!m_crew)
         m_crew = std::make_unique<Crew>(kHelpers, kAhead);
+    // What the answers say of existing targets, for the crew (the answers change on this thread).
+    // A job run again keeps what the earlier run copied: its files go through CopyFileEntry.
+    const auto answered = [this] {
+        m_overwriteAll = m_answers.Decide(ErrorCause::Exists) == BatchAnswers::Decision::Force
+            && !(m_journal && m_journal->Resumed());
+    };
+    answered();
     m_crew->Walk(
         names.size(),
         [&](std::size_t i) { return Aborted() ? Crew::Turn::Held : quiet(i); },
@@ -339,6 +346,7 @@ void FileOps::Walk(const std::vector<std::string>& names, const std::string& pat
             const std::string entryPath = platform::JoinPath(path, names[i]);
             Step(entryPath);
             take(i, entryPath, turn);
+            answered();
             return true;
         },
         [&](std::size_t i) { Step(platform::JoinPath(path, names[i])); });
@@ -355,9 +363,11 @@ Crew::Turn FileOps::CopyQuietly(const Folder& source, const Folder& target, cons
         return Crew::Turn::Later;
     platform::CopyHooks hooks;
     hooks.aborted = [this] { return Aborted(); };
-    const SystemError e = source.WriteCopy(name, target, name, look, hooks, copy);
-    // An existing target is the worker's to ask about or decide; after any other failure nothing
-    // behind it is started until the worker has been through it.
+    // Overwrite All replaces an existing file here too; otherwise an existing target is the
+    // worker's to ask about or decide. After any other failure nothing behind it is started until
+    // the worker has been through it.
+    const Replace replace = look && m_overwriteAll ? Replace::Yes : Replace::No;
+    const SystemError e = source.WriteCopy(name, target, name, replace, look, hooks, copy);
     return !e ? Crew::Turn::Done : e.code == EEXIST ? Crew::Turn::Later : Crew::Turn::Held;
 }
 

@@ -237,6 +237,7 @@ private:
     std::atomic<std::uint64_t> m_filesDone{ 0 };
     std::atomic<std::uint64_t> m_bytesDone{ 0 };
     std::unique_ptr<Crew> m_crew;  // made with the first folder walked
+    std::atomic<bool> m_overwriteAll{ false };  // the crew's copy of the Exists answer
 };
 
 // What the local handlers share around the engine.

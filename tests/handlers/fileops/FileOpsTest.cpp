@@ -223,6 +223,31 @@ TEST_F(Ops, OverwriteAllOnAFolderReachesIntoItsSubFolders)
     EXPECT_EQ(ReadFile(P("dst/d/keep")), "kept");
 }
 
+// Overwrite All on a folder of many files: the files the helpers copy replace the old ones as the
+// worker's own copies do, with no further question, and what only the target had stays.
+TEST_F(Ops, OverwriteAllOverManyFilesReplacesEveryOldOne)
+{
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "d/f" + std::to_string(i);
+        Write(P("src/" + name), "new " + std::to_string(i));
+        if (i % 2 == 0)
+            Write(P("dst/" + name), "old");
+    }
+    Write(P("dst/d/keep"), "kept");
+    prompts.AnswerErrorPrompt(kAnswerAll);
+    FileOps ops(JobCode::Copy, abort, 0);
+    EXPECT_EQ(ops.Copy(P("src/d"), P("dst/d")).outcome, Outcome::Done);
+    EXPECT_EQ(prompts.ErrorQuestions().size(), 1u);  // the folder only
+    Strings names = NamesIn(P("src/d"));
+    names.push_back("keep");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(NamesIn(P("dst/d")), names);
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(ReadFile(P("dst/d/f" + std::to_string(i))), "new " + std::to_string(i)) << i;
+    }
+    EXPECT_EQ(ReadFile(P("dst/d/keep")), "kept");
+}
+
 TEST_F(Ops, OverwriteNoneSkipsLaterExistingTargetsWithoutAsking)
 {
     for (const char* name : { "a", "b", "c" }) {
