@@ -74,8 +74,12 @@ int JobQueue::Add(FileJobSpec spec, std::shared_ptr<JobAnnouncer> announcer, boo
         entry.job->SetGateHook(m_gateHook);
         entry.job->SetStateHook(m_stateHook);
         startPaused = startPaused || m_startPaused;
-        if (startPaused)
-            entry.job->Pause();
+    }
+    // Outside the lock: the state hook may ask the queue for its rows. Nobody sees the job yet.
+    if (startPaused)
+        entry.job->Pause();
+    {
+        std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(entry));
     }
     TRACE("Job queued " + std::to_string(id));
