@@ -10,6 +10,7 @@
 #include "lister/ListView.h"
 #include "platform/VirtualKeys.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -109,6 +110,48 @@ TEST_F(Jobs, WithThePreferenceCopyRunsAsAJobThatTheJobsWindowShows)
     Queue().Add(spec, announcer);
     ASSERT_TRUE(Queue().WaitAll(std::chrono::seconds(30)));
     EXPECT_TRUE(QTest::qWaitFor([&] { Deliver(); return Lister(1).List().Table().DisplayIndexOf("b.txt") >= 0; }, 5000));
+}
+
+// The window's buttons act on the selected rows: Move up reorders the queue (the selection goes
+// along), Resume lets only the selected job go, Cancel ends a job that waits; "Start paused" is the
+// queue's.
+TEST_F(Jobs, TheWindowsButtonsActOnTheSelectedRows)
+{
+    Open(false);
+    folders.Make("left/b.txt", "b");
+    t.Frame().OnCommand(ID_JOBS);
+    JobsWindow& window = *t.Frame().JobsView();
+    window.StartPausedBox()->click();
+    EXPECT_TRUE(Queue().StartPaused());
+    FileJobSpec second = CopySpec();
+    second.sources = { folders.Path("left/b.txt") };
+    const int a = Queue().Add(CopySpec(), std::make_shared<SilentAnnouncer>());
+    const int b = Queue().Add(second, std::make_shared<SilentAnnouncer>());
+    window.Refresh();
+    ListView& list = window.List();
+    ASSERT_EQ(list.Table().RowCount(), 2);
+    EXPECT_EQ(std::string(list.Table().GetText(0, "State")), "Paused");
+    EXPECT_EQ(std::string(list.Table().GetText(0, "Files")), "") << "not counted before it runs";
+
+    list.SetRowSelected(1, true);
+    window.Button(JobsWindow::kMoveUp)->click();
+    EXPECT_EQ(Queue().Rows().front().id, b);
+    EXPECT_TRUE(list.Table().IsSelected(0));
+    EXPECT_FALSE(list.Table().IsSelected(1));
+    window.Button(JobsWindow::kResume)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return JobEnded(Queue().Job(b)->State()); }, 10000));
+    EXPECT_EQ(Queue().Job(b)->State(), JobState::Done);
+    EXPECT_EQ(Queue().Job(a)->State(), JobState::Paused);
+    EXPECT_FALSE(folders.Exists("right/a.txt"));
+
+    list.SetRowSelected(0, false);
+    list.SetRowSelected(1, true);
+    window.Button(JobsWindow::kCancel)->click();
+    EXPECT_EQ(Queue().Job(a)->State(), JobState::Cancelled);
+    EXPECT_EQ(std::string(list.Table().GetText(1, "State")), "Cancelled");
+    EXPECT_FALSE(folders.Exists("right/a.txt"));
+    window.Button(JobsWindow::kHide)->click();
+    EXPECT_FALSE(window.isVisible());
 }
 
 // Without the preference Copy runs as ever; Shift with its key sends it to the background.
