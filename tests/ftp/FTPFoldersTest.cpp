@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t kRemoteTime = 1588748889;  // 2020-05-06 07:08:09 UTC
+const std::string kUtf8Name = "na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.txt";  // "naïve 日本.txt"
 
 std::int64_t TimeOf(const std::string& path)
 {
@@ -62,6 +63,7 @@ protected:
     {
         tree.Make("site/tree/top.txt", "top");
         tree.Make("site/tree/deep/d1.txt", "first level");
+        tree.Make("site/tree/deep/" + kUtf8Name, "utf-8");
         tree.Make("site/tree/deep/deeper/x.bin", std::string(100000, 'x'));
         tree.Make("site/tree/empty/");
         fs::create_symlink("../top.txt", tree.Path("site/tree/deep/uplink"));
@@ -74,6 +76,7 @@ protected:
     {
         tree.Make("local/up/a.txt", "up a");
         tree.Make("local/up/sub/b.txt", "up b");
+        tree.Make("local/up/sub/" + kUtf8Name, "utf-8 up");
         tree.Make("local/up/sub/big.bin", std::string(1200000, 'g'));
         tree.Make("local/up/sub/empty/");
         fs::create_symlink("../a.txt", tree.Path("local/up/sub/lnk"));
@@ -110,9 +113,10 @@ struct TreeCase {
 
 class FtpFolderTrees : public FtpFolders, public ::testing::WithParamInterface<TreeCase> {};
 
-// Down and up, whole: sub-folders and files on every level, each file a row that completes; the
-// link inside the tree arrives as a link, the one out of it is not made and named; a local link
-// is not uploaded and named; the nested file keeps its time; no partial name stays anywhere.
+// Down and up, whole: sub-folders and files on every level (a UTF-8 name among them), each file a
+// row that completes; the link inside the tree arrives as a link, the one out of it is not made
+// and named; a local link is not uploaded and named; the nested file keeps its time; no partial
+// name stays anywhere.
 TEST_P(FtpFolderTrees, ATreeGoesBothWaysWithItsLinkAsALink)
 {
     const TreeCase& c = GetParam();
@@ -129,6 +133,8 @@ TEST_P(FtpFolderTrees, ATreeGoesBothWaysWithItsLinkAsALink)
             GTEST_SKIP() << "openssl could not make a certificate";
         options = VsftpdTls(certificate, false);
     }
+    if (std::string(c.server) == "vsftpd")
+        options.push_back("utf8_filesystem=YES");
     std::string why;
     auto site = StartSite(c.server, tree.Path("site"), why, options);
     MORAINE_REQUIRE_SITE(site, why);
@@ -144,11 +150,12 @@ TEST_P(FtpFolderTrees, ATreeGoesBothWaysWithItsLinkAsALink)
     Download({"tree"});
     EXPECT_EQ(TreeOf(tree.Path("local/tree")),
               (std::vector<std::string>{"deep/", "deep/d1.txt=first level", "deep/deeper/",
-                                        "deep/deeper/x.bin=100000 bytes", "deep/uplink -> ../top.txt",
-                                        "empty/", "top.txt=top"}));
+                                        "deep/deeper/x.bin=100000 bytes", "deep/" + kUtf8Name + "=utf-8",
+                                        "deep/uplink -> ../top.txt", "empty/", "top.txt=top"}));
     EXPECT_EQ(TimeOf(tree.Path("local/tree/deep/deeper/x.bin")), kRemoteTime);
     std::vector<FtpFrame::Row> rows = frame.Rows();
-    EXPECT_EQ(RowNames(rows), (std::vector<std::string>{"tree/deep/d1.txt", "tree/deep/deeper/x.bin", "tree/top.txt"}));
+    EXPECT_EQ(RowNames(rows), (std::vector<std::string>{"tree/deep/d1.txt", "tree/deep/deeper/x.bin",
+                                                        "tree/deep/" + kUtf8Name, "tree/top.txt"}));
     for (const FtpFrame::Row& row : rows)
         EXPECT_EQ(row.states, (std::vector<std::string>{"Receiving", "Complete"})) << row.name;
     ASSERT_EQ(Messages().size(), 1u);
@@ -161,10 +168,12 @@ TEST_P(FtpFolderTrees, ATreeGoesBothWaysWithItsLinkAsALink)
     ftp.Refresh(Site(site->Port(), "/upload/"));
     Upload({"up"});
     EXPECT_EQ(TreeOf(tree.Path("site/upload/up")),
-              (std::vector<std::string>{"a.txt=up a", "sub/", "sub/b.txt=up b", "sub/big.bin=1200000 bytes", "sub/empty/"}));
+              (std::vector<std::string>{"a.txt=up a", "sub/", "sub/b.txt=up b", "sub/big.bin=1200000 bytes", "sub/empty/",
+                                        "sub/" + kUtf8Name + "=utf-8 up"}));
     rows = frame.Rows();
-    EXPECT_EQ(RowNames(rows, 3), (std::vector<std::string>{"up/a.txt", "up/sub/b.txt", "up/sub/big.bin"}));
-    for (std::size_t i = 3; i < rows.size(); ++i)
+    EXPECT_EQ(RowNames(rows, 4), (std::vector<std::string>{"up/a.txt", "up/sub/b.txt", "up/sub/big.bin",
+                                                           "up/sub/" + kUtf8Name}));
+    for (std::size_t i = 4; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].states, (std::vector<std::string>{"Sending", "Complete"})) << rows[i].name;
     ASSERT_EQ(Messages().size(), 2u);
     EXPECT_EQ(Messages()[1], "These files were not uploaded:\nup/sub/lnk: a link; links are not uploaded\n");
