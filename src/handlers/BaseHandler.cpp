@@ -223,20 +223,6 @@ bool BaseHandler::NameAndFlags(int row, std::string& name, std::uint16_t& flags)
     return true;
 }
 
-void BaseHandler::FoldersLeftOut(const char* function, const std::vector<std::string>& names)
-{
-    if (names.empty())
-        return;
-    constexpr std::size_t kNamed = 3;
-    std::string text = std::string(function) + ": folders are not transferred, " + std::to_string(names.size())
-                       + " left out: ";
-    for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
-        text += (i ? ", " : "") + names[i];
-    if (names.size() > kNamed)
-        text += ", \xE2\x80\xA6";
-    PostText(MainFrame(), UM_STATUS_TEXT, 0, BoundedText(text));
-}
-
 int BaseHandler::addSourceEntry(const std::string& path, int ignored, int show)
 {
     return -1;

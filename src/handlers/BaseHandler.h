@@ -243,11 +243,6 @@ protected:
     // The "Name" text and the flags of row `row`, read under the table's lock; false when there
     // is no list or no such row. Any thread.
     bool NameAndFlags(int row, std::string& name, std::uint16_t& flags) const;
-    // Says "<function>: folders are not transferred, <count> left out: <names>" on the status line
-    // when a transfer that moves files only (to or from an FTP site) passed over the folders
-    // `names` (the first few named). Posted, so that it comes after the lister's own recount of the
-    // status line that the end of the command has asked for.
-    static void FoldersLeftOut(const char* function, const std::vector<std::string>& names);
 
 private:
     Lister* const m_lister;    // not owned
