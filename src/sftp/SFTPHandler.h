@@ -11,6 +11,7 @@
 
 #include "handlers/BaseHandler.h"
 #include "sftp/SFTPSession.h"
+#include "sftp/SFTPTransferJob.h"
 
 #include <cstdint>
 #include <functional>
@@ -147,6 +148,15 @@ private:
     bool m_reconnectDeclined = false;
 
     SFTPSession m_session;
+
+    // --- Transfers (SFTPHandlerCopy.cpp) ----------------------------------------------------------
+    struct TransferJobs;
+    void Download(Lister* otherLister, bool askNames);
+    // Runs a job in the lister's background workers (on the calling thread without them);
+    // `localFolder` is a download's destination (with its trailing slash).
+    void RunTransfer(SFTPTransferJob::Direction direction, std::vector<SFTPTransferJob::Item> items,
+                     const std::string& localFolder);
+    std::shared_ptr<TransferJobs> m_transfers;  // made with the first job
 };
 
 }  // namespace moraine
