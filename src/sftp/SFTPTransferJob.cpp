@@ -60,7 +60,10 @@ public:
             m_samples.erase(m_samples.begin());
         const Sample& first = m_samples.front();
         const std::int64_t span = now - first.ms;
-        const std::int64_t rate = span < 200 ? 0 : std::max<std::int64_t>(0, (done - first.bytes) * 1000 / span);
+        // A file done within the first moments still shows what it took.
+        const std::int64_t rate = span >= 200 || done >= total
+                                      ? std::max<std::int64_t>(0, (done - first.bytes) * 1000 / std::max<std::int64_t>(1, span))
+                                      : 0;
         m_row.SetProgress(done, total, rate, Remaining(total - done, rate));
     }
 
@@ -96,6 +99,9 @@ void SFTPTransferJob::Stop()
     m_stopEvent.Set();
     for (FTPTransferRow* row : m_rows)
         row->RequestAbort();
+    // A connection being made (no file moving) is not waited for.
+    if (!m_current.load())
+        m_session->Abort();
 }
 
 int SFTPTransferJob::ConnectWithRetries()
