@@ -138,13 +138,7 @@ void SFTPHandler::CopyAs(Lister* otherLister)
 
 void SFTPHandler::Download(Lister* otherLister, bool askNames)
 {
-    JobDestination target = Destination();
-    if (!target.handler && otherLister) {
-        target.lister = otherLister;
-        target.handler = CurrentBaseHandler(otherLister);
-        target.path = target.handler ? target.handler->CurrentPath() : std::string();
-        target.folderTarget = IsFolderTarget(target.handler, target.path);
-    }
+    const JobDestination target = JobOrCurrentDestination(*this, otherLister);
     const char* function = askNames ? "Copy As" : "Copy";
     if (!List() || NothingSelected(function))
         return;
