@@ -212,6 +212,18 @@ std::string SFTPTransferJob::Run()
                 m_session->Abort();
         }
     });
+    // A command that copies a folder is stopped whole: an Abort of any of its files ends every file
+    // of it that has not ended, and no more of its folders are made.
+    std::string abortedFolder;
+    auto stopFolder = [&](const SFTPCopyStep& step, std::size_t at) {
+        const std::size_t slash = step.name.find('/');
+        if (slash == std::string::npos)
+            return;
+        abortedFolder = step.name.substr(0, slash);
+        for (std::size_t j = at + 1; j < steps.size(); ++j)
+            if (rows[j] && steps[j].name.starts_with(abortedFolder + "/"))
+                rows[j]->End(FTPRowEnd::Aborted, 0);
+    };
     bool lost = false;
     std::string skippedFolder;  // a folder that could not be made: what it holds is left out
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -222,8 +234,14 @@ std::string SFTPTransferJob::Run()
                 row->End(FTPRowEnd::Failed, 0);
             continue;
         }
+        if (!abortedFolder.empty() && step.name.starts_with(abortedFolder + "/")) {
+            if (row)
+                row->End(FTPRowEnd::Aborted, 0);
+            continue;
+        }
         if (row && row->AbortRequested()) {
             row->End(FTPRowEnd::Aborted, 0);
+            stopFolder(step, i);
             continue;
         }
         if (lost || m_stopped) {
@@ -279,6 +297,8 @@ std::string SFTPTransferJob::Run()
             m_arrived.push_back(step.to);
         }
         row->End(aborted ? FTPRowEnd::Aborted : result == kSftpOk ? FTPRowEnd::Complete : FTPRowEnd::Failed, bytes);
+        if (aborted && result != kFtpDeclined)
+            stopFolder(step, i);
         if (result != kSftpOk && (!aborted || result == kFtpDeclined))
             failures += step.name + ": " + FailureText(result) + "\n";
         if (result != kSftpOk && !aborted && !m_session->Connected())

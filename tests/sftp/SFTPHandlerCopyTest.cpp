@@ -28,6 +28,25 @@ public:
     JobWorkers* BackgroundJobs() override { return &Workers(); }
 };
 
+// The frame of the tests: Abort is pressed on the row named `abortRow` at its first progress.
+class AbortingFrame : public FtpFrame {
+public:
+    using FtpFrame::FtpFrame;
+    LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override
+    {
+        const LRESULT result = FtpFrame::OnMessage(message, wparam, lparam);
+        if (message == UM_FTP_PROGRESS && !abortRow.empty()) {
+            const std::vector<Row> rows = Rows();
+            if (wparam < rows.size() && rows[wparam].name == abortRow) {
+                rows[wparam].abort->Request();
+                abortRow.clear();
+            }
+        }
+        return result;
+    }
+    std::string abortRow;
+};
+
 class SftpCopy : public ::testing::Test {
 protected:
     void SetUp() override
@@ -71,7 +90,7 @@ protected:
     TempTree tree;
     SshServer server;
     DirLister dest;
-    FtpFrame frame{dest.cache};
+    AbortingFrame frame{dest.cache};
     SftpCopyLister sftp;
 };
 
@@ -97,6 +116,31 @@ TEST_F(SftpCopy, AFolderGoesDownAndAnotherUpEachFileARowThatCompletes)
                                                     "folder/sub/b.bin Receiving Complete",
                                                     "up/c.txt Sending Complete"}));
     EXPECT_TRUE(frame.prompts.Questions().empty());
+}
+
+}  // namespace
+}  // namespace moraine
+
+namespace moraine {
+namespace {
+
+// Abort on one file of a folder's command stops the whole folder: the file ends "Aborted" with
+// its partial copy, the files after it end "Aborted" without moving, no folder after it is made.
+TEST_F(SftpCopy, AbortOnAFileOfAFolderStopsTheWholeFolder)
+{
+    tree.Make("site/folder/a-big.bin", std::string(4 << 20, 'x'));
+    tree.Make("site/folder/z-later/c.txt", "later");
+    frame.abortRow = "folder/a-big.bin";
+    sftp.Select({"folder"});
+    sftp.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&dest)));
+    sftp.WaitForJobs();
+    EXPECT_EQ(RowLines(), (std::vector<std::string>{"folder/a-big.bin Receiving Aborted", "folder/a.txt Aborted",
+                                                    "folder/sub/b.bin Aborted", "folder/z-later/c.txt Aborted"}));
+    EXPECT_FALSE(fs::exists(tree.Path("local/folder/a-big.bin")));
+    EXPECT_TRUE(fs::exists(tree.Path("local/folder/a-big.bin.part")));
+    EXPECT_FALSE(fs::exists(tree.Path("local/folder/sub")));
+    EXPECT_FALSE(fs::exists(tree.Path("local/folder/z-later")));
+    EXPECT_TRUE(frame.prompts.Questions().empty());  // a stopped file needs no word
 }
 
 }  // namespace
