@@ -151,11 +151,13 @@ private:
 
     // --- Transfers (SFTPHandlerCopy.cpp) ----------------------------------------------------------
     struct TransferJobs;
+    struct CommandAnswers;
     void Download(Lister* otherLister, bool askNames);
     // Runs a job in the lister's background workers (on the calling thread without them);
-    // `localFolder` is a download's destination (with its trailing slash).
+    // `localFolder` is a download's destination (with its trailing slash); `answers` are the
+    // command's batch answers so far, which the job's questions go on with.
     void RunTransfer(SFTPTransferJob::Direction direction, std::vector<SFTPTransferJob::Item> items,
-                     const std::string& localFolder);
+                     const std::string& localFolder, std::shared_ptr<CommandAnswers> answers);
     std::shared_ptr<TransferJobs> m_transfers;  // made with the first job
 };
 

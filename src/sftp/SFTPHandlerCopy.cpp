@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <list>
+#include <map>
 #include <set>
 
 namespace moraine {
@@ -53,6 +54,23 @@ struct SFTPHandler::TransferJobs {
     }
 };
 
+// The batch answers of one command (Overwrite All, None, Abort), first for what is selected, then on
+// the job's thread for what the folders hold; never both at once.
+struct SFTPHandler::CommandAnswers {
+    std::atomic<int> abort{0};
+    BatchAnswers answers{abort};
+
+    // Whether `target`, which is there already, is replaced: 1 yes, 0 no, -1 the command stops.
+    int Replace(const std::string& target)
+    {
+        if (answers.Aborted())
+            return -1;
+        const BatchAnswers::Next next =
+            answers.Answer(target, JobCode::Copy, ErrorCause::Exists, platform::SystemError::FromErrno(EEXIST));
+        return answers.Aborted() ? -1 : next == BatchAnswers::Next::Retry ? 1 : 0;
+    }
+};
+
 bool SFTPHandler::OffersTransfers()
 {
     return true;
@@ -70,12 +88,13 @@ void SFTPHandler::StopBackgroundJobs()
 }
 
 void SFTPHandler::RunTransfer(SFTPTransferJob::Direction direction, std::vector<SFTPTransferJob::Item> items,
-                              const std::string& localFolder)
+                              const std::string& localFolder, std::shared_ptr<CommandAnswers> answers)
 {
     SFTPTransferJob::Options options;
     options.login = Login();
     options.callbacks = Callbacks();
     options.settings = m_settings;
+    options.askReplace = [answers](const std::string& target) { return answers->Replace(target); };
     auto job = std::make_shared<SFTPTransferJob>(direction, std::move(items), std::move(options));
     const std::string listerPath = CurrentPath();
     ListControl* list = List();
@@ -149,11 +168,10 @@ void SFTPHandler::Download(Lister* otherLister, bool askNames)
     if (!EnsureConnected())
         return;
     const std::string destination = platform::WithTrailingSlash(target.path);
-    std::atomic<int> abort{0};
-    BatchAnswers answers(abort);
+    auto answers = std::make_shared<CommandAnswers>();
     std::vector<SFTPTransferJob::Item> items;
     for (const Picked& entry : PickSelection()) {
-        if (answers.Aborted())
+        if (answers->answers.Aborted())
             break;
         std::string local = entry.name;
         if (askNames) {
@@ -184,17 +202,14 @@ void SFTPHandler::Download(Lister* otherLister, bool askNames)
                         remoteSize = *size;
             }
             if (platform::LocalFileKind(destination + local, &localSize) == platform::LocalKind::File
-                && localSize >= static_cast<std::int64_t>(remoteSize)
-                && answers.Answer(destination + local, JobCode::Copy, ErrorCause::Exists,
-                                  platform::SystemError::FromErrno(EEXIST))
-                       != BatchAnswers::Next::Retry)
+                && localSize >= static_cast<std::int64_t>(remoteSize) && answers->Replace(destination + local) != 1)
                 continue;
         }
         items.push_back({FolderOf(entry.name), destination + local});
         List()->SetRowSelected(entry.row, false);
     }
-    if (!items.empty())
-        RunTransfer(SFTPTransferJob::Direction::Download, std::move(items), destination);
+    if (!items.empty() && !answers->answers.Aborted())
+        RunTransfer(SFTPTransferJob::Direction::Download, std::move(items), destination, answers);
     Post(ListerWindow(), UM_RECOUNT);
     if (target.lister)
         Post(target.lister->Handle(), UM_RECOUNT);
@@ -207,39 +222,47 @@ int SFTPHandler::CopyIn(const std::vector<std::string>& paths, std::span<const s
     TRACE("SFTPHandler::CopyIn()");
     if (!List() || CurrentPath().empty() || !EnsureConnected())
         return 0;
-    // The names the folder holds now, for the overwrite question.
-    std::set<std::string> existing;
+    // The names the folder holds now, for the overwrite question, with a file's size (-1 for
+    // anything else).
+    std::map<std::string, std::int64_t> existing;
     {
         const ItemTable& table = List()->Table();
         auto hold = table.Hold();
-        for (int i = 0; i < table.RowCount(); ++i)
-            if (!(table.GetFlags(i) & RowFlag::Parent))
-                existing.insert(table.GetText(i, "Name"));
+        for (int i = 0; i < table.RowCount(); ++i) {
+            const std::uint16_t flags = table.GetFlags(i);
+            if (flags & RowFlag::Parent)
+                continue;
+            const std::uint64_t* size = table.GetInt64(i, "Size");
+            existing[table.GetText(i, "Name")] =
+                !(flags & RowFlag::Folder) && size ? static_cast<std::int64_t>(*size) : -1;
+        }
     }
-    std::atomic<int> abort{0};
-    BatchAnswers answers(abort);
+    auto answers = std::make_shared<CommandAnswers>();
     std::vector<SFTPTransferJob::Item> items;
     std::string refused;
     for (const std::string& path : paths) {
-        if (answers.Aborted())
+        if (answers->answers.Aborted())
             break;
         const std::string name(platform::LastComponent(platform::WithoutTrailingSlash(path)));
         if (!IsPlainRemoteName(name)) {
             refused += path + "\n";
             continue;
         }
-        if (existing.count(name)
-            && answers.Answer(FolderOf(name), JobCode::Copy, ErrorCause::Exists,
-                              platform::SystemError::FromErrno(EEXIST))
-                   != BatchAnswers::Next::Retry)
+        // A file the site has is asked about, unless the site's is shorter (offered for resuming
+        // then); a folder takes in what is there, each file asked about.
+        const auto there = existing.find(name);
+        std::int64_t localSize = -1;
+        const bool file = platform::LocalFileKind(path, &localSize) == platform::LocalKind::File;
+        const bool shorter = there != existing.end() && there->second >= 0 && there->second < localSize;
+        if (there != existing.end() && file && !shorter && answers->Replace(FolderOf(name)) != 1)
             continue;
         items.push_back({platform::WithoutTrailingSlash(path), FolderOf(name)});
     }
     if (!refused.empty())
         ReportMessage("These names cannot be given to the server (they hold a line break):\n" + refused,
                       MB_OK | MB_ICONSTOP);
-    if (!items.empty())
-        RunTransfer(SFTPTransferJob::Direction::Upload, std::move(items), {});
+    if (!items.empty() && !answers->answers.Aborted())
+        RunTransfer(SFTPTransferJob::Direction::Upload, std::move(items), {}, answers);
     return 1;
 }
 

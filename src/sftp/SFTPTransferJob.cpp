@@ -9,10 +9,13 @@
 #include "platform/Messages.h"
 #include "settings/FTPSettings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <thread>
 
 namespace moraine {
@@ -130,6 +133,53 @@ int SFTPTransferJob::ConnectWithRetries()
     }
 }
 
+void SFTPTransferJob::AskReplacements(std::vector<SFTPCopyStep>& steps)
+{
+    if (!m_options.askReplace)
+        return;
+    const bool download = m_direction == Direction::Download;
+    // An upload's remote folders are read once each: name -> size of a plain file, -2 anything else.
+    std::map<std::string, std::map<std::string, std::int64_t>> remoteFolders;
+    auto sizeThere = [&](const std::string& target) -> std::int64_t {
+        if (download) {
+            struct stat status {};
+            if (::lstat(target.c_str(), &status) != 0)
+                return -1;
+            return S_ISREG(status.st_mode) ? status.st_size : -2;
+        }
+        const std::size_t slash = target.rfind('/');
+        const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
+        auto known = remoteFolders.find(folder);
+        if (known == remoteFolders.end()) {
+            std::map<std::string, std::int64_t> names;
+            std::vector<SFTPEntry> entries;
+            if (m_session->List(folder, entries) == kSftpOk)
+                for (const SFTPEntry& entry : entries)
+                    names[entry.name] = !entry.isLink && S_ISREG(entry.mode) ? static_cast<std::int64_t>(entry.size) : -2;
+            known = remoteFolders.emplace(folder, std::move(names)).first;
+        }
+        const auto there = known->second.find(target.substr(slash + 1));
+        return there == known->second.end() ? -1 : there->second;
+    };
+    std::vector<SFTPCopyStep> kept;
+    for (SFTPCopyStep& step : steps) {
+        if (m_stopped)
+            break;
+        if (step.kind == SFTPCopyStep::kFile && step.name.find('/') != std::string::npos
+            && sizeThere(step.to) >= step.size) {
+            const int answer = m_options.askReplace(step.to);
+            if (answer < 0) {
+                Stop();
+                break;
+            }
+            if (answer == 0)
+                continue;
+        }
+        kept.push_back(std::move(step));
+    }
+    steps = std::move(kept);
+}
+
 std::string SFTPTransferJob::FailureText(int result) const
 {
     switch (result) {
@@ -188,6 +238,9 @@ std::string SFTPTransferJob::Run()
             failures += item.from.substr(item.from.rfind('/') + 1) + ": " + FailureText(planned) + "\n";
         }
     }
+    AskReplacements(steps);
+    if (m_stopped)
+        steps.clear();
     std::vector<std::unique_ptr<FTPTransferRow>> rows(steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i)
         if (steps[i].kind == SFTPCopyStep::kFile)

@@ -41,6 +41,10 @@ public:
         // Before each connection attempt after the first, for the user ("Waiting 30 seconds
         // (retry 1)"); may be unset.
         std::function<void(const std::string& text)> status;
+        // A file inside a folder of the command whose target is there already, as long or longer
+        // (a shorter one gets the resume question): 1 replaces it, 0 leaves it out, -1 stops the
+        // whole command. Unset: replaced. Asked before the first file moves.
+        std::function<int(const std::string& target)> askReplace;
         // Each file's progress as its row gets it (`name` as the row shows it); may be unset.
         std::function<void(const std::string& name, std::int64_t done, std::int64_t total)> progress;
     };
@@ -64,6 +68,7 @@ public:
 
 private:
     int ConnectWithRetries();
+    void AskReplacements(std::vector<SFTPCopyStep>& steps);
     int MoveFile(const SFTPCopyStep& step, FTPTransferRow& row, bool resumePartial, std::int64_t& done);
     std::string FailureText(int result) const;
 

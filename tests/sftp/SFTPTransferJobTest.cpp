@@ -119,6 +119,44 @@ TEST_F(SftpJob, AConnectionLostMidFileIsReconnectedOnTheUsersWordAndTheFileGoesO
         }
 }
 
+// In a folder that is there already, a file as long or longer is asked about (No keeps it, Stop
+// ends the command before anything moves); a shorter one gets the resume question instead.
+TEST_F(SftpJob, FilesOfAFolderThatAreThereAlreadyAreAskedAboutBothWays)
+{
+    START_SERVER();
+    for (const auto direction : {SFTPTransferJob::Direction::Upload, SFTPTransferJob::Direction::Download}) {
+        const bool up = direction == SFTPTransferJob::Direction::Upload;
+        SCOPED_TRACE(up ? "upload" : "download");
+        TempTree& from = up ? m_local : m_remote;
+        TempTree& to = up ? m_remote : m_local;
+        const std::string folder = up ? "up" : "down";
+        from.Make(folder + "/a.txt", "new a");
+        from.Make(folder + "/b.txt", "new b contents");
+        for (const int answer : {-1, 0, 1}) {
+            SCOPED_TRACE(answer);
+            to.Make(folder + "/a.txt", "older, longer a");
+            to.Make(folder + "/b.txt", "old");
+            auto options = Options();
+            std::vector<std::string> replaceAsked, resumeAsked;
+            options.askReplace = [&](const std::string& target) {
+                replaceAsked.push_back(target);
+                return answer;
+            };
+            options.askResume = [&](const std::string& path) {
+                resumeAsked.push_back(path);
+                return SFTPResume::StartOver;
+            };
+            SFTPTransferJob job(direction, {{from.Path(folder), to.Path(folder)}}, options);
+            EXPECT_EQ(job.Run(), "");
+            EXPECT_EQ(replaceAsked, std::vector<std::string>{to.Path(folder + "/a.txt")});
+            EXPECT_EQ(ReadFile(to.Path(folder + "/a.txt")), answer == 1 ? "new a" : "older, longer a");
+            EXPECT_EQ(resumeAsked, answer < 0 ? std::vector<std::string>{}
+                                              : std::vector<std::string>{to.Path(folder + "/b.txt")});
+            EXPECT_EQ(ReadFile(to.Path(folder + "/b.txt")), answer < 0 ? "old" : "new b contents");
+        }
+    }
+}
+
 TEST_F(SftpJob, TheFirstConnectionIsTriedAgainAsTheSettingsSayAndStopEndsTheWait)
 {
     START_SERVER();
