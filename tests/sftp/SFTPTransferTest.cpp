@@ -3,12 +3,14 @@
 // one is complete.
 #include "SftpTestSupport.h"
 
+#include "settings/FTPSettings.h"
 #include "sftp/SFTPTransfer.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,6 +243,36 @@ TEST_F(SftpTransfer, AServerKilledMidFileLeavesOnlyThePartialFileAndResumeComple
         EXPECT_EQ(Sha256Of(c.to), Sha256Of(c.from));
         EXPECT_FALSE(fs::exists(part));
     }
+}
+
+// A server that stops answering mid-file: the reply time limit ends the transfer, the connection
+// is given up and only the partial file is left.
+TEST_F(SftpTransfer, AServerThatStallsMidFileRunsIntoTheReplyLimit)
+{
+    START_SERVER();
+    constexpr std::size_t kSize = 16 << 20;
+    const std::string source = m_remote.Path("source.bin");
+    WriteRandom(source, kSize, 4);
+    FTPSettings settings;
+    settings.SetReplyTimeout(1);
+    SFTPSession session(m_asked.Callbacks(), &settings);
+    ASSERT_TRUE(Connect(session));
+    bool stalled = false;
+    SFTPTransferHooks hooks;
+    hooks.progress = [&](std::int64_t done, std::int64_t) {
+        if (!stalled && done >= static_cast<std::int64_t>(kSize / 4)) {
+            stalled = true;
+            m_server.Signal(SIGSTOP);
+        }
+    };
+    const std::string target = m_local.Path("down.bin");
+    const int result = SFTPDownload(session, source, target, hooks);
+    m_server.Signal(SIGCONT);
+    EXPECT_TRUE(stalled);
+    EXPECT_EQ(result, kSftpTimedOut) << session.Error();
+    EXPECT_FALSE(session.Connected());
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::exists(SFTPPartialName(target)));
 }
 
 TEST_F(SftpTransfer, AbortStopsTheFileKeepsTheConnectionAndTheOldRemoteFileStaysWholeUntilTheNewOneIs)
