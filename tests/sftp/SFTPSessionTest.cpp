@@ -152,6 +152,30 @@ TEST_F(SftpSession, AChangedHostKeyIsRefusedWithWhatChangedAndNoLogin)
     EXPECT_EQ(m_server.Log().find("userauth-request"), std::string::npos) << m_server.Log();
 }
 
+// known_hosts records the host only with a key of another type: asked as a new key, naming the
+// recorded type; accepting adds the new key beside the old one.
+TEST_F(SftpSession, AKeyOfAnotherTypeIsAskedAboutNamingTheRecordedOne)
+{
+    START_SERVER();
+    std::string why;
+    ASSERT_TRUE(MakeSshKey(m_server.Folder() + "/other_key", "", why, "ecdsa")) << why;
+    std::istringstream other(ReadText(m_server.Folder() + "/other_key.pub"));
+    std::string type, key;
+    other >> type >> key;
+    const std::string recorded = "[127.0.0.1]:" + std::to_string(m_server.Port()) + " " + type + " " + key + "\n";
+    std::ofstream(m_ssh + "/known_hosts") << recorded;
+
+    SFTPSession session(m_asked.Callbacks());
+    ASSERT_EQ(session.Connect(LoginTo(m_server)), kSftpOk) << session.Error();
+    ASSERT_EQ(m_asked.hostKeys.size(), 1u);
+    EXPECT_FALSE(m_asked.hostKeys[0].changed);
+    EXPECT_EQ(m_asked.hostKeys[0].otherTypes, type);
+    EXPECT_EQ(m_asked.hostKeys[0].fingerprint, m_server.HostKeyFingerprint());
+    const std::string now = ReadText(m_ssh + "/known_hosts");
+    EXPECT_EQ(now.rfind(recorded, 0), 0u) << now;
+    EXPECT_NE(now.find(m_server.KnownHostsLine()), std::string::npos) << now;
+}
+
 // --- Logging in
 
 TEST_F(SftpSession, TheAgentComesBeforeTheKeyFilesAndAKeyFileWorksAlone)
