@@ -27,8 +27,8 @@ bool CtrlHeld()
 
 QIcon IconOf(const BookmarkNode& node)
 {
-    // A site kept from its address ("ftp://...") is one too, as its path says.
-    const bool site = node.isFTP || node.path.rfind("ftp://", 0) == 0;
+    // A site kept from its address ("ftp://...", "sftp://...") is one too, as its path says.
+    const bool site = node.isFTP || node.path.rfind("ftp://", 0) == 0 || node.path.rfind("sftp://", 0) == 0;
     const QStyle::StandardPixmap pixmap = node.isFolder ? QStyle::SP_DirOpenIcon
         : site                                          ? QStyle::SP_DriveNetIcon
                                                         : QStyle::SP_DirIcon;
