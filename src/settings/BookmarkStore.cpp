@@ -41,7 +41,7 @@ bool SplitPathPassword(std::string& path, std::string& user, std::string& passwo
     std::string lower = path;
     std::transform(
         lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    const size_t start = lower.starts_with("ftp://") ? 6 : 0;
+    const size_t start = lower.starts_with("ftp://") ? 6 : lower.starts_with("sftp://") ? 7 : 0;
     const size_t slash = path.find('/', start);
     const size_t end = slash == std::string::npos ? path.size() : slash;
     const size_t at = path.rfind('@', end);
@@ -59,7 +59,10 @@ bool SplitPathPassword(std::string& path, std::string& user, std::string& passwo
 void BookmarkStore::MovePathPasswords(BookmarkNode& node)
 {
     std::string user, password;
-    if (node.isFTP && SplitPathPassword(node.path, user, password)) {
+    // A folder bookmark of an SFTP site is a site's address too.
+    const bool sftp = node.path.size() > 7 && std::equal(node.path.begin(), node.path.begin() + 7, "sftp://",
+        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    if ((node.isFTP || sftp) && SplitPathPassword(node.path, user, password)) {
         TRACE("A password in a bookmark's address was moved to the keyring");
         if (node.userName.empty())
             node.userName = user;

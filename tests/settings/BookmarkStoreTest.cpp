@@ -136,7 +136,12 @@ TEST_F(BookmarkStoreTest, APasswordInsideTheAddressLeavesTheStore)
     Site(*root, "Typed", "ftp://bob:hunter2@files.example.org/pub/", "", "");
     Site(*root, "Other user", "ftp://carol:t0ps3cret@files.example.org/", "dave", "");
     Site(*root, "Plain", "ftp://files.example.org/a:b@c/", "erin", "");
+    // An SFTP folder bookmark (no site of its own) holds a login in its address just the same.
+    root->AppendChild(Node("Shell", "sftp://frank:s3ssh@shell.example.org:2222/srv", 0));
     bookmarks.Save(*root);
+    EXPECT_EQ(m_tree.Read("Moraine.conf").find("s3ssh"), std::string::npos);
+    EXPECT_EQ(root->Child(3)->path, "sftp://frank@shell.example.org:2222/srv");
+    EXPECT_EQ(root->Child(3)->userName, "frank");
     EXPECT_EQ(m_tree.Read("Moraine.conf").find("hunter2"), std::string::npos);
     EXPECT_EQ(m_tree.Read("Moraine.conf").find("t0ps3cret"), std::string::npos);
     EXPECT_EQ(root->Child(0)->path, "ftp://bob@files.example.org/pub/");
