@@ -112,8 +112,10 @@ void SFTPHandler::Rename()
                 continue;
             }
             const int result = Command([&] { return m_session.Rename(FolderOf(entry.name), FolderOf(text)); });
-            if (result == kSftpOk)
+            if (result == kSftpOk) {
                 renamed = true;
+                List()->SetCursorAfterLoad(text);  // the cursor stays with the entry
+            }
             else
                 ReportFailure("Error renaming " + entry.name, result);
             break;
@@ -260,6 +262,7 @@ void SFTPHandler::SetAttributes()
             continue;
         }
         changed = true;
+        List()->SetCursorAfterLoad(entry.name);
     }
     if (changed && Connected())
         RefreshRelative(".", 1);
@@ -323,6 +326,7 @@ void SFTPHandler::TimeStamp()
             continue;
         }
         changed = true;
+        List()->SetCursorAfterLoad(entry.name);
     }
     if (changed && Connected())
         RefreshRelative(".", 1);

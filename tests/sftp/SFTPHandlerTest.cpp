@@ -232,6 +232,7 @@ TEST_F(SftpHandlerTest, NewFolderRenameAndDeleteOfTreesWithLinks)
     frame.prompts.AnswerRenamePrompt(IDOK, "c.txt");
     sftp.Run(JobCode::Rename);
     EXPECT_EQ(ReadFile(tree.Path("site/c.txt")), "alpha");
+    EXPECT_EQ(sftp.list.CursorRow(), sftp.Row("c.txt")) << "the cursor stays with the renamed entry";
     EXPECT_TRUE(fs::is_directory(tree.Path("site/made")));
     EXPECT_NE(std::find(Messages().begin(), Messages().end(), "\"made\" exists already."), Messages().end());
 
@@ -276,6 +277,7 @@ TEST_F(SftpHandlerTest, AttributeSetsPermissionsAndTimeStampSetsTimes)
     ASSERT_EQ(::stat(tree.Path("site/a.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(sftp.Text("a.txt", "Permissions"), "-rw-r-----");
+    EXPECT_EQ(sftp.list.CursorRow(), sftp.Row("a.txt"));
     ASSERT_EQ(frame.prompts.NameQuestions().size(), 2u);
     EXPECT_EQ(frame.prompts.NameQuestions()[0].text, "644") << "opened with the current permissions";
 
