@@ -165,8 +165,6 @@ private:
     // Transfers.
     void RunTransfer(std::shared_ptr<TransferJob> job);
     void Download(Lister* otherLister, bool askNames);
-    // Copy As's question for the name `name` gets at the target; false when the user cancelled.
-    bool AskCopyName(const std::string& name, std::string& chosen);
     LogCallback LogToView() const;
     static ProgressCallback ProgressTo(FTPProgressSink& sink);
     void OnListerThread(const std::function<void()>& call);

@@ -6,6 +6,7 @@
 #include "core/Trace.h"
 #include "ftp/FTPAddress.h"
 #include "ftp/FTPHandlerParts.h"
+#include "ftp/RemoteListing.h"
 #include "ftp/FTPTree.h"
 #include "handlers/fileops/ErrorPrompt.h"
 #include "handlers/HandlerJob.h"
@@ -490,7 +491,7 @@ void FTPHandler::Download(Lister* otherLister, bool askNames)
             continue;
         }
         std::string local = entry.name;
-        if (askNames && !AskCopyName(entry.name, local))
+        if (askNames && !AskLocalCopyName(entry.name, local))
             continue;
         Send(ListerWindow(), UM_PROGRESS_STEP, 1, TextArg(entry.name));
         if (!folderEntry) {
@@ -568,19 +569,6 @@ void FTPHandler::Download(Lister* otherLister, bool askNames)
     Post(ListerWindow(), UM_RECOUNT);
     if (target.lister)
         Post(target.lister->Handle(), UM_RECOUNT);
-}
-
-bool FTPHandler::AskCopyName(const std::string& name, std::string& chosen)
-{
-    std::string text = name;
-    while (AskRenamePrompt("Copy " + name, "As:", text, false) == IDOK) {
-        if (platform::IsPlainName(text)) {
-            chosen = text;
-            return true;
-        }
-        ReportMessage("A name may not be empty, \".\" or \"..\", and may not hold \"/\".", MB_OK | MB_ICONEXCLAMATION);
-    }
-    return false;
 }
 
 // --- Upload ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "ftp/FTPAddress.h"
 #include "handlers/ListControl.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 
 namespace moraine {
 
@@ -103,6 +104,19 @@ std::string RemoteDeleteQuestion(const std::vector<std::pair<std::string, bool>>
             what += (what.empty() ? "" : " and ") + count(folders, "folder", "folders") + " with all they hold";
     }
     return "Delete " + what + " from " + host + "?\nA deletion on the server cannot be undone.";
+}
+
+bool AskLocalCopyName(const std::string& name, std::string& chosen)
+{
+    std::string text = name;
+    while (AskRenamePrompt("Copy " + name, "As:", text, false) == IDOK) {
+        if (platform::IsPlainName(text)) {
+            chosen = text;
+            return true;
+        }
+        ReportMessage("A name may not be empty, \".\" or \"..\", and may not hold \"/\".", MB_OK | MB_ICONEXCLAMATION);
+    }
+    return false;
 }
 
 }  // namespace moraine

@@ -38,6 +38,10 @@ void FillRemoteList(ListControl& list, const std::string& location, const std::s
 bool AskRemoteName(const std::string& caption, const std::string& prompt, std::string& name);
 extern const char* const kNotARemoteName;
 
+// Copy As from a site: the name the remote entry `name` gets at the local target, asked until it
+// is a plain name; false when the user cancelled.
+bool AskLocalCopyName(const std::string& name, std::string& chosen);
+
 // "Delete "name" from host?" for one entry (a folder "and all it holds"), the counts of files and
 // folders for more; `entries` are the names with whether each is a folder (not a link to one).
 std::string RemoteDeleteQuestion(const std::vector<std::pair<std::string, bool>>& entries, const std::string& host);

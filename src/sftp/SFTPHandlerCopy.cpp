@@ -7,6 +7,7 @@
 #include "core/Report.h"
 #include "core/Trace.h"
 #include "ftp/FTPAddress.h"
+#include "ftp/RemoteListing.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/JobWorkers.h"
 #include "handlers/ListControl.h"
@@ -174,21 +175,8 @@ void SFTPHandler::Download(Lister* otherLister, bool askNames)
         if (answers->answers.Aborted())
             break;
         std::string local = entry.name;
-        if (askNames) {
-            std::string text = entry.name;
-            bool chosen = false;
-            while (AskRenamePrompt("Copy " + entry.name, "As:", text, false) == IDOK) {
-                if (platform::IsPlainName(text)) {
-                    chosen = true;
-                    break;
-                }
-                ReportMessage("A name may not be empty, \".\" or \"..\", and may not hold \"/\".",
-                              MB_OK | MB_ICONEXCLAMATION);
-            }
-            if (!chosen)
-                continue;
-            local = text;
-        }
+        if (askNames && !AskLocalCopyName(entry.name, local))
+            continue;
         // A local file at least as long as the remote one would be replaced without the resume
         // question: the user says first whether it goes.
         if (!(entry.flags & RowFlag::Folder)) {

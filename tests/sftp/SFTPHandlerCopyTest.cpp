@@ -1,6 +1,6 @@
 // Copy from and to an SFTP site in a lister against a real sshd: a folder with a link downloaded
 // into the folder lister beside it and one uploaded from there, each file a row of the transfer
-// window that ends "Complete".
+// window that ends "Complete"; Copy As gives the folder another name.
 #include "SftpTestSupport.h"
 
 #include "ftp/FTPHandlerFixture.h"
@@ -116,6 +116,14 @@ TEST_F(SftpCopy, AFolderGoesDownAndAnotherUpEachFileARowThatCompletes)
                                                     "folder/sub/b.bin Receiving Complete",
                                                     "up/c.txt Sending Complete"}));
     EXPECT_TRUE(frame.prompts.Questions().empty());
+
+    // Copy As: a folder under a name of its own.
+    frame.prompts.AnswerRenamePrompt(IDOK, "renamed");
+    sftp.Select({"folder"});
+    sftp.Run(JobCode::CopyAs, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&dest)));
+    sftp.WaitForJobs();
+    EXPECT_EQ(ReadFile(tree.Path("local/renamed/a.txt")), "alpha");
+    EXPECT_EQ(fs::read_symlink(tree.Path("local/renamed/link")), "a.txt");
 }
 
 }  // namespace
