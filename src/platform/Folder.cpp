@@ -15,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -75,6 +76,8 @@ void CloseQuietly(int fd)
 // The last close of a large abandoned copy takes the system a while (its cached pages are dropped
 // and its blocks freed: tens of milliseconds a gigabyte). Its name is gone by then, so nothing of
 // it can be seen or left behind: the close goes to a thread of its own and the command goes on.
+constexpr long kFuseMagic = 0x65735546;  // statfs f_type of a FUSE volume
+
 void CloseAbandoned(int fd)
 {
     constexpr std::int64_t kCloseAside = 64 << 20;
@@ -415,6 +418,13 @@ public:
     void Discard()
     {
         if (!m_name.empty()) {
+            // A FUSE volume keeps a file unlinked while open under a hidden name of its own until
+            // it is closed: there the close comes first.
+            struct statfs fs;
+            if (::fstatfs(m_fd, &fs) == 0 && static_cast<long>(fs.f_type) == kFuseMagic) {
+                CloseQuietly(m_fd);
+                m_fd = -1;
+            }
             ::unlinkat(m_folder, m_name.c_str(), 0);
             if (m_listed)
                 TemporaryFiles::Instance().Gone(m_folder, m_name);

@@ -4,6 +4,8 @@
 #include "handlers/HandlerJob.h"
 #include "handlers/jobs/JobQueue.h"
 #include "support/SilentAnnouncer.h"
+#include "support/FaultChild.h"
+#include "support/LoopVolume.h"
 #include "support/OtherVolume.h"
 #include "support/TempTree.h"
 
@@ -23,12 +25,12 @@ constexpr auto kLimit = std::chrono::seconds(5);
 // Large enough for many blocks of the engine's copy.
 constexpr std::uint64_t kLargeSize = 48u << 20;
 
-void MakeLarge(const std::string& path)
+void MakeLarge(const std::string& path, std::uint64_t size = kLargeSize)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary);
     std::string block(1 << 20, '\0');
-    for (std::uint64_t at = 0; at < kLargeSize; at += block.size()) {
+    for (std::uint64_t at = 0; at < size; at += block.size()) {
         for (std::size_t i = 0; i < block.size(); i += 4096)
             block[i] = static_cast<char>((at + i) / 4096);
         out.write(block.data(), static_cast<std::streamsize>(block.size()));
@@ -104,14 +106,14 @@ struct JobQueueTest : testing::Test {
     void SetUp() override { log.Hook(queue); }
 
     // The gate hook acts once on job `id`, the first time it is inside its file (some bytes of
-    // it done, not all), and keeps how far it had come.
-    void InsideTheFile(int id, std::function<void(FileJob&)> act)
+    // it done, at least `past`, not all), and keeps how far it had come.
+    void InsideTheFile(int id, std::function<void(FileJob&)> act, std::uint64_t past = 0)
     {
-        queue.SetGateHook([this, id, act, once = std::make_shared<std::atomic<bool>>(false)](FileJob& job) {
+        queue.SetGateHook([this, id, act, past, once = std::make_shared<std::atomic<bool>>(false)](FileJob& job) {
             if (job.Id() != id || once->load())
                 return;
             const ProgressFigures now = job.FiguresNow();
-            if (now.bytes == 0 || now.bytes >= now.bytesTotal)
+            if (now.bytes == 0 || now.bytes <= past || now.bytes >= now.bytesTotal)
                 return;
             once->store(true);
             bytesWhenActed = now.bytes;
@@ -236,6 +238,39 @@ TEST_F(JobQueueTest, CancelEndsTheJobAndLeavesNoPartialFile)
         EXPECT_EQ(log.At(id, JobState::Running) >= 0, c.when != Case::NeverRan);
     }
     EXPECT_EQ(std::filesystem::file_size(tree.Path("src/large")), kLargeSize);
+}
+
+// The same on a volume without unnamed temporary files (exFAT through FUSE, as a USB stick): the
+// large copy's hidden temporary goes with the cancel.
+TEST_F(JobQueueTest, CancelOnAVolumeWithNamedTemporariesLeavesNoHiddenFile)
+{
+    if (FaultChild::InChild()) {
+        const std::string volume = FaultChild::Root() + "volume/";
+        std::string why;
+        if (!MountFuseImage(FaultChild::Root() + "exfat.img", volume, "mount.exfat-fuse", &why)) {
+            FaultChild::Report("unavailable: " + why);
+            return;
+        }
+        FaultChild::Report("mounted");
+        std::filesystem::create_directory(volume + "dst");
+        InsideTheFile(1, [](FileJob& job) { job.Cancel(); }, 80u << 20);
+        const int id = queue.Add(CopySpec(FaultChild::Root() + "src/large", volume + "dst/"), silent);
+        ASSERT_TRUE(log.WaitFor(id, JobState::Cancelled));
+        EXPECT_GT(bytesWhenActed.load(), 80u << 20);
+        EXPECT_TRUE(NamesIn(volume + "dst").empty());
+        return;
+    }
+    if (const std::string missing = FuseImageMissing(); !missing.empty())
+        GTEST_SKIP() << "no exFAT volume can be mounted through FUSE here: " << missing;
+    MakeLarge(tree.Path("src/large"), 128u << 20);
+    std::filesystem::create_directories(tree.Path("volume"));
+    std::string why;
+    ASSERT_TRUE(MakeImage(tree.Path("exfat.img"), 256u << 20, { "mkfs.exfat" }, &why)) << why;
+    FaultChild child(tree.Root());
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.NextLine(), "mounted");
+    child.Wait();
+    EXPECT_TRUE(child.ExitedCleanly()) << "the child's checks failed (its output is above)";
 }
 
 // A job's question says which job asks, and the job shows that it waits for the answer.
