@@ -254,10 +254,21 @@ TEST(JobJournal, AJobRunAgainTakesOverItsJournal)
         EXPECT_EQ(again->FilesBefore(), 9u);
         std::optional<JournalTemporary> left = again->TakeLeft(tree.Path("dst/f0"));
         ASSERT_TRUE(left);
-        // The same machine since: every byte the temporary holds counts.
+        // The same machine since (a kill): every byte the temporary holds counts.
         EXPECT_EQ(left->synced, std::string("partial copy").size());
         EXPECT_FALSE(again->TakeLeft(tree.Path("dst/f0")));
         again->ItemDone(0);
+    }
+    // After a restart (a power loss) only the bytes of its last checkpoint count.
+    {
+        InterruptedJob restarted = FindInterruptedJobs(state).front();
+        ASSERT_TRUE(restarted.sameBoot);
+        restarted.sameBoot = false;
+        std::unique_ptr<JobJournal> again = JobJournal::Resume(restarted);
+        ASSERT_TRUE(again);
+        std::optional<JournalTemporary> left = again->TakeLeft(tree.Path("dst/f0"));
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->synced, 7u);
     }
     // Its records go on after the old ones; running again, it is no longer kept.
     jobs = FindInterruptedJobs(state);

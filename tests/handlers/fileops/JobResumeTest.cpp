@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -362,6 +363,54 @@ TEST_F(Resume, AJobKeptAtQuitContinuesItsLargeFileAtTheNextStart)
     EXPECT_GE(again.firstPercent, 50);
     EXPECT_EQ(InodeOf(tree.Path("dst/big")), kept.temporaries.front().inode);
     EXPECT_TRUE(Temporaries(tree.Root()).empty());
+}
+
+// The engine's part on its own: a copy continued from a temporary an earlier run left takes only
+// the bytes it is told to trust (after a power loss what lies beyond may be anything), flushes and
+// reports checkpoints as it goes, and tells when the temporary is gone.
+TEST(ContinuedCopy, GoesOnFromTheTrustedBytesAndReportsCheckpoints)
+{
+    TempTree tree;
+    const std::size_t size = 10u << 20;
+    const std::size_t trusted = 3u << 20;
+    WriteFile(tree.Path("src/f"), BlockPattern(size, 'c'));
+    std::string left = BlockPattern(trusted, 'c') + std::string(1u << 20, 'X');
+    WriteFile(tree.Path("dst/.moraine-00000000000000d1.part"), left);
+    const std::uint64_t leftInode = InodeOf(tree.Path("dst/.moraine-00000000000000d1.part"));
+
+    platform::ContinuableCopy continuable;
+    continuable.minimumSize = 1;
+    continuable.checkpoint = 1u << 20;
+    std::vector<std::uint64_t> made;
+    std::vector<std::uint64_t> synced;
+    int gone = 0;
+    continuable.left = [&](const platform::SourceIdentity& source, std::string& name, std::uint64_t& bytes) {
+        EXPECT_EQ(source.size, size);
+        name = ".moraine-00000000000000d1.part";
+        bytes = trusted;
+        return true;
+    };
+    continuable.made = [&](const std::string&, std::uint64_t, std::uint64_t inode, const platform::SourceIdentity&,
+                           std::uint64_t bytes) {
+        EXPECT_EQ(inode, leftInode);
+        made.push_back(bytes);
+    };
+    continuable.synced = [&](std::uint64_t bytes) { synced.push_back(bytes); };
+    continuable.gone = [&] { ++gone; };
+    platform::CopyHooks hooks;
+    hooks.continuable = &continuable;
+    const platform::Folder from = platform::Folder::Open(tree.Path("src"));
+    const platform::Folder to = platform::Folder::Open(tree.Path("dst"));
+    ASSERT_FALSE(from.CopyFile("f", to, "f", platform::Replace::No, hooks));
+    EXPECT_EQ(test::ReadFile(tree.Path("dst/f")), BlockPattern(size, 'c'));
+    EXPECT_EQ(InodeOf(tree.Path("dst/f")), leftInode);
+    EXPECT_EQ(made, std::vector<std::uint64_t>{ trusted });
+    ASSERT_FALSE(synced.empty());
+    EXPECT_GT(synced.front(), trusted);
+    EXPECT_TRUE(std::is_sorted(synced.begin(), synced.end()));
+    EXPECT_LT(synced.back(), size);
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(NamesIn(tree.Path("dst")), std::vector<std::string>{ "f" });
 }
 
 // A move across volumes killed in a large file, then discarded or taken up again: every file is
