@@ -155,6 +155,27 @@ void BM_CopySmallPair(benchmark::State& state)
         [] { Remove(g_root + "small-copy"); });
 }
 
+// The small files' copy as a background job does it, keeping its journal for a resume after a
+// crash, in rounds against the same copy without a journal.
+void BM_CopySmallJournalPair(benchmark::State& state)
+{
+    const auto copy = [&](bool journaled) {
+        std::unique_ptr<JobJournal> journal;
+        if (journaled)
+            journal = JobJournal::Create(g_root + "state/",
+                                         { JobCode::Copy, g_root, { { g_root + "small", g_root + "small-copy" } } });
+        FileOps ops(JobCode::Copy, g_abort, 0);
+        ops.SetJournal(journal.get());
+        Check(state, ops.Copy(g_root + "small", g_root + "small-copy"));
+        if (journal) {
+            journal->ItemDone(0);
+            journal->Finish();
+        }
+    };
+    Rounds(
+        state, "journal", 5, {}, [&] { copy(false); }, [&] { copy(true); }, [] { Remove(g_root + "small-copy"); });
+}
+
 void BM_DeletePair(benchmark::State& state)
 {
     Rounds(
@@ -364,6 +385,7 @@ void BM_TrashSelection(benchmark::State& state)
 
 BENCHMARK(BM_CopyLargePair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CopySmallPair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CopySmallJournalPair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MoveAcrossMv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MoveAcross)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_DeletePair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -403,6 +425,7 @@ int main(int argc, char** argv)
     auto ratio = [&](const char* ours, const char* theirs) { return t[theirs] > 0 ? t[ours] / t[theirs] : 0.0; };
     std::printf("copy 1 GiB file / cp: %.2f\n", g_medians["large"].Ratio());
     std::printf("copy 10k small files / cp -a: %.2f\n", g_medians["small"].Ratio());
+    std::printf("copy 10k small files with a job journal / without: %.2f\n", g_medians["journal"].Ratio());
     std::printf("move 10k files across volumes / mv: %.2f\n", ratio("BM_MoveAcross", "BM_MoveAcrossMv"));
     std::printf("delete 10k files permanently / rm -rf: %.2f\n", g_medians["delete"].Ratio());
     std::printf("delete 10k files in one folder permanently / rm -rf: %.2f\n", g_medians["flat"].Ratio());
