@@ -248,11 +248,18 @@ void FileJob::Run(JobJournalSink* journal)
     ops.SetBeforeQuestion([this] { SetState(JobState::Waiting); });
     ops.Answers().SetJobName(Name());
     m_announcer->Follow(ops);
+    // A job run again from the journal a crash left passes over the items complete before.
+    JobJournal* record = journal ? journal->JournalFor(m_id) : nullptr;
+    ops.SetJournal(record);
     bool complete = true;
     for (std::size_t i = 0; i < m_spec.sources.size(); ++i) {
         Gate();
         if (m_abort.load())
             break;
+        if (record && record->ItemWasDone(i)) {
+            overall.ItemDone();
+            continue;
+        }
         const bool done = RunItem(ops, i);
         if (m_abort.load())
             break;  // the item it stopped in counts with what was finished of it

@@ -21,6 +21,7 @@
 namespace moraine {
 
 class FileOps;
+class JobJournal;
 
 // What a job is: enough to run it, show it and keep it for a later start.
 struct FileJobSpec {
@@ -60,6 +61,10 @@ public:
     virtual void JobStarted(int id, const FileJobSpec& spec) = 0;  // before the first item
     virtual void ItemDone(int id, std::size_t index) = 0;          // spec.sources[index] is complete
     virtual void JobEnded(int id, JobState state) = 0;             // Done, Failed or Cancelled
+    // The journal the copy engine records the job's files in (null: none).
+    virtual JobJournal* JournalFor(int /*id*/) { return nullptr; }
+    // The job is kept for the next start (the quit), before it is stopped.
+    virtual void JobKept(int /*id*/) {}
 };
 
 // One row of the Jobs window.

@@ -32,6 +32,8 @@ public:
     KeepingJournal(JobJournalSink& to, const std::atomic<bool>& keeping) : m_to(to), m_keeping(keeping) {}
     void JobStarted(int id, const FileJobSpec& spec) override { m_to.JobStarted(id, spec); }
     void ItemDone(int id, std::size_t index) override { m_to.ItemDone(id, index); }
+    JobJournal* JournalFor(int id) override { return m_to.JournalFor(id); }
+    void JobKept(int id) override { m_to.JobKept(id); }
     void JobEnded(int id, JobState state) override
     {
         if (state == JobState::Cancelled && m_keeping.load())
@@ -280,9 +282,12 @@ bool JobQueue::StopAll(bool keep, std::chrono::milliseconds limit)
                 neverRan.push_back(e.job);
         }
     }
-    if (keep && m_journal)
+    if (keep && m_journal) {
         for (const auto& job : neverRan)
             m_journal->JobStarted(job->Id(), job->Spec());
+        for (const auto& job : jobs)
+            m_journal->JobKept(job->Id());
+    }
     for (const auto& job : jobs)
         job->Cancel();
     if (!WaitAll(limit))

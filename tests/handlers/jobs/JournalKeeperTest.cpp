@@ -1,0 +1,205 @@
+// The job queue's journals: a job killed for real in the middle of its large file (a child
+// process, SIGKILL) is offered at the next start and resumed through the queue, every file's
+// SHA-256 then its source's; jobs kept at the quit come back, the one stopped in its large file
+// going on from its temporary copy; a job that ends leaves no journal.
+#include "handlers/HandlerJob.h"
+#include "handlers/fileops/JobJournal.h"
+#include "handlers/jobs/JobQueue.h"
+#include "handlers/jobs/JournalKeeper.h"
+#include "platform/Checksum.h"
+#include "platform/TemporaryFiles.h"
+#include "support/FaultChild.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <sys/stat.h>
+
+using namespace moraine;
+using moraine::test::FaultChild;
+using moraine::test::TempTree;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kLarge = 24u << 20;
+constexpr auto kLimit = std::chrono::seconds(60);
+
+class SilentAnnouncer : public JobAnnouncer {
+public:
+    void Added(const std::string&, const std::string&) override {}
+    void Gone(const std::string&, bool) override {}
+    void Follow(FileOps&) override {}
+    void DrivesChanged(const std::vector<std::string>&) override {}
+};
+
+std::shared_ptr<JobAnnouncer> Silent()
+{
+    return std::make_shared<SilentAnnouncer>();
+}
+
+std::string Sha256Of(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    platform::Sha256 hash;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        hash.Update(buffer, static_cast<std::size_t>(in.gcount()));
+    return hash.HexDigest();
+}
+
+std::map<std::string, std::string> Digests(const std::string& root)
+{
+    std::map<std::string, std::string> digests;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file())
+            digests[fs::relative(entry.path(), root).string()] = Sha256Of(entry.path().string());
+    }
+    return digests;
+}
+
+std::uint64_t InodeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+FileJobSpec CopyOf(const std::string& from, const std::vector<std::string>& names, const std::string& into)
+{
+    FileJobSpec spec;
+    spec.operation = JobCode::Copy;
+    for (const std::string& name : names)
+        spec.sources.push_back(from + name);
+    spec.names = names;
+    spec.targetFolder = into;
+    return spec;
+}
+
+void MakeSources(const TempTree& tree)
+{
+    test::WriteFile(tree.Path("src/a.txt"), "first");
+    test::WriteFile(tree.Path("src/big"), test::BlockPattern(kLarge, 'q'));
+    for (int i = 0; i < 50; ++i)
+        test::WriteFile(tree.Path("src/d/f" + std::to_string(i)), "small " + std::to_string(i));
+    fs::create_directories(tree.Path("dst"));
+}
+
+// A gate hook that acts once, when the job is half-way through its large file.
+std::function<void(FileJob&)> HalfWay(std::function<void(FileJob&)> act)
+{
+    return [act, once = std::make_shared<bool>(false)](FileJob& job) {
+        const ProgressFigures now = job.FiguresNow();
+        if (!*once && now.bytes >= kLarge / 2 + 5 && now.bytes < kLarge) {
+            *once = true;
+            act(job);
+        }
+    };
+}
+
+}  // namespace
+
+TEST(JournalKeeper, AJobKilledInItsLargeFileIsResumedAtTheNextStart)
+{
+    if (FaultChild::InChild()) {
+        const std::string root = FaultChild::Root();
+        JournalKeeper keeper(root + "state/");
+        JobQueue queue;
+        queue.SetJournal(&keeper);
+        queue.SetGateHook(HalfWay([](FileJob&) {
+            FaultChild::Report("copying");
+            FaultChild::Hang();
+        }));
+        queue.Add(CopyOf(root + "src/", { "a.txt", "big", "d" }, root + "dst/"), Silent());
+        queue.WaitAll(kLimit);
+        FaultChild::Report("finished");
+        return;
+    }
+    TempTree tree;
+    MakeSources(tree);
+    FaultChild child(tree.Root());
+    ASSERT_EQ(child.NextLine(), "copying");
+    child.Kill();
+    ASSERT_TRUE(child.KilledBySignal());
+    const std::vector<InterruptedJob> left = FindInterruptedJobs(tree.Path("state/"));
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(left[0].temporaries.size(), 1u);
+    const std::uint64_t temporaryInode = left[0].temporaries[0].inode;
+
+    // The next start: the question, Resume, the job in the queue.
+    test::ScriptedPrompts prompts;
+    prompts.AnswerResume(Prompts::kResumeJob);
+    JournalKeeper keeper(tree.Path("state/"));
+    JobQueue queue;
+    queue.SetJournal(&keeper);
+    ResumeInterruptedJobs(prompts, tree.Path("state/"), queue, keeper, Silent);
+    ASSERT_EQ(prompts.ResumeQuestions().size(), 1u);
+    ASSERT_TRUE(queue.WaitAll(kLimit));
+    ASSERT_EQ(queue.Rows().size(), 1u);
+    EXPECT_EQ(queue.Rows()[0].state, JobState::Done);
+    EXPECT_EQ(Digests(tree.Path("dst")), Digests(tree.Path("src")));
+    EXPECT_EQ(InodeOf(tree.Path("dst/big")), temporaryInode);  // went on in the killed run's copy
+    EXPECT_TRUE(FindInterruptedJobs(tree.Path("state/")).empty());
+    EXPECT_TRUE(test::NamesIn(JournalFolder(tree.Path("state/"))).empty());
+}
+
+TEST(JournalKeeper, JobsKeptAtTheQuitComeBackAndGoOn)
+{
+    TempTree tree;
+    MakeSources(tree);
+    test::WriteFile(tree.Path("src2/later.txt"), "queued");
+    {
+        JournalKeeper keeper(tree.Path("state/"));
+        JobQueue queue;
+        queue.SetJournal(&keeper);
+        queue.SetGateHook(HalfWay([](FileJob& job) { job.Pause(); }));
+        const int running = queue.Add(CopyOf(tree.Path("src/"), { "a.txt", "big", "d" }, tree.Path("dst/")), Silent());
+        queue.Add(CopyOf(tree.Path("src2/"), { "later.txt" }, tree.Path("dst/")), Silent(), true);
+        ASSERT_TRUE(queue.Job(running)->WaitHeld(kLimit));
+        queue.StopAll(true);
+    }
+    EXPECT_FALSE(fs::exists(tree.Path("dst/big")));
+    EXPECT_FALSE(fs::exists(tree.Path("dst/later.txt")));
+    const std::vector<InterruptedJob> kept = FindInterruptedJobs(tree.Path("state/"));
+    ASSERT_EQ(kept.size(), 2u);
+    std::size_t temporaries = 0;
+    for (const InterruptedJob& job : kept) {
+        EXPECT_TRUE(job.kept);
+        temporaries += job.temporaries.size();
+    }
+    EXPECT_EQ(temporaries, 1u);  // the large file's copy stayed
+
+    test::ScriptedPrompts prompts;
+    prompts.AnswerResume(Prompts::kResumeJob);
+    prompts.AnswerResume(Prompts::kResumeJob);
+    JournalKeeper keeper(tree.Path("state/"));
+    JobQueue queue;
+    queue.SetJournal(&keeper);
+    ResumeInterruptedJobs(prompts, tree.Path("state/"), queue, keeper, Silent);
+    ASSERT_TRUE(queue.WaitAll(kLimit));
+    std::map<std::string, std::string> sources = Digests(tree.Path("src"));
+    sources.emplace("later.txt", Sha256Of(tree.Path("src2/later.txt")));
+    EXPECT_EQ(Digests(tree.Path("dst")), sources);
+    EXPECT_TRUE(test::NamesIn(JournalFolder(tree.Path("state/"))).empty());
+}
+
+// A job that ends (done, or cancelled without keeping) leaves no journal behind.
+TEST(JournalKeeper, AJobThatEndsLeavesNoJournal)
+{
+    TempTree tree;
+    MakeSources(tree);
+    JournalKeeper keeper(tree.Path("state/"));
+    JobQueue queue;
+    queue.SetJournal(&keeper);
+    queue.Add(CopyOf(tree.Path("src/"), { "a.txt" }, tree.Path("dst/")), Silent());
+    ASSERT_TRUE(queue.WaitAll(kLimit));
+    queue.Add(CopyOf(tree.Path("src/"), { "big" }, tree.Path("dst/")), Silent(), true);
+    queue.StopAll(false);
+    EXPECT_TRUE(test::NamesIn(JournalFolder(tree.Path("state/"))).empty());
+    for (const auto& entry : fs::directory_iterator(tree.Path("dst")))
+        EXPECT_FALSE(platform::TemporaryFiles::IsTemporaryName(entry.path().filename().string()));
+}
