@@ -10,6 +10,7 @@
 #include "platform/Checksum.h"
 #include "platform/TemporaryFiles.h"
 #include "platform/Window.h"
+#include "support/Digests.h"
 #include "support/FaultChild.h"
 #include "support/OtherVolume.h"
 #include "support/ScriptedPrompts.h"
@@ -37,29 +38,6 @@ constexpr std::size_t kLarge = 24u << 20;
 
 using test::BlockPattern;
 using test::WriteFile;
-
-std::string Sha256Of(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    platform::Sha256 hash;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        hash.Update(buffer, static_cast<std::size_t>(in.gcount()));
-    return hash.HexDigest();
-}
-
-// Every regular file below `root` by its path relative to it, with its SHA-256.
-std::map<std::string, std::string> Digests(const std::string& root)
-{
-    std::map<std::string, std::string> digests;
-    if (!fs::exists(root))
-        return digests;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file())
-            digests[fs::relative(entry.path(), root).string()] = Sha256Of(entry.path().string());
-    }
-    return digests;
-}
 
 std::vector<std::string> Temporaries(const std::string& root)
 {
@@ -227,7 +205,7 @@ TEST_F(Resume, KilledInALargeFileContinuesFromItsTemporaryCopy)
 
     ProgressWindow lister;
     ResumeAndRun(interrupted, lister);
-    EXPECT_EQ(Digests(tree.Path("dst")), Digests(tree.Path("src")));
+    EXPECT_EQ(test::Digests(tree.Path("dst")), test::Digests(tree.Path("src")));
     // Continued in the temporary the killed run wrote (its bytes were not copied again), the
     // complete file passed over, nothing hidden left, the journal gone.
     EXPECT_EQ(InodeOf(tree.Path("dst/big")), temporary.inode);
@@ -266,7 +244,7 @@ TEST_F(Resume, KilledAmongManySmallFilesPassesOverWhatIsComplete)
     ASSERT_TRUE(child.KilledBySignal());
 
     std::map<std::string, std::uint64_t> copiedBefore;
-    for (const auto& [name, digest] : Digests(tree.Path("dst/tree")))
+    for (const auto& [name, digest] : test::Digests(tree.Path("dst/tree")))
         copiedBefore[name] = InodeOf(tree.Path("dst/tree/" + name));
     EXPECT_GT(copiedBefore.size(), 1u);
     EXPECT_LT(copiedBefore.size(), 361u);
@@ -277,7 +255,7 @@ TEST_F(Resume, KilledAmongManySmallFilesPassesOverWhatIsComplete)
     prompts.AnswerErrorPrompt(kAnswerOk);  // overwrite the file in the way this time
     ProgressWindow lister;
     ResumeAndRun(interrupted, lister);
-    EXPECT_EQ(Digests(tree.Path("dst")), Digests(tree.Path("src")));
+    EXPECT_EQ(test::Digests(tree.Path("dst")), test::Digests(tree.Path("src")));
     // Only the file in the way was asked about again: the folder the killed run made was gone
     // into without a question, and what it had copied was not copied again.
     EXPECT_EQ(prompts.ErrorQuestions().size(), 1u);
@@ -306,7 +284,7 @@ TEST_F(Resume, ASourceChangedSinceTheKillIsCopiedFromItsStart)
 
     ProgressWindow lister;
     ResumeAndRun(interrupted, lister);
-    EXPECT_EQ(Digests(tree.Path("dst")), Digests(tree.Path("src")));
+    EXPECT_EQ(test::Digests(tree.Path("dst")), test::Digests(tree.Path("src")));
     EXPECT_LT(lister.firstPercent, 50);
     EXPECT_FALSE(fs::exists(temporaryPath));
     EXPECT_TRUE(Temporaries(tree.Root()).empty());
@@ -359,7 +337,7 @@ TEST_F(Resume, AJobKeptAtQuitContinuesItsLargeFileAtTheNextStart)
 
     ProgressWindow again;
     ResumeAndRun(kept, again);
-    EXPECT_EQ(Digests(tree.Path("dst")), Digests(tree.Path("src")));
+    EXPECT_EQ(test::Digests(tree.Path("dst")), test::Digests(tree.Path("src")));
     EXPECT_GE(again.firstPercent, 50);
     EXPECT_EQ(InodeOf(tree.Path("dst/big")), kept.temporaries.front().inode);
     EXPECT_TRUE(Temporaries(tree.Root()).empty());
@@ -435,7 +413,7 @@ TEST_F(Resume, AMoveKilledAcrossVolumesLosesNothingEitherWay)
             WriteFile(tree.Path("src/d/f" + std::to_string(i)), "file " + std::to_string(i));
         WriteFile(tree.Path("src/d/zz-big"), BlockPattern(kLarge, 'm'));
         fs::create_directories(other.Path("dst"));
-        std::map<std::string, std::string> everything = Digests(tree.Path("src"));
+        std::map<std::string, std::string> everything = test::Digests(tree.Path("src"));
 
         FaultChild child(tree.Root() + "|" + other.Root());
         ASSERT_EQ(child.NextLine(), "copying");
@@ -445,13 +423,13 @@ TEST_F(Resume, AMoveKilledAcrossVolumesLosesNothingEitherWay)
         if (resume) {
             ProgressWindow lister;
             ResumeAndRun(interrupted, lister);
-            EXPECT_EQ(Digests(other.Path("dst")), everything);
+            EXPECT_EQ(test::Digests(other.Path("dst")), everything);
             EXPECT_FALSE(fs::exists(tree.Path("src/d")));
             EXPECT_FALSE(fs::exists(tree.Path("src/a.txt")));
         } else {
             DiscardJob(interrupted);
-            std::map<std::string, std::string> found = Digests(tree.Path("src"));
-            for (const auto& [name, digest] : Digests(other.Path("dst")))
+            std::map<std::string, std::string> found = test::Digests(tree.Path("src"));
+            for (const auto& [name, digest] : test::Digests(other.Path("dst")))
                 found.emplace(name, digest);  // a copy whose source is still there is the same file
             EXPECT_EQ(found, everything);
         }

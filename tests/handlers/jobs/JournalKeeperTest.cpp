@@ -8,6 +8,7 @@
 #include "handlers/jobs/JournalKeeper.h"
 #include "platform/Checksum.h"
 #include "platform/TemporaryFiles.h"
+#include "support/Digests.h"
 #include "support/FaultChild.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempTree.h"
@@ -41,26 +42,6 @@ public:
 std::shared_ptr<JobAnnouncer> Silent()
 {
     return std::make_shared<SilentAnnouncer>();
-}
-
-std::string Sha256Of(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    platform::Sha256 hash;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        hash.Update(buffer, static_cast<std::size_t>(in.gcount()));
-    return hash.HexDigest();
-}
-
-std::map<std::string, std::string> Digests(const std::string& root)
-{
-    std::map<std::string, std::string> digests;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file())
-            digests[fs::relative(entry.path(), root).string()] = Sha256Of(entry.path().string());
-    }
-    return digests;
 }
 
 std::uint64_t InodeOf(const std::string& path)
@@ -141,7 +122,7 @@ TEST(JournalKeeper, AJobKilledInItsLargeFileIsResumedAtTheNextStart)
     ASSERT_TRUE(queue.WaitAll(kLimit));
     ASSERT_EQ(queue.Rows().size(), 1u);
     EXPECT_EQ(queue.Rows()[0].state, JobState::Done);
-    EXPECT_EQ(Digests(tree.Path("dst")), Digests(tree.Path("src")));
+    EXPECT_EQ(test::Digests(tree.Path("dst")), test::Digests(tree.Path("src")));
     EXPECT_EQ(InodeOf(tree.Path("dst/big")), temporaryInode);  // went on in the killed run's copy
     EXPECT_TRUE(FindInterruptedJobs(tree.Path("state/")).empty());
     EXPECT_TRUE(test::NamesIn(JournalFolder(tree.Path("state/"))).empty());
@@ -181,9 +162,9 @@ TEST(JournalKeeper, JobsKeptAtTheQuitComeBackAndGoOn)
     queue.SetJournal(&keeper);
     ResumeInterruptedJobs(prompts, tree.Path("state/"), queue, keeper, Silent);
     ASSERT_TRUE(queue.WaitAll(kLimit));
-    std::map<std::string, std::string> sources = Digests(tree.Path("src"));
-    sources.emplace("later.txt", Sha256Of(tree.Path("src2/later.txt")));
-    EXPECT_EQ(Digests(tree.Path("dst")), sources);
+    std::map<std::string, std::string> sources = test::Digests(tree.Path("src"));
+    sources.emplace("later.txt", test::Sha256OfFile(tree.Path("src2/later.txt")));
+    EXPECT_EQ(test::Digests(tree.Path("dst")), sources);
     EXPECT_TRUE(test::NamesIn(JournalFolder(tree.Path("state/"))).empty());
 }
 
