@@ -166,21 +166,28 @@ platform::CopyHooks FileOps::Hooks(bool durable)
 
 void FileOps::FollowCopy(platform::ContinuableCopy& continuable, const std::string& target)
 {
-    continuable.left = [this, target](const platform::SourceIdentity& source, std::string& name, std::uint64_t& bytes) {
+    // The name of the temporary an earlier run left, which lists of the folder may show: once it
+    // is gone (in place under the target's name, or removed), they hear of it.
+    const std::string folderPath(platform::ParentPath(target));
+    auto taken = std::make_shared<std::string>();
+    continuable.left = [this, target, folderPath, taken](const platform::SourceIdentity& source, std::string& name,
+                                                        std::uint64_t& bytes) {
         std::optional<JournalTemporary> left = m_journal->TakeLeft(target);
         if (!left)
             return false;
         if (!(left->source == source)) {
             // The source changed since: the copy starts again, the old temporary goes.
-            platform::Folder folder = Folder::Open(std::string(platform::ParentPath(target)));
+            platform::Folder folder = Folder::Open(folderPath);
             const EntryInfo info = folder.Info(left->name);
-            if (info.kind == EntryType::File && info.device == left->device && info.inode == left->inode)
-                folder.RemoveFile(left->name);
+            if (info.kind == EntryType::File && info.device == left->device && info.inode == left->inode
+                && !folder.RemoveFile(left->name))
+                Announce(Change::Removed, folderPath, { left->name });
             m_journal->TemporaryGone(target);
             return false;
         }
         name = left->name;
         bytes = left->synced;
+        *taken = left->name;
         return true;
     };
     continuable.made = [this, target](const std::string& name, std::uint64_t device, std::uint64_t inode,
@@ -188,7 +195,11 @@ void FileOps::FollowCopy(platform::ContinuableCopy& continuable, const std::stri
         m_journal->TemporaryMade({ target, name, device, inode, source, synced });
     };
     continuable.synced = [this, target](std::uint64_t bytes) { m_journal->TemporarySynced(target, bytes); };
-    continuable.gone = [this, target] { m_journal->TemporaryGone(target); };
+    continuable.gone = [this, target, folderPath, taken] {
+        m_journal->TemporaryGone(target);
+        if (!taken->empty())
+            Announce(Change::Removed, folderPath, { *taken });
+    };
     continuable.keep = [this] { return m_journal->Kept(); };
 }
 

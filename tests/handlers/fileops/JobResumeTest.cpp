@@ -92,11 +92,17 @@ private:
 
 // Runs the journal's job as a job runner does: the items done before are passed over, each one
 // complete is recorded, and the journal goes at the end.
-void RunJob(JobJournal& journal, std::atomic<int>& abort, WindowHandle window)
+void RunJob(JobJournal& journal, std::atomic<int>& abort, WindowHandle window, std::vector<std::string>* removed = nullptr)
 {
     const JournalJob& job = journal.Job();
     FileOps ops(job.operation, abort, window);
     ops.SetJournal(&journal);
+    if (removed) {
+        ops.SetAnnouncer([removed](FileOps::Change change, const std::string& folder, const std::string& name) {
+            if (change == FileOps::Change::Removed)
+                removed->push_back(folder + name);
+        });
+    }
     for (std::size_t i = 0; i < job.items.size(); ++i) {
         if (journal.ItemWasDone(i))
             continue;
@@ -171,12 +177,14 @@ protected:
         return Interrupted(tree.Path("state/"));
     }
 
-    // Takes the interrupted job up again and runs it to its end.
-    void ResumeAndRun(const InterruptedJob& interrupted, ProgressWindow& lister)
+    // Takes the interrupted job up again and runs it to its end; `removed` gets the entries the
+    // lists are told are gone.
+    void ResumeAndRun(const InterruptedJob& interrupted, ProgressWindow& lister,
+                      std::vector<std::string>* removed = nullptr)
     {
         std::unique_ptr<JobJournal> journal = JobJournal::Resume(interrupted);
         ASSERT_TRUE(journal);
-        RunJob(*journal, abort, lister.Handle());
+        RunJob(*journal, abort, lister.Handle(), removed);
     }
 
     test::ScriptedPrompts prompts;
@@ -204,7 +212,10 @@ TEST_F(Resume, KilledInALargeFileContinuesFromItsTemporaryCopy)
     const std::uint64_t firstInode = InodeOf(tree.Path("dst/a.txt"));
 
     ProgressWindow lister;
-    ResumeAndRun(interrupted, lister);
+    std::vector<std::string> removed;
+    ResumeAndRun(interrupted, lister, &removed);
+    // A list that showed the temporary hears that its name is gone.
+    EXPECT_EQ(removed, std::vector<std::string>{ temporaryPath });
     EXPECT_EQ(test::Digests(tree.Path("dst")), test::Digests(tree.Path("src")));
     // Continued in the temporary the killed run wrote (its bytes were not copied again), the
     // complete file passed over, nothing hidden left, the journal gone.
@@ -283,7 +294,9 @@ TEST_F(Resume, ASourceChangedSinceTheKillIsCopiedFromItsStart)
     WriteFile(tree.Path("src/big"), changed);
 
     ProgressWindow lister;
-    ResumeAndRun(interrupted, lister);
+    std::vector<std::string> removed;
+    ResumeAndRun(interrupted, lister, &removed);
+    EXPECT_EQ(removed, std::vector<std::string>{ temporaryPath });
     EXPECT_EQ(test::Digests(tree.Path("dst")), test::Digests(tree.Path("src")));
     EXPECT_LT(lister.firstPercent, 50);
     EXPECT_FALSE(fs::exists(temporaryPath));
