@@ -30,7 +30,7 @@ std::vector<ResumedJob> OfferInterruptedJobs(Prompts& prompts, const std::string
             const std::string aside = SetAsideJournal(job);
             prompts.ReportMessage("The record of an unfinished file operation cannot be read: " + job.problem + "\n"
                                       + (aside.empty() ? job.path : aside)
-                                      + "\nIt is kept as it is; no file was changed.",
+                                      + "\nIt is kept under that name; no other file was touched.",
                                   MB_OK | MB_ICONEXCLAMATION);
             continue;
         }

@@ -107,7 +107,7 @@ TEST(ResumeOffer, AnUnreadableJournalIsReportedAndSetAside)
     EXPECT_NE(message.find("cannot be read: The journal was cut short before its job was written."), std::string::npos)
         << message;
     EXPECT_NE(message.find(tree.Path("state/jobs/job-1.journal.unreadable")), std::string::npos) << message;
-    EXPECT_NE(message.find("no file was changed"), std::string::npos);
+    EXPECT_NE(message.find("It is kept under that name; no other file was touched."), std::string::npos);
     EXPECT_EQ(NamesIn(tree.Path("state/jobs")), std::vector<std::string>{ "job-1.journal.unreadable" });
     EXPECT_TRUE(tree.Exists("dst/" + std::string(kTemporary)));
 }
