@@ -12,6 +12,8 @@
 #include "frame/StartupProbe.h"
 #include "frame/StoreNotices.h"
 #include "frame/ZKServerWnd.h"
+#include "handlers/fileops/JobJournal.h"
+#include "platform/Files.h"
 #include "platform/CloseSignals.h"
 #include "platform/IconProvider.h"
 #include "settings/Preferences.h"
@@ -73,6 +75,10 @@ int main(int argc, char** argv)
                 { start.folders[0], start.folders[1] }, { start.entries[0], start.entries[1] }),
             cache.get());
         frame->ShowPlaced();
+        // The copies, moves and deletes an earlier run did not finish are asked about once the
+        // window is up.
+        QMetaObject::invokeMethod(
+            &qt, [&] { if (frame) frame->OfferInterruptedJobs(); }, Qt::QueuedConnection);
         if (std::getenv("MORAINE_STARTUP_PROBE"))
             moraine::ReportFirstPaint(*frame);
         // What was wrong with the command line is said once the window is up.
@@ -89,6 +95,8 @@ int main(int argc, char** argv)
 
     // A folder nobody shows keeps its watch only while its cached copy needs one.
     watches.dir.SetKeepIdle([&](const std::string& path) { return cache && cache->FindSlot(path).found; });
+    // The jobs keep their journals in the state folder, for a resume after a crash.
+    moraine::JobJournal::SetStateFolder(moraine::platform::StateFolder());
     moraine::ZelkorApp app(prompts, std::move(hooks));
     app.InitInstance();
     // A logout, kill or closed terminal closes the program as the user would, so its log goes

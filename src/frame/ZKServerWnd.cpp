@@ -3,6 +3,7 @@
 
 #include "handlers/HandlerJob.h"
 #include "handlers/jobs/JobQueue.h"
+#include "handlers/jobs/JournalKeeper.h"
 
 #include "core/CacheRelay.h"
 #include "core/Report.h"

@@ -38,6 +38,7 @@ class DirCache;
 class FTPStatusWindow;
 class JobAnnouncer;
 class JobQueue;
+class JournalKeeper;
 class JobsWindow;
 class LabelWnd;
 class MainView;
@@ -268,6 +269,7 @@ private:
     bool AskAboutJobs(bool& keep);
     // Ends the background jobs (kept for the next start or not), waiting at most `limit`.
     bool StopJobs(bool keep, std::chrono::milliseconds limit);
+    std::unique_ptr<JournalKeeper> m_journalKeeper;  // before the queue: outlives its jobs
     std::unique_ptr<JobQueue> m_jobQueue;
     JobsWindow* m_jobsWindow = nullptr;  // owned; a top-level window kept above the frame
     bool m_shiftCommand = false;         // the command running now came with Shift on its key
@@ -278,6 +280,9 @@ public:
     // What a job queued by the frame itself (one resumed from the journal) tells the lists
     // through: the first lister's list; null where listers have frames of their own.
     std::shared_ptr<JobAnnouncer> AnnouncerForJobs() const;
+    // The start's question about the jobs an earlier run did not finish (or kept when it quit);
+    // those resumed are queued as background jobs.
+    void OfferInterruptedJobs();
     JobsWindow* JobsView() const { return m_jobsWindow; }
     static constexpr const char* kKeepJobsText = "Keep the paused and queued jobs for the next start?";
 

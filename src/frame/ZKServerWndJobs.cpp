@@ -10,7 +10,9 @@
 #include "handlers/jobs/ListAnnouncer.h"
 #include "lister/ZKListerWnd.h"
 #include "handlers/HandlerJob.h"
+#include "handlers/fileops/JobJournal.h"
 #include "handlers/jobs/JobQueue.h"
+#include "handlers/jobs/JournalKeeper.h"
 #include "settings/Preferences.h"
 
 #include <QGuiApplication>
@@ -25,7 +27,21 @@ void ZKServerWnd::MakeJobQueue()
 {
     m_jobQueue = std::make_unique<JobQueue>();
     JobQueue::SetCurrent(m_jobQueue.get());
-    // The journal of the jobs and the offer to resume those a crash interrupted are wired here.
+    // Each job keeps a journal where the program has a folder for them, so that a crash, or a
+    // quit that keeps the jobs, can be taken up at the next start.
+    const std::string state = JobJournal::StateFolder();
+    if (!state.empty()) {
+        m_journalKeeper = std::make_unique<JournalKeeper>(state);
+        m_jobQueue->SetJournal(m_journalKeeper.get());
+    }
+}
+
+void ZKServerWnd::OfferInterruptedJobs()
+{
+    if (!m_jobQueue || !m_journalKeeper)
+        return;
+    ResumeInterruptedJobs(m_prompts, JobJournal::StateFolder(), *m_jobQueue, *m_journalKeeper,
+                          [this] { return AnnouncerForJobs(); });
 }
 
 void ZKServerWnd::ShowJobsWindow()

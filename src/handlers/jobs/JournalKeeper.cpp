@@ -10,6 +10,15 @@ namespace moraine {
 
 namespace {
 
+// For a job queued where no list can be told of its changes: the folder watches catch up.
+class QuietAnnouncer : public JobAnnouncer {
+public:
+    void Added(const std::string&, const std::string&) override {}
+    void Gone(const std::string&, bool) override {}
+    void Follow(FileOps&) override {}
+    void DrivesChanged(const std::vector<std::string>&) override {}
+};
+
 bool SameJob(const JournalJob& a, const JournalJob& b)
 {
     if (a.operation != b.operation || a.targetFolder != b.targetFolder || a.items.size() != b.items.size())
@@ -121,7 +130,8 @@ void ResumeInterruptedJobs(Prompts& prompts, const std::string& stateFolder, Job
     for (ResumedJob& resumed : OfferInterruptedJobs(prompts, stateFolder)) {
         FileJobSpec spec = SpecOf(resumed.journal->Job());
         keeper.Adopt(std::move(resumed.journal));
-        queue.Add(std::move(spec), announcer(), false);
+        std::shared_ptr<JobAnnouncer> told = announcer ? announcer() : nullptr;
+        queue.Add(std::move(spec), told ? told : std::make_shared<QuietAnnouncer>(), false);
     }
 }
 

@@ -52,7 +52,8 @@ JournalJob JournalJobOf(const FileJobSpec& spec);
 FileJobSpec SpecOf(const JournalJob& job);
 
 // The start: asks about every job an earlier run did not finish (ResumeOffer.h) and queues each one
-// the user resumes on `queue`, with its old journal and an announcer from `announcer`.
+// the user resumes on `queue`, with its old journal and an announcer from `announcer` (one that
+// tells no list when it gives none).
 void ResumeInterruptedJobs(Prompts& prompts, const std::string& stateFolder, JobQueue& queue, JournalKeeper& keeper,
                            const std::function<std::shared_ptr<JobAnnouncer>()>& announcer);
 
