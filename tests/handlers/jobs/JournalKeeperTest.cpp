@@ -11,6 +11,7 @@
 #include "support/Digests.h"
 #include "support/FaultChild.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SilentAnnouncer.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -31,17 +32,9 @@ namespace {
 constexpr std::uint64_t kLarge = 24u << 20;
 constexpr auto kLimit = std::chrono::seconds(60);
 
-class SilentAnnouncer : public JobAnnouncer {
-public:
-    void Added(const std::string&, const std::string&) override {}
-    void Gone(const std::string&, bool) override {}
-    void Follow(FileOps&) override {}
-    void DrivesChanged(const std::vector<std::string>&) override {}
-};
-
 std::shared_ptr<JobAnnouncer> Silent()
 {
-    return std::make_shared<SilentAnnouncer>();
+    return std::make_shared<test::SilentAnnouncer>();
 }
 
 std::uint64_t InodeOf(const std::string& path)
