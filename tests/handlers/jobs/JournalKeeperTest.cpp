@@ -2,6 +2,8 @@
 // process, SIGKILL) is offered at the next start and resumed through the queue, every file's
 // SHA-256 then its source's; jobs kept at the quit come back, the one stopped in its large file
 // going on from its temporary copy; a job that ends leaves no journal.
+#include "handlers/BulkFixture.h"
+#include "handlers/DirFixture.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/fileops/JobJournal.h"
 #include "handlers/jobs/JobQueue.h"
@@ -118,6 +120,69 @@ TEST(JournalKeeper, AJobKilledInItsLargeFileIsResumedAtTheNextStart)
     EXPECT_EQ(test::Digests(tree.Path("dst")), test::Digests(tree.Path("src")));
     EXPECT_EQ(InodeOf(tree.Path("dst/big")), temporaryInode);  // went on in the killed run's copy
     EXPECT_TRUE(FindInterruptedJobs(tree.Path("state/")).empty());
+    EXPECT_TRUE(test::NamesIn(JournalFolder(tree.Path("state/"))).empty());
+}
+
+// A lister whose copy stops half-way through its large file (where the child is killed).
+class HaltingLister : public test::DirLister {
+public:
+    LRESULT OnMessage(unsigned message, WPARAM wparam, LPARAM lparam) override
+    {
+        if (message == UM_BYTES_POS && wparam >= 50) {
+            FaultChild::Report("copying");
+            FaultChild::Hang();
+        }
+        return test::DirLister::OnMessage(message, wparam, lparam);
+    }
+};
+
+// The design's Copy in the lister (not a background job) keeps a journal too: killed in its large
+// file, it is resumed at the next start as a job that passes over what is complete.
+TEST(JournalKeeper, ACopyInTheListerKilledInItsLargeFileIsResumedAsAJob)
+{
+    if (FaultChild::InChild()) {
+        const std::string root = FaultChild::Root();
+        JobJournal::SetStateFolder(root + "state/");
+        HaltingLister source;
+        test::DirLister target;
+        test::BulkFrame frame(source.cache);
+        frame.relay.SetListViews({ source.list.Handle(), target.list.Handle() });
+        source.Refresh(root + "src");
+        target.Refresh(root + "dst");
+        test::SelectRows(source, { "a.txt", "big", "d" });
+        source.Run(JobCode::Copy, reinterpret_cast<std::intptr_t>(static_cast<Lister*>(&target)));
+        FaultChild::Report("finished");
+        return;
+    }
+    TempTree tree;
+    MakeSources(tree);
+    FaultChild child(tree.Root());
+    ASSERT_EQ(child.NextLine(), "copying");
+    child.Kill();
+    ASSERT_TRUE(child.KilledBySignal());
+    const std::vector<InterruptedJob> left = FindInterruptedJobs(tree.Path("state/"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].job.operation, JobCode::Copy);
+    // In the list's order; all but the large file were complete.
+    ASSERT_EQ(left[0].job.items.size(), 3u);
+    std::set<std::size_t> complete;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (left[0].job.items[i].source != tree.Path("src/big"))
+            complete.insert(i);
+    }
+    EXPECT_EQ(left[0].itemsDone, complete);
+    ASSERT_EQ(left[0].temporaries.size(), 1u);
+    EXPECT_EQ(left[0].temporaries[0].target, tree.Path("dst/big"));
+
+    test::ScriptedPrompts prompts;
+    prompts.AnswerResume(Prompts::kResumeJob);
+    JournalKeeper keeper(tree.Path("state/"));
+    JobQueue queue;
+    queue.SetJournal(&keeper);
+    ResumeInterruptedJobs(prompts, tree.Path("state/"), queue, keeper, Silent);
+    ASSERT_TRUE(queue.WaitAll(kLimit));
+    EXPECT_EQ(test::Digests(tree.Path("dst")), test::Digests(tree.Path("src")));
+    EXPECT_EQ(InodeOf(tree.Path("dst/big")), left[0].temporaries[0].inode);
     EXPECT_TRUE(test::NamesIn(JournalFolder(tree.Path("state/"))).empty());
 }
 
