@@ -27,7 +27,7 @@ constexpr const char* kFolder = "jobs/";
 constexpr const char* kSuffix = ".journal";
 constexpr auto kGatherFor = std::chrono::seconds(1);
 constexpr std::size_t kGatherAtMost = 64u << 10;
-constexpr std::uint32_t kLargestRecord = 64u << 20;
+constexpr std::uint32_t kLargestRecord = 512u << 20;  // a job of a million long paths fits
 
 // Record kinds.
 constexpr char kJob = 'J';
