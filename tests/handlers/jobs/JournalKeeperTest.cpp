@@ -77,6 +77,38 @@ std::function<void(FileJob&)> HalfWay(std::function<void(FileJob&)> act)
     };
 }
 
+// The parent's side of a kill: the sources made, the child run to its report and killed there;
+// answers the one job its journal left.
+InterruptedJob KillInLargeFile(const TempTree& tree)
+{
+    MakeSources(tree);
+    FaultChild child(tree.Root());
+    EXPECT_EQ(child.NextLine(), "copying");
+    child.Kill();
+    EXPECT_TRUE(child.KilledBySignal());
+    std::vector<InterruptedJob> left = FindInterruptedJobs(tree.Path("state/"));
+    EXPECT_EQ(left.size(), 1u);
+    return left.empty() ? InterruptedJob{} : left.front();
+}
+
+// The next start: Resume for each of `jobs` questions, the resumed jobs run in a queue to
+// their end; answers the questions asked.
+std::vector<std::string> ResumeAtTheNextStart(const TempTree& tree, int jobs)
+{
+    test::ScriptedPrompts prompts;
+    for (int i = 0; i < jobs; ++i)
+        prompts.AnswerResume(Prompts::kResumeJob);
+    JournalKeeper keeper(tree.Path("state/"));
+    JobQueue queue;
+    queue.SetJournal(&keeper);
+    ResumeInterruptedJobs(prompts, tree.Path("state/"), queue, keeper, Silent);
+    EXPECT_TRUE(queue.WaitAll(kLimit));
+    for (const JobRow& row : queue.Rows())
+        EXPECT_EQ(row.state, JobState::Done);
+    EXPECT_TRUE(test::NamesIn(JournalFolder(tree.Path("state/"))).empty());
+    return prompts.ResumeQuestions();
+}
+
 }  // namespace
 
 TEST(JournalKeeper, AJobKilledInItsLargeFileIsResumedAtTheNextStart)
@@ -96,31 +128,11 @@ TEST(JournalKeeper, AJobKilledInItsLargeFileIsResumedAtTheNextStart)
         return;
     }
     TempTree tree;
-    MakeSources(tree);
-    FaultChild child(tree.Root());
-    ASSERT_EQ(child.NextLine(), "copying");
-    child.Kill();
-    ASSERT_TRUE(child.KilledBySignal());
-    const std::vector<InterruptedJob> left = FindInterruptedJobs(tree.Path("state/"));
-    ASSERT_EQ(left.size(), 1u);
-    ASSERT_EQ(left[0].temporaries.size(), 1u);
-    const std::uint64_t temporaryInode = left[0].temporaries[0].inode;
-
-    // The next start: the question, Resume, the job in the queue.
-    test::ScriptedPrompts prompts;
-    prompts.AnswerResume(Prompts::kResumeJob);
-    JournalKeeper keeper(tree.Path("state/"));
-    JobQueue queue;
-    queue.SetJournal(&keeper);
-    ResumeInterruptedJobs(prompts, tree.Path("state/"), queue, keeper, Silent);
-    ASSERT_EQ(prompts.ResumeQuestions().size(), 1u);
-    ASSERT_TRUE(queue.WaitAll(kLimit));
-    ASSERT_EQ(queue.Rows().size(), 1u);
-    EXPECT_EQ(queue.Rows()[0].state, JobState::Done);
+    const InterruptedJob left = KillInLargeFile(tree);
+    ASSERT_EQ(left.temporaries.size(), 1u);
+    EXPECT_EQ(ResumeAtTheNextStart(tree, 1).size(), 1u);
     EXPECT_EQ(test::Digests(tree.Path("dst")), test::Digests(tree.Path("src")));
-    EXPECT_EQ(InodeOf(tree.Path("dst/big")), temporaryInode);  // went on in the killed run's copy
-    EXPECT_TRUE(FindInterruptedJobs(tree.Path("state/")).empty());
-    EXPECT_TRUE(test::NamesIn(JournalFolder(tree.Path("state/"))).empty());
+    EXPECT_EQ(InodeOf(tree.Path("dst/big")), left.temporaries[0].inode);  // went on in the killed run's copy
 }
 
 // A lister whose copy stops half-way through its large file (where the child is killed).
@@ -155,34 +167,21 @@ TEST(JournalKeeper, ACopyInTheListerKilledInItsLargeFileIsResumedAsAJob)
         return;
     }
     TempTree tree;
-    MakeSources(tree);
-    FaultChild child(tree.Root());
-    ASSERT_EQ(child.NextLine(), "copying");
-    child.Kill();
-    ASSERT_TRUE(child.KilledBySignal());
-    const std::vector<InterruptedJob> left = FindInterruptedJobs(tree.Path("state/"));
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].job.operation, JobCode::Copy);
+    const InterruptedJob left = KillInLargeFile(tree);
+    EXPECT_EQ(left.job.operation, JobCode::Copy);
     // In the list's order; all but the large file were complete.
-    ASSERT_EQ(left[0].job.items.size(), 3u);
+    ASSERT_EQ(left.job.items.size(), 3u);
     std::set<std::size_t> complete;
     for (std::size_t i = 0; i < 3; ++i) {
-        if (left[0].job.items[i].source != tree.Path("src/big"))
+        if (left.job.items[i].source != tree.Path("src/big"))
             complete.insert(i);
     }
-    EXPECT_EQ(left[0].itemsDone, complete);
-    ASSERT_EQ(left[0].temporaries.size(), 1u);
-    EXPECT_EQ(left[0].temporaries[0].target, tree.Path("dst/big"));
-
-    test::ScriptedPrompts prompts;
-    prompts.AnswerResume(Prompts::kResumeJob);
-    JournalKeeper keeper(tree.Path("state/"));
-    JobQueue queue;
-    queue.SetJournal(&keeper);
-    ResumeInterruptedJobs(prompts, tree.Path("state/"), queue, keeper, Silent);
-    ASSERT_TRUE(queue.WaitAll(kLimit));
+    EXPECT_EQ(left.itemsDone, complete);
+    ASSERT_EQ(left.temporaries.size(), 1u);
+    EXPECT_EQ(left.temporaries[0].target, tree.Path("dst/big"));
+    ResumeAtTheNextStart(tree, 1);
     EXPECT_EQ(test::Digests(tree.Path("dst")), test::Digests(tree.Path("src")));
-    EXPECT_EQ(InodeOf(tree.Path("dst/big")), left[0].temporaries[0].inode);
+    EXPECT_EQ(InodeOf(tree.Path("dst/big")), left.temporaries[0].inode);
     EXPECT_TRUE(test::NamesIn(JournalFolder(tree.Path("state/"))).empty());
 }
 
@@ -212,18 +211,10 @@ TEST(JournalKeeper, JobsKeptAtTheQuitComeBackAndGoOn)
     }
     EXPECT_EQ(temporaries, 1u);  // the large file's copy stayed
 
-    test::ScriptedPrompts prompts;
-    prompts.AnswerResume(Prompts::kResumeJob);
-    prompts.AnswerResume(Prompts::kResumeJob);
-    JournalKeeper keeper(tree.Path("state/"));
-    JobQueue queue;
-    queue.SetJournal(&keeper);
-    ResumeInterruptedJobs(prompts, tree.Path("state/"), queue, keeper, Silent);
-    ASSERT_TRUE(queue.WaitAll(kLimit));
+    EXPECT_EQ(ResumeAtTheNextStart(tree, 2).size(), 2u);
     std::map<std::string, std::string> sources = test::Digests(tree.Path("src"));
     sources.emplace("later.txt", test::Sha256OfFile(tree.Path("src2/later.txt")));
     EXPECT_EQ(test::Digests(tree.Path("dst")), sources);
-    EXPECT_TRUE(test::NamesIn(JournalFolder(tree.Path("state/"))).empty());
 }
 
 // A job that ends (done, or cancelled without keeping) leaves no journal behind.
