@@ -339,8 +339,9 @@ TEST_F(SftpSession, RefusedPortStalledServerAndAbortEndTheCallWithTheirOwnResult
     }
 
     FTPSettings settings;
-    settings.SetReplyTimeout(1);
-    settings.SetConnectTimeout(2);
+    // Limits short enough for the test, long enough for a loaded machine to log in within.
+    settings.SetReplyTimeout(2);
+    settings.SetConnectTimeout(20);
     // A server that stops answering in the middle of a session: the call ends at the time limit.
     {
         SFTPSession session(m_asked.Callbacks(), &settings);
@@ -351,7 +352,9 @@ TEST_F(SftpSession, RefusedPortStalledServerAndAbortEndTheCallWithTheirOwnResult
         EXPECT_EQ(session.List("/", entries), kSftpTimedOut);
         EXPECT_FALSE(session.Connected());
         // A server that takes the connection but says nothing: the connect limit.
-        SFTPSession late(m_asked.Callbacks(), &settings);
+        FTPSettings shortConnect;
+        shortConnect.SetConnectTimeout(2);
+        SFTPSession late(m_asked.Callbacks(), &shortConnect);
         EXPECT_EQ(late.Connect(LoginTo(m_server)), kSftpTimedOut);
         m_server.Signal(SIGCONT);
     }

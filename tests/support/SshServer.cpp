@@ -295,7 +295,7 @@ bool SshServer::WaitForLog(const std::string& text, int times)
     std::unique_lock lock(m_logMutex);
     if (!m_process)
         return false;
-    m_logChanged.wait_for(lock, std::chrono::seconds(20), [&] { return count() >= times || m_ended; });
+    m_logChanged.wait_for(lock, std::chrono::seconds(60), [&] { return count() >= times || m_ended; });
     return count() >= times;
 }
 

@@ -66,7 +66,7 @@ public:
 
     // What sshd logged so far (-e: its log on standard error).
     std::string Log();
-    // Waits (at most 20 s) until the log holds `text` at least `times` times; false when it did not.
+    // Waits (at most 60 s) until the log holds `text` at least `times` times; false when it did not.
     bool WaitForLog(const std::string& text, int times = 1);
 
     // SIGKILL to the server and everything it started (its connections too); waits for it.
