@@ -167,6 +167,7 @@ std::string SFTPResultText(int result)
     case kSftpHostKeyChanged: return "The server's host key has changed; nothing was sent";
     case kSftpKnownHostsError: return "The known hosts file could not be read or written";
     case kSftpNoSubsystem: return "The server offers no SFTP";
+    case kSftpLinkLeadsOut: return "A link that leads out of the folder is not made";
     default:
         if (IsLocalError(result))
             return std::strerror(LocalErrno(result));

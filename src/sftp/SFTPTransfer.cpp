@@ -3,6 +3,7 @@
 
 #include "core/Report.h"
 #include "core/Trace.h"
+#include "ftp/FTPTree.h"
 #include "platform/Messages.h"
 #include "platform/TransferFile.h"
 #include "sftp/SFTPSession.h"
@@ -721,6 +722,11 @@ int SFTPMakeStep(SFTPSession& session, const SFTPCopyStep& step, bool download)
         }
     case SFTPCopyStep::kLink:
         if (download) {
+            // The site's links are made as links, never followed; one whose target is absolute or
+            // climbs out of the copied folder is not made (what the site says must not point into
+            // the user's other files).
+            if (!LinkStaysInside(step.name, step.linkTarget))
+                return kSftpLinkLeadsOut;
             struct stat status {};
             if (::lstat(step.to.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
                 ::unlink(step.to.c_str());

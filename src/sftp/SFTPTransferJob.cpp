@@ -304,6 +304,10 @@ std::string SFTPTransferJob::Run()
         }
         if (!row) {
             const int made = SFTPMakeStep(*m_session, step, download);
+            if (made == kSftpLinkLeadsOut) {
+                failures += step.name + ": a link to " + step.linkTarget + ", which leads out of the folder, is not made\n";
+                continue;
+            }
             if (made != kSftpOk && step.kind != SFTPCopyStep::kFolderTime) {
                 failures += step.name + ": " + FailureText(made) + "\n";
                 if (step.kind == SFTPCopyStep::kFolder)

@@ -29,6 +29,7 @@ enum SFTPResult : int {
     kSftpHostKeyChanged = 31,   // the host's key differs from the recorded one: nothing was sent
     kSftpKnownHostsError = 32,  // known_hosts could not be read or written
     kSftpNoSubsystem = 33,      // logged in, but the server offers no SFTP
+    kSftpLinkLeadsOut = 34,     // a link from the site would point out of the copied folder: not made
     kSftpStatusBase = 40000,    // + SSH_FX_NO_SUCH_FILE (2), SSH_FX_PERMISSION_DENIED (3), ...
 };
 inline constexpr int kSftpNoSuchFile = kSftpStatusBase + 2;

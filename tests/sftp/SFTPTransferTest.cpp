@@ -113,15 +113,20 @@ protected:
         }                                                                             \
     } while (0)
 
-int CopyTree(SFTPSession& session, const std::string& from, const std::string& to, bool download)
+int CopyTree(SFTPSession& session, const std::string& from, const std::string& to, bool download,
+             std::vector<std::string>* notMade = nullptr)
 {
     std::vector<SFTPCopyStep> steps;
     const int planned = download ? SFTPPlanDownload(session, from, to, steps) : SFTPPlanUpload(from, to, steps);
     if (planned != kSftpOk)
         return planned;
-    for (const SFTPCopyStep& step : steps)
-        if (const int result = SFTPMakeStep(session, step, download); result != kSftpOk)
+    for (const SFTPCopyStep& step : steps) {
+        const int result = SFTPMakeStep(session, step, download);
+        if (result == kSftpLinkLeadsOut && notMade)
+            notMade->push_back(step.name);
+        else if (result != kSftpOk)
             return result;
+    }
     return kSftpOk;
 }
 
@@ -151,6 +156,8 @@ TEST_F(SftpTransfer, AFolderTreeGoesUpAndComesBackWithLinksAsLinksAndTimesKept)
     fs::create_symlink("a.txt", m_local.Path("tree/to-file"));
     fs::create_symlink("sub", m_local.Path("tree/to-folder"));  // never followed
     fs::create_symlink("/nowhere/at/all", m_local.Path("tree/dangling"));
+    fs::create_symlink("../../a.txt", m_local.Path("tree/sub/deeper/up"));  // stays inside
+    fs::create_symlink("../../../outside", m_local.Path("tree/sub/deeper/climbs"));
     SetModified(m_local.Path("tree/a.txt"), 1000000000);
     SetModified(m_local.Path("tree/sub/b.txt"), 1200000000);
     SetModified(m_local.Path("tree/sub"), 1300000000);
@@ -164,8 +171,14 @@ TEST_F(SftpTransfer, AFolderTreeGoesUpAndComesBackWithLinksAsLinksAndTimesKept)
     EXPECT_EQ(ModifiedOf(m_remote.Path("up/sub/b.txt")), 1200000000);
     EXPECT_EQ(ModifiedOf(m_remote.Path("up/sub")), 1300000000);
 
-    ASSERT_EQ(CopyTree(session, m_remote.Path("up"), m_local.Path("down"), true), kSftpOk) << session.Error();
-    EXPECT_EQ(Describe(m_local.Path("down")), sent);
+    // Links come down as links, but none that leads out of the folder (absolute, or climbing out).
+    std::vector<std::string> notMade;
+    ASSERT_EQ(CopyTree(session, m_remote.Path("up"), m_local.Path("down"), true, &notMade), kSftpOk) << session.Error();
+    EXPECT_EQ(notMade, (std::vector<std::string>{"up/dangling", "up/sub/deeper/climbs"}));
+    auto kept = sent;
+    kept.erase("dangling");
+    kept.erase("sub/deeper/climbs");
+    EXPECT_EQ(Describe(m_local.Path("down")), kept);
     EXPECT_EQ(ModifiedOf(m_local.Path("down/a.txt")), 1000000000);
     EXPECT_EQ(ModifiedOf(m_local.Path("down/sub/b.txt")), 1200000000);
     EXPECT_EQ(ModifiedOf(m_local.Path("down/sub")), 1300000000);
