@@ -27,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (const std::size_t index : job.itemsDone)
         Require(index < job.job.items.size());
+    for (const auto& [cause, answer] : job.answers)
+        Require(cause >= 0 && cause <= 3 && answer >= 0 && answer < 32);
     for (const JournalTemporary& t : job.temporaries)
         Require(platform::IsPlainName(t.name) && platform::IsAbsolutePath(t.target));
     return 0;

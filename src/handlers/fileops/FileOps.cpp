@@ -91,8 +91,15 @@ bool FileOps::Retry(const std::string& path, ErrorCause cause, const SystemError
     if (m_beforeQuestion)
         m_beforeQuestion();
     const bool retry = m_answers.Answer(path, m_operation, cause, error, source) == BatchAnswers::Next::Retry;
-    if (!retry && !Aborted() && m_journal)
-        m_journal->Skipped(path);
+    if (m_journal && !Aborted()) {
+        if (!retry)
+            m_journal->Skipped(path);
+        // What the answers now decide for this cause, for a continuation to start from.
+        const BatchAnswers::Decision decided = m_answers.Decide(cause);
+        m_journal->Answered(static_cast<int>(cause), decided == BatchAnswers::Decision::Force ? kAnswerAll
+                                                     : decided == BatchAnswers::Decision::Skip ? kAnswerNone
+                                                                                               : kAnswerSkip);
+    }
     return retry && !Aborted();
 }
 

@@ -115,6 +115,11 @@ public:
         m_journal = journal;
         m_filesDone = journal ? journal->FilesBefore() : 0;
         m_bytesDone = journal ? journal->BytesBefore() : 0;
+        // Overwrite All and the like, given before the job was interrupted, still hold.
+        if (journal) {
+            for (const auto& [cause, answer] : journal->AnswersBefore())
+                m_answers.Store(static_cast<ErrorCause>(cause), answer);
+        }
     }
     // Called wherever the engine looks at the abort flag (between entries, and after each block of
     // a file's data): a background job waits there while it is paused, and comes back at once when

@@ -2,6 +2,7 @@
 #include "handlers/fileops/JobJournal.h"
 
 #include "handlers/HandlerJob.h"
+#include "handlers/fileops/ErrorPrompt.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
@@ -37,6 +38,7 @@ constexpr char kKept = 'K';
 constexpr char kItem = 'I';
 constexpr char kFigures = 'F';
 constexpr char kSkip = 'X';
+constexpr char kAnswer = 'A';
 constexpr char kTempMade = 'T';
 constexpr char kTempSynced = 'P';
 constexpr char kTempGone = 'G';
@@ -280,6 +282,14 @@ bool ParseJournal(const std::string& text, InterruptedJob& job, const std::strin
             if (f.size() == 1)
                 job.skipped.insert(f[0]);
             break;
+        case kAnswer:
+            if (f.size() == 2) {
+                const std::uint64_t cause = ToNumber(f[0], ok);
+                const std::uint64_t answer = ToNumber(f[1], ok);
+                if (ok && cause <= static_cast<std::uint64_t>(ErrorCause::Other) && answer < 32)
+                    job.answers.emplace_back(static_cast<int>(cause), static_cast<int>(answer));
+            }
+            break;
         case kTempMade: {
             JournalTemporary t;
             if (TemporaryFrom(f, t))
@@ -449,6 +459,7 @@ std::unique_ptr<JobJournal> JobJournal::Resume(const InterruptedJob& interrupted
     journal->m_resumed = true;
     journal->m_doneBefore = interrupted.itemsDone;
     journal->m_skippedBefore = interrupted.skipped;
+    journal->m_answersBefore = interrupted.answers;
     journal->m_sameBoot = interrupted.sameBoot;
     journal->m_filesBefore = interrupted.filesDone;
     journal->m_bytesBefore = interrupted.bytesDone;
@@ -529,6 +540,12 @@ void JobJournal::Skipped(const std::string& path)
 {
     std::lock_guard lock(m_mutex);
     Append(kSkip, { path }, false);
+}
+
+void JobJournal::Answered(int cause, int answer)
+{
+    std::lock_guard lock(m_mutex);
+    Append(kAnswer, { Number(static_cast<std::uint64_t>(cause)), Number(static_cast<std::uint64_t>(answer)) }, false);
 }
 
 void JobJournal::SetState(JournalState state)

@@ -72,6 +72,9 @@ struct InterruptedJob {
     std::uint64_t filesDone = 0;
     std::uint64_t bytesDone = 0;
     std::set<std::string> skipped;            // entries the user chose to skip
+    // The error prompt's answers for the rest of the job (Overwrite All, Delete None, ...), in the
+    // order given: a cause (ErrorCause as a number) and the answer's bits.
+    std::vector<std::pair<int, int>> answers;
     std::vector<JournalTemporary> temporaries; // still in progress when it stopped
 };
 
@@ -108,6 +111,9 @@ public:
     void Figures(std::uint64_t files, std::uint64_t bytes);
     // The user chose to skip `path` (a source or a target): a continuation skips it too.
     void Skipped(const std::string& path);
+    // The user's answer `answer` (ErrorAnswer bits) for `cause` (ErrorCause as a number) holds for
+    // the rest of the job, or (a plain answer) ends such an earlier one.
+    void Answered(int cause, int answer);
     // On the disk before they return.
     void SetState(JournalState state);
     // The job is kept for the next start (the user quits with it paused or queued): stopped now,
@@ -131,6 +137,7 @@ public:
     std::uint64_t BytesBefore() const { return m_bytesBefore; }
     bool ItemWasDone(std::size_t index) const { return m_doneBefore.count(index) != 0; }
     bool WasSkipped(const std::string& path) const { return m_skippedBefore.count(path) != 0; }
+    const std::vector<std::pair<int, int>>& AnswersBefore() const { return m_answersBefore; }
     // The temporary an earlier run left for `target`, with the bytes of it to trust, when it is
     // still the file that run made; nothing otherwise. It is taken: asked again, nothing.
     std::optional<JournalTemporary> TakeLeft(const std::string& target);
@@ -154,6 +161,7 @@ private:
     bool m_failed = false;  // a write failed: the journal says no more (the job goes on)
     std::set<std::size_t> m_doneBefore;
     std::set<std::string> m_skippedBefore;
+    std::vector<std::pair<int, int>> m_answersBefore;
     std::map<std::string, JournalTemporary> m_left;
     bool m_sameBoot = false;
     std::uint64_t m_files = 0;

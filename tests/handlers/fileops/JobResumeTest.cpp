@@ -321,6 +321,27 @@ TEST_F(Resume, DiscardLeavesNoTemporaryAndTheSourcesAsTheyWere)
     EXPECT_TRUE(FindInterruptedJobs(tree.Path("state/")).empty());
 }
 
+// An answer for the rest of the job (Overwrite All) given before the kill still holds after it.
+TEST_F(Resume, AnOverwriteAllGivenBeforeTheKillHoldsAfterIt)
+{
+    if (FaultChild::InChild()) {
+        const std::string root = FaultChild::Root();
+        prompts.AnswerErrorPrompt(kAnswerAll);
+        RunUntilKilled(root + "state/", JobOf(JobCode::Copy, root + "src/", root + "dst/", { "a.txt", "big", "z.txt" }));
+        return;
+    }
+    TempTree tree;
+    WriteFile(tree.Path("dst/a.txt"), "old a");
+    WriteFile(tree.Path("dst/z.txt"), "old z");
+    const InterruptedJob interrupted = KillLargeJob(tree);
+    ASSERT_TRUE(interrupted.readable);
+    EXPECT_EQ(interrupted.itemsDone, std::set<std::size_t>{ 0 });  // a.txt overwritten
+    ProgressWindow lister;
+    ResumeAndRun(interrupted, lister);
+    EXPECT_TRUE(prompts.ErrorQuestions().empty());  // z.txt replaced without a question
+    EXPECT_EQ(test::Digests(tree.Path("dst")), test::Digests(tree.Path("src")));
+}
+
 // Quitting with the job kept: it stops in the middle of its large file, whose temporary copy stays
 // for the next start, which continues it.
 TEST_F(Resume, AJobKeptAtQuitContinuesItsLargeFileAtTheNextStart)
