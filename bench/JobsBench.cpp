@@ -1,11 +1,13 @@
 // How soon Cancel ends a background copy in the middle of a 4 GiB file: from the press (the
 // queue's Cancel, called from another thread as the Jobs window calls it) until the job has ended
 // and nothing of its copy is left in the target folder. Each run cancels at another point of the
-// file; the figure is the slowest of them.
+// file, without a journal and with one as the program keeps it (the copy then goes into a named
+// temporary that the journal checkpoints); the figure is the slowest of them.
 #include "BenchSupport.h"
 
 #include "handlers/HandlerJob.h"
 #include "handlers/jobs/JobQueue.h"
+#include "handlers/jobs/JournalKeeper.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -47,9 +49,10 @@ void MakeFile(const std::string& path)
 
 // One run: the copy is cancelled once `share` of the file is done; answers the milliseconds from
 // the Cancel until the job ended and the target folder was empty again, or -1 when it did not end so.
-double CancelAt(const std::string& source, const std::string& target, double share)
+double CancelAt(const std::string& source, const std::string& target, double share, JobJournalSink* journal)
 {
     JobQueue queue;
+    queue.SetJournal(journal);
     std::mutex mutex;
     std::condition_variable changed;
     bool reached = false;
@@ -101,13 +104,19 @@ int main()
     const std::string target = root + "target/";
     fs::create_directories(target);
     MakeFile(source);
+    const std::string state = root + "state/";
+    fs::create_directories(state);
+    JournalKeeper keeper(state);
     double worst = 0;
     bool failed = false;
-    for (int run = 0; run < kRuns; ++run) {
-        const double ms = CancelAt(source, target, 0.1 + 0.15 * run);
-        std::printf("  run %d: cancelled at %d%% of the file after %.1f ms\n", run + 1, 10 + 15 * run, ms);
-        failed = failed || ms < 0;
-        worst = std::max(worst, ms);
+    for (JobJournalSink* journal : { static_cast<JobJournalSink*>(nullptr), static_cast<JobJournalSink*>(&keeper) }) {
+        for (int run = 0; run < kRuns; ++run) {
+            const double ms = CancelAt(source, target, 0.1 + 0.15 * run, journal);
+            std::printf("  %s journal, cancelled at %d%% of the file after %.1f ms\n", journal ? "with a" : "without a",
+                        10 + 15 * run, ms);
+            failed = failed || ms < 0;
+            worst = std::max(worst, ms);
+        }
     }
     std::error_code ignored;
     fs::remove_all(root, ignored);
