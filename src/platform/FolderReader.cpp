@@ -2,6 +2,7 @@
 #include "platform/FolderReader.h"
 
 #include "platform/Descriptor.h"
+#include "platform/TemporaryFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -327,6 +328,13 @@ struct ListedName {
     unsigned char type;
 };
 
+// A copy the program is writing under a hidden name of its own is no entry of the folder yet: a
+// list read while it is there would keep its row after it took its real name.
+bool IsOwnTemporary(const char* name)
+{
+    return name[0] == '.' && name[1] == 'm' && TemporaryFiles::IsTemporaryName(name);
+}
+
 bool IsDotOrDotDot(const char* name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -408,7 +416,7 @@ SystemError ReadFolder(const std::string& folder, ReadExtras extras, const Folde
                 listing = SystemError::FromErrno(errno);
             break;
         }
-        if (!IsDotOrDotDot(d->d_name))
+        if (!IsDotOrDotDot(d->d_name) && !IsOwnTemporary(d->d_name))
             names.push_back({ d->d_name, d->d_type });
     }
     if (names.size() >= kParallelFrom) {

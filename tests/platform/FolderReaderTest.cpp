@@ -56,6 +56,8 @@ protected:
                  "-leading" })
             tree.Make(name, "");
         tree.Make(kLongName, "");
+        tree.Make(".moraine-notes.part", "");        // only looks like one of the program's copies
+        tree.Make(".moraine-0123456789abcdef.part", "");  // a copy the program is writing
     }
 
     void Link(const std::string& target, const std::string& name)
@@ -95,10 +97,12 @@ TEST_F(FolderReaderTest, ListsEveryEntryWithKindLinkTargetAndAttributes)
             EntryKind::File, LinkTarget::None, "", false },
         { "leading dash", "-leading", EntryKind::File, LinkTarget::None, "", false },
         { "255 bytes", kLongName, EntryKind::File, LinkTarget::None, "", false },
+        { "like a temporary", ".moraine-notes.part", EntryKind::File, LinkTarget::None, "H", false },
     };
     const auto entries = ReadAll(tree.Root());
     EXPECT_EQ(entries.size(), std::size(table));
     EXPECT_FALSE(entries.count(".") || entries.count(".."));
+    EXPECT_FALSE(entries.count(".moraine-0123456789abcdef.part")) << "the program's own copy in progress";
     for (const Expected& e : table) {
         SCOPED_TRACE(e.row);
         auto it = entries.find(e.name);
