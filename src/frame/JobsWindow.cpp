@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
@@ -124,6 +125,13 @@ JobsWindow::JobsWindow(QWidget* owner, JobQueue& queue, const Profile& profile)
     if (profile.ReadInt(kPlacementSection, "PosNorCX", kNothingStored) == kNothingStored)
         normal.setWidth(std::max(normal.width(),
             m_list->Table().TotalWidth() + 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
+    // Never wider than the screen it opens on (the buttons share what there is, "Start paused" stays
+    // in sight); a narrower list scrolls.
+    if (const QScreen* shown = owner ? owner->screen() : screen()) {
+        const QRect room = shown->availableGeometry();
+        normal.setWidth(std::min(normal.width(), room.width()));
+        normal.moveLeft(std::clamp(normal.left(), room.left(), room.right() + 1 - normal.width()));
+    }
     setGeometry(normal);
     m_maximized = placement.showCmd == kShowMaximized;
 

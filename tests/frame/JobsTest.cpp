@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,10 @@ TEST_F(Jobs, TheWindowsButtonsActOnTheSelectedRows)
     folders.Make("left/b.txt", "b");
     t.Frame().OnCommand(ID_JOBS);
     JobsWindow& window = *t.Frame().JobsView();
+    // It opens within its screen, its last button and box in sight.
+    const QRect room = window.screen()->availableGeometry();
+    EXPECT_TRUE(room.contains(window.geometry())) << window.width() << " on " << room.width();
+    EXPECT_LE(window.StartPausedBox()->geometry().right(), window.width());
     window.StartPausedBox()->click();
     EXPECT_TRUE(Queue().StartPaused());
     FileJobSpec second = CopySpec();
