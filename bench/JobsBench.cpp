@@ -70,11 +70,11 @@ double CancelAt(const std::string& source, const std::string& target, double sha
         ended = ended || JobEnded(state);
         changed.notify_all();
     });
-    FileJobSpec spec;
-    spec.operation = JobCode::Copy;
-    spec.sources = { source };
-    spec.targetFolder = target;
-    const int id = queue.Add(spec, std::make_shared<Silent>());
+    FileJobPlan plan;
+    plan.operation = JobCode::Copy;
+    plan.sources = { source };
+    plan.targetFolder = target;
+    const int id = queue.Add(plan, std::make_shared<Silent>());
     {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return reached || ended; });

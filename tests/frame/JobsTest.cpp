@@ -25,7 +25,7 @@ namespace {
 // A journal that only keeps what it was told.
 class ToldJournal : public JobJournalSink {
 public:
-    void JobStarted(int id, const FileJobSpec&) override { started.push_back(id); }
+    void JobStarted(int id, const FileJobPlan&) override { started.push_back(id); }
     void ItemDone(int, std::size_t) override { }
     void JobEnded(int id, JobState) override { ended.push_back(id); }
     std::vector<int> started;
@@ -59,13 +59,13 @@ protected:
         list.SetRowSelected(row, true);
     }
     JobQueue& Queue() { return *t.Frame().Jobs(); }
-    FileJobSpec CopySpec()
+    FileJobPlan CopyPlan()
     {
-        FileJobSpec spec;
-        spec.operation = JobCode::Copy;
-        spec.sources = { folders.Path("left/a.txt") };
-        spec.targetFolder = folders.Path("right/");
-        return spec;
+        FileJobPlan plan;
+        plan.operation = JobCode::Copy;
+        plan.sources = { folders.Path("left/a.txt") };
+        plan.targetFolder = folders.Path("right/");
+        return plan;
     }
 };
 
@@ -104,11 +104,11 @@ TEST_F(Jobs, WithThePreferenceCopyRunsAsAJobThatTheJobsWindowShows)
 
     // A job the frame queues itself (one taken up from the journal) tells the lists as well.
     folders.Make("left/b.txt", "b");
-    FileJobSpec spec = CopySpec();
-    spec.sources = { folders.Path("left/b.txt") };
+    FileJobPlan plan = CopyPlan();
+    plan.sources = { folders.Path("left/b.txt") };
     const std::shared_ptr<JobAnnouncer> announcer = t.Frame().AnnouncerForJobs();
     ASSERT_TRUE(announcer);
-    Queue().Add(spec, announcer);
+    Queue().Add(plan, announcer);
     ASSERT_TRUE(Queue().WaitAll(std::chrono::seconds(30)));
     EXPECT_TRUE(QTest::qWaitFor([&] { Deliver(); return Lister(1).List().Table().DisplayIndexOf("b.txt") >= 0; }, 5000));
 }
@@ -128,9 +128,9 @@ TEST_F(Jobs, TheWindowsButtonsActOnTheSelectedRows)
     EXPECT_LE(window.StartPausedBox()->geometry().right(), window.width());
     window.StartPausedBox()->click();
     EXPECT_TRUE(Queue().StartPaused());
-    FileJobSpec second = CopySpec();
+    FileJobPlan second = CopyPlan();
     second.sources = { folders.Path("left/b.txt") };
-    const int a = Queue().Add(CopySpec(), std::make_shared<SilentAnnouncer>());
+    const int a = Queue().Add(CopyPlan(), std::make_shared<SilentAnnouncer>());
     const int b = Queue().Add(second, std::make_shared<SilentAnnouncer>());
     window.Refresh();
     ListView& list = window.List();
@@ -194,7 +194,7 @@ TEST_F(Jobs, TheQuitQuestionCountsTheJobsAndOffersToKeepTheWaitingOnes)
         Open(false);
         ToldJournal journal;
         Queue().SetJournal(&journal);
-        const int id = Queue().Add(CopySpec(), std::make_shared<SilentAnnouncer>(), true);
+        const int id = Queue().Add(CopyPlan(), std::make_shared<SilentAnnouncer>(), true);
         const std::size_t before = t.prompts.Questions().size();
 
         t.prompts.AnswerNext(IDNO);

@@ -58,8 +58,8 @@ int DirHandler::QueueJob(int code, Lister* otherLister, JobQueue& queue, bool st
     if (NothingSelected(function))
         return -1;
 
-    FileJobSpec spec;
-    spec.operation = code;
+    FileJobPlan plan;
+    plan.operation = code;
     const std::string here = platform::WithTrailingSlash(CurrentPath());
     std::vector<WindowHandle> listers { ListerWindow() };
     if (code != JobCode::Delete) {
@@ -70,8 +70,8 @@ int DirHandler::QueueJob(int code, Lister* otherLister, JobQueue& queue, bool st
         const JobDestination target = DestinationAt(otherLister, other);
         if (!target.folderTarget)
             return 0;
-        spec.targetFolder = platform::WithTrailingSlash(target.path);
-        if (spec.targetFolder == here) {
+        plan.targetFolder = platform::WithTrailingSlash(target.path);
+        if (plan.targetFolder == here) {
             const std::string why = "Source and target are the same folder";
             Send(MainFrame(), UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(&why));
             return -1;
@@ -85,11 +85,11 @@ int DirHandler::QueueJob(int code, Lister* otherLister, JobQueue& queue, bool st
             return -1;
     }
     for (const Picked& entry : PickSelection()) {
-        spec.sources.push_back(entry.source);
-        spec.names.push_back(entry.name);
+        plan.sources.push_back(entry.source);
+        plan.names.push_back(entry.name);
         DeselectKey(entry.key);  // the job has it now
     }
-    const int id = queue.Add(std::move(spec), std::make_shared<ListAnnouncer>(*List(), listers), startPaused);
+    const int id = queue.Add(std::move(plan), std::make_shared<ListAnnouncer>(*List(), listers), startPaused);
     PostText(ListerWindow(), UM_LISTER_NOTICE, 0,
              std::string(function) + " runs in the background as job " + std::to_string(id) + " (Window > Jobs)");
     return 1;

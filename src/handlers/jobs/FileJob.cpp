@@ -38,8 +38,8 @@ bool JobEnded(JobState state)
     return state == JobState::Failed || state == JobState::Done || state == JobState::Cancelled;
 }
 
-FileJob::FileJob(int id, FileJobSpec spec, std::shared_ptr<JobAnnouncer> announcer)
-    : m_id(id), m_spec(std::move(spec)), m_announcer(std::move(announcer))
+FileJob::FileJob(int id, FileJobPlan plan, std::shared_ptr<JobAnnouncer> announcer)
+    : m_id(id), m_plan(std::move(plan)), m_announcer(std::move(announcer))
 {
 }
 
@@ -160,13 +160,13 @@ JobRow FileJob::Row() const
 {
     JobRow row;
     row.id = m_id;
-    row.operation = m_spec.operation;
-    if (!m_spec.sources.empty()) {
-        row.source = m_spec.sources.front();
-        if (m_spec.sources.size() > 1)
-            row.source += ", +" + std::to_string(m_spec.sources.size() - 1);
+    row.operation = m_plan.operation;
+    if (!m_plan.sources.empty()) {
+        row.source = m_plan.sources.front();
+        if (m_plan.sources.size() > 1)
+            row.source += ", +" + std::to_string(m_plan.sources.size() - 1);
     }
-    row.target = m_spec.targetFolder;
+    row.target = m_plan.targetFolder;
     std::lock_guard lock(m_mutex);
     row.state = m_state;
     row.started = m_started;
@@ -187,24 +187,24 @@ JobRow FileJob::Row() const
 
 bool FileJob::RunItem(FileOps& ops, std::size_t index)
 {
-    const std::string& source = m_spec.sources[index];
+    const std::string& source = m_plan.sources[index];
     const bool folder = InfoOf(source).kind == platform::EntryType::Folder;
-    if (m_spec.operation == JobCode::Delete) {
+    if (m_plan.operation == JobCode::Delete) {
         const FileOps::Result r = ops.Delete(source);
         if (r.sourceGone)
             m_announcer->Gone(source, folder);
         return r.Done() || r.sourceGone;
     }
-    const std::string name = index < m_spec.names.size() ? m_spec.names[index]
+    const std::string name = index < m_plan.names.size() ? m_plan.names[index]
                                                          : std::string(platform::LastComponent(
                                                                platform::WithoutTrailingSlash(source)));
-    const std::string target = platform::JoinPath(m_spec.targetFolder, name);
+    const std::string target = platform::JoinPath(m_plan.targetFolder, name);
     const FileOps::Result r
-        = m_spec.operation == JobCode::Move ? ops.Move(source, target) : ops.Copy(source, target);
+        = m_plan.operation == JobCode::Move ? ops.Move(source, target) : ops.Copy(source, target);
     if (r.sourceGone)
         m_announcer->Gone(source, folder);
     if (r.targetExists)
-        m_announcer->Added(name, m_spec.targetFolder);
+        m_announcer->Added(name, m_plan.targetFolder);
     return r.Done();
 }
 
@@ -221,19 +221,19 @@ void FileJob::Run(JobJournalSink* journal)
     if (!m_abort.load() && !paused)
         SetState(JobState::Running);
     if (journal)
-        journal->JobStarted(m_id, m_spec);
+        journal->JobStarted(m_id, m_plan);
 
-    const bool remove = m_spec.operation == JobCode::Delete;
+    const bool remove = m_plan.operation == JobCode::Delete;
     OverallProgress overall(0);
     overall.SetShown([this](const ProgressFigures& figures) { Shown(figures); });
-    const std::uint64_t targetDevice = remove ? 0 : InfoOf(m_spec.targetFolder).device;
-    for (const std::string& source : m_spec.sources) {
+    const std::uint64_t targetDevice = remove ? 0 : InfoOf(m_plan.targetFolder).device;
+    for (const std::string& source : m_plan.sources) {
         if (m_abort.load())
             break;
         const platform::EntryInfo info = InfoOf(source);
         const bool folder = info.kind == platform::EntryType::Folder;
         // A move on one volume is a rename: one step, nothing to walk.
-        const bool rename = m_spec.operation == JobCode::Move && info.device != 0 && info.device == targetDevice;
+        const bool rename = m_plan.operation == JobCode::Move && info.device != 0 && info.device == targetDevice;
         if (folder && !remove && !rename)
             overall.Add(source, true, m_abort);
         else
@@ -242,7 +242,7 @@ void FileJob::Run(JobJournalSink* journal)
     overall.Start();
     m_overall = &overall;
 
-    FileOps ops(m_spec.operation, m_abort, 0);
+    FileOps ops(m_plan.operation, m_abort, 0);
     ops.SetOverall(&overall);
     ops.SetPauseGate([this] { Gate(); });
     ops.SetBeforeQuestion([this] { SetState(JobState::Waiting); });
@@ -252,7 +252,7 @@ void FileJob::Run(JobJournalSink* journal)
     JobJournal* record = journal ? journal->JournalFor(m_id) : nullptr;
     ops.SetJournal(record);
     bool complete = true;
-    for (std::size_t i = 0; i < m_spec.sources.size(); ++i) {
+    for (std::size_t i = 0; i < m_plan.sources.size(); ++i) {
         Gate();
         if (m_abort.load())
             break;
@@ -269,10 +269,10 @@ void FileJob::Run(JobJournalSink* journal)
         complete = complete && done;
     }
     std::vector<std::string> volumes;
-    if (!m_spec.sources.empty())
-        volumes.push_back(m_spec.sources.front());
+    if (!m_plan.sources.empty())
+        volumes.push_back(m_plan.sources.front());
     if (!remove)
-        volumes.push_back(m_spec.targetFolder);
+        volumes.push_back(m_plan.targetFolder);
     m_announcer->DrivesChanged(volumes);
 
     m_overall = nullptr;

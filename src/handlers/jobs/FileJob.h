@@ -24,7 +24,7 @@ class FileOps;
 class JobJournal;
 
 // What a job is: enough to run it, show it and keep it for a later start.
-struct FileJobSpec {
+struct FileJobPlan {
     int operation = 0;                 // JobCode::Copy, Move or Delete
     std::vector<std::string> sources;  // full paths, in the order the selection had them
     std::vector<std::string> names;    // Copy, Move: the name each source gets in the target
@@ -58,8 +58,8 @@ public:
 class JobJournalSink {
 public:
     virtual ~JobJournalSink() = default;
-    virtual void JobStarted(int id, const FileJobSpec& spec) = 0;  // before the first item
-    virtual void ItemDone(int id, std::size_t index) = 0;          // spec.sources[index] is complete
+    virtual void JobStarted(int id, const FileJobPlan& plan) = 0;  // before the first item
+    virtual void ItemDone(int id, std::size_t index) = 0;          // plan.sources[index] is complete
     virtual void JobEnded(int id, JobState state) = 0;             // Done, Failed or Cancelled
     // The journal the copy engine records the job's files in (null: none).
     virtual JobJournal* JournalFor(int /*id*/) { return nullptr; }
@@ -82,12 +82,12 @@ struct JobRow {
 
 class FileJob {
 public:
-    FileJob(int id, FileJobSpec spec, std::shared_ptr<JobAnnouncer> announcer);
+    FileJob(int id, FileJobPlan plan, std::shared_ptr<JobAnnouncer> announcer);
     FileJob(const FileJob&) = delete;
     FileJob& operator=(const FileJob&) = delete;
 
     int Id() const { return m_id; }
-    const FileJobSpec& Spec() const { return m_spec; }
+    const FileJobPlan& Plan() const { return m_plan; }
     // The name the job's questions carry: "job 3".
     std::string Name() const;
 
@@ -126,7 +126,7 @@ private:
     bool RunItem(FileOps& ops, std::size_t index);
 
     const int m_id;
-    const FileJobSpec m_spec;
+    const FileJobPlan m_plan;
     const std::shared_ptr<JobAnnouncer> m_announcer;
     std::atomic<int> m_abort { 0 };
     std::function<void(FileJob&)> m_gateHook;

@@ -30,7 +30,7 @@ std::uint64_t DeviceOf(const std::string& path)
 class KeepingJournal : public JobJournalSink {
 public:
     KeepingJournal(JobJournalSink& to, const std::atomic<bool>& keeping) : m_to(to), m_keeping(keeping) {}
-    void JobStarted(int id, const FileJobSpec& spec) override { m_to.JobStarted(id, spec); }
+    void JobStarted(int id, const FileJobPlan& plan) override { m_to.JobStarted(id, plan); }
     void ItemDone(int id, std::size_t index) override { m_to.ItemDone(id, index); }
     JobJournal* JournalFor(int id) override { return m_to.JournalFor(id); }
     void JobKept(int id) override { m_to.JobKept(id); }
@@ -62,17 +62,17 @@ void JobQueue::SetCurrent(JobQueue* queue)
     g_current = queue;
 }
 
-int JobQueue::Add(FileJobSpec spec, std::shared_ptr<JobAnnouncer> announcer, bool startPaused)
+int JobQueue::Add(FileJobPlan plan, std::shared_ptr<JobAnnouncer> announcer, bool startPaused)
 {
     Entry entry;
-    const std::string first = spec.sources.empty() ? std::string() : spec.sources.front();
+    const std::string first = plan.sources.empty() ? std::string() : plan.sources.front();
     const std::uint64_t from = DeviceOf(first);
-    entry.volumes = { from, spec.targetFolder.empty() ? from : DeviceOf(spec.targetFolder) };
+    entry.volumes = { from, plan.targetFolder.empty() ? from : DeviceOf(plan.targetFolder) };
     int id;
     {
         std::lock_guard lock(m_mutex);
         id = m_nextId++;
-        entry.job = std::make_shared<FileJob>(id, std::move(spec), std::move(announcer));
+        entry.job = std::make_shared<FileJob>(id, std::move(plan), std::move(announcer));
         entry.job->SetGateHook(m_gateHook);
         entry.job->SetStateHook(m_stateHook);
         startPaused = startPaused || m_startPaused;
@@ -284,7 +284,7 @@ bool JobQueue::StopAll(bool keep, std::chrono::milliseconds limit)
     }
     if (keep && m_journal) {
         for (const auto& job : neverRan)
-            m_journal->JobStarted(job->Id(), job->Spec());
+            m_journal->JobStarted(job->Id(), job->Plan());
         for (const auto& job : jobs)
             m_journal->JobKept(job->Id());
     }

@@ -33,7 +33,7 @@ public:
 
     // Queues a job (paused when `startPaused` or StartPaused() says so) and starts it when its
     // volumes are free; answers its id (1, 2, ...).
-    int Add(FileJobSpec spec, std::shared_ptr<JobAnnouncer> announcer, bool startPaused = false);
+    int Add(FileJobPlan plan, std::shared_ptr<JobAnnouncer> announcer, bool startPaused = false);
 
     // The Jobs window's commands; nothing for an unknown or ended job.
     void Pause(int id);

@@ -32,31 +32,31 @@ bool SameJob(const JournalJob& a, const JournalJob& b)
 
 }  // namespace
 
-JournalJob JournalJobOf(const FileJobSpec& spec)
+JournalJob JournalJobOf(const FileJobPlan& plan)
 {
-    JournalJob job{ spec.operation, spec.targetFolder, {} };
-    for (std::size_t i = 0; i < spec.sources.size(); ++i) {
-        const std::string source = platform::WithoutTrailingSlash(spec.sources[i]);
+    JournalJob job{ plan.operation, plan.targetFolder, {} };
+    for (std::size_t i = 0; i < plan.sources.size(); ++i) {
+        const std::string source = platform::WithoutTrailingSlash(plan.sources[i]);
         std::string target;
-        if (spec.operation != JobCode::Delete)
-            target = platform::JoinPath(spec.targetFolder, i < spec.names.size() ? spec.names[i]
+        if (plan.operation != JobCode::Delete)
+            target = platform::JoinPath(plan.targetFolder, i < plan.names.size() ? plan.names[i]
                                                                                  : std::string(platform::LastComponent(source)));
         job.items.push_back({ source, target });
     }
     return job;
 }
 
-FileJobSpec SpecOf(const JournalJob& job)
+FileJobPlan PlanOf(const JournalJob& job)
 {
-    FileJobSpec spec;
-    spec.operation = job.operation;
-    spec.targetFolder = job.targetFolder;
+    FileJobPlan plan;
+    plan.operation = job.operation;
+    plan.targetFolder = job.targetFolder;
     for (const JournalJob::Item& item : job.items) {
-        spec.sources.push_back(item.source);
+        plan.sources.push_back(item.source);
         if (!item.target.empty())
-            spec.names.emplace_back(platform::LastComponent(item.target));
+            plan.names.emplace_back(platform::LastComponent(item.target));
     }
-    return spec;
+    return plan;
 }
 
 JournalKeeper::JournalKeeper(std::string stateFolder) : m_stateFolder(std::move(stateFolder)) {}
@@ -70,12 +70,12 @@ void JournalKeeper::Adopt(std::unique_ptr<JobJournal> journal)
         m_adopted.push_back(std::move(journal));
 }
 
-void JournalKeeper::JobStarted(int id, const FileJobSpec& spec)
+void JournalKeeper::JobStarted(int id, const FileJobPlan& plan)
 {
     std::lock_guard lock(m_mutex);
     if (m_journals.count(id) || m_stateFolder.empty())
         return;
-    const JournalJob job = JournalJobOf(spec);
+    const JournalJob job = JournalJobOf(plan);
     for (auto it = m_adopted.begin(); it != m_adopted.end(); ++it) {
         if (SameJob((*it)->Job(), job)) {
             m_journals[id] = std::move(*it);
@@ -128,10 +128,10 @@ void ResumeInterruptedJobs(Prompts& prompts, const std::string& stateFolder, Job
                            const std::function<std::shared_ptr<JobAnnouncer>()>& announcer)
 {
     for (ResumedJob& resumed : OfferInterruptedJobs(prompts, stateFolder)) {
-        FileJobSpec spec = SpecOf(resumed.journal->Job());
+        FileJobPlan plan = PlanOf(resumed.journal->Job());
         keeper.Adopt(std::move(resumed.journal));
         std::shared_ptr<JobAnnouncer> told = announcer ? announcer() : nullptr;
-        queue.Add(std::move(spec), told ? told : std::make_shared<QuietAnnouncer>(), false);
+        queue.Add(std::move(plan), told ? told : std::make_shared<QuietAnnouncer>(), false);
     }
 }
 

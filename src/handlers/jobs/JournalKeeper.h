@@ -34,7 +34,7 @@ public:
     // the same operation, sources, names and target.
     void Adopt(std::unique_ptr<JobJournal> journal);
 
-    void JobStarted(int id, const FileJobSpec& spec) override;
+    void JobStarted(int id, const FileJobPlan& plan) override;
     void ItemDone(int id, std::size_t index) override;
     void JobEnded(int id, JobState state) override;
     JobJournal* JournalFor(int id) override;
@@ -48,8 +48,8 @@ private:
 };
 
 // A job and its journal's record of it, both ways.
-JournalJob JournalJobOf(const FileJobSpec& spec);
-FileJobSpec SpecOf(const JournalJob& job);
+JournalJob JournalJobOf(const FileJobPlan& plan);
+FileJobPlan PlanOf(const JournalJob& job);
 
 // The start: asks about every job an earlier run did not finish (ResumeOffer.h) and queues each one
 // the user resumes on `queue`, with its old journal and an announcer from `announcer` (one that

@@ -61,7 +61,7 @@ TEST_F(BackgroundJob, NeitherListerIsBusyWhileACopyRuns)
     ASSERT_EQ(Queue(JobCode::Copy), 1);
     const std::shared_ptr<FileJob> job = queue.Job(1);
     ASSERT_TRUE(job);
-    EXPECT_EQ(job->Spec().targetFolder, tree.Path("dst/"));
+    EXPECT_EQ(job->Plan().targetFolder, tree.Path("dst/"));
     EXPECT_TRUE(SelectedKeys(source).empty()) << "the job took the selection";
     ASSERT_TRUE(job->WaitHeld(kLimit));
 

@@ -37,13 +37,13 @@ void MakeLarge(const std::string& path, std::uint64_t size = kLargeSize)
     }
 }
 
-FileJobSpec CopySpec(const std::string& source, const std::string& targetFolder)
+FileJobPlan CopyPlan(const std::string& source, const std::string& targetFolder)
 {
-    FileJobSpec spec;
-    spec.operation = JobCode::Copy;
-    spec.sources = { source };
-    spec.targetFolder = targetFolder;
-    return spec;
+    FileJobPlan plan;
+    plan.operation = JobCode::Copy;
+    plan.sources = { source };
+    plan.targetFolder = targetFolder;
+    return plan;
 }
 
 // Every state each job went through, in order, and waits for one to come.
@@ -142,11 +142,11 @@ TEST_F(JobQueueTest, OnePairTakesTurnsOtherVolumesRunAtOnceAndAPauseHoldsInsideA
     std::filesystem::create_directory(other.Path("dst"));
 
     InsideTheFile(1, [this](FileJob& job) { queue.Pause(job.Id()); });
-    const int large = queue.Add(CopySpec(tree.Path("src/large"), tree.Path("dst1/")), silent);
+    const int large = queue.Add(CopyPlan(tree.Path("src/large"), tree.Path("dst1/")), silent);
     ASSERT_EQ(large, 1);
     ASSERT_TRUE(queue.Job(large)->WaitHeld(kLimit));
-    const int samePair = queue.Add(CopySpec(tree.Path("src/small"), tree.Path("dst2/")), silent);
-    const int otherPair = queue.Add(CopySpec(other.Path("far"), other.Path("dst/")), silent);
+    const int samePair = queue.Add(CopyPlan(tree.Path("src/small"), tree.Path("dst2/")), silent);
+    const int otherPair = queue.Add(CopyPlan(other.Path("far"), other.Path("dst/")), silent);
     ASSERT_TRUE(log.WaitFor(otherPair, JobState::Done));
 
     EXPECT_EQ(StateOf(queue, samePair), JobState::Queued);
@@ -183,7 +183,7 @@ TEST_F(JobQueueTest, AQueueBuiltPausedRunsInTheOrderItWasArrangedIn)
     queue.SetStartPaused(true);
     std::map<std::string, int> id;
     for (const char* name : { "a", "b", "c" })
-        id[name] = queue.Add(CopySpec(tree.Path(std::string("src/") + name), tree.Path("dst/")), silent);
+        id[name] = queue.Add(CopyPlan(tree.Path(std::string("src/") + name), tree.Path("dst/")), silent);
     queue.SetStartPaused(false);
     queue.MoveDown(id["a"]);  // b a c
     queue.MoveUp(id["c"]);    // b c a
@@ -222,7 +222,7 @@ TEST_F(JobQueueTest, CancelEndsTheJobAndLeavesNoPartialFile)
             InsideTheFile(next, [](FileJob& job) { job.Cancel(); });
         else if (c.when == Case::Paused)
             InsideTheFile(next, [](FileJob& job) { job.Pause(); });
-        const int id = queue.Add(CopySpec(tree.Path("src/large"), dst), silent, c.when == Case::NeverRan);
+        const int id = queue.Add(CopyPlan(tree.Path("src/large"), dst), silent, c.when == Case::NeverRan);
         ASSERT_EQ(id, next);
         if (c.when == Case::Paused) {
             ASSERT_TRUE(queue.Job(id)->WaitHeld(kLimit));
@@ -254,7 +254,7 @@ TEST_F(JobQueueTest, CancelOnAVolumeWithNamedTemporariesLeavesNoHiddenFile)
         FaultChild::Report("mounted");
         std::filesystem::create_directory(volume + "dst");
         InsideTheFile(1, [](FileJob& job) { job.Cancel(); }, 80u << 20);
-        const int id = queue.Add(CopySpec(FaultChild::Root() + "src/large", volume + "dst/"), silent);
+        const int id = queue.Add(CopyPlan(FaultChild::Root() + "src/large", volume + "dst/"), silent);
         ASSERT_TRUE(log.WaitFor(id, JobState::Cancelled));
         EXPECT_GT(bytesWhenActed.load(), 80u << 20);
         EXPECT_TRUE(NamesIn(volume + "dst").empty());
@@ -281,7 +281,7 @@ TEST_F(JobQueueTest, AQuestionNamesTheJobAndItsRowWaitsForTheAnswer)
     tree.Make("src/a", "new");
     tree.Make("dst/a", "old");
     frame.prompts.AnswerErrorPrompt(kAnswerOk);  // Overwrite
-    const int id = queue.Add(CopySpec(tree.Path("src/a"), tree.Path("dst/")), silent);
+    const int id = queue.Add(CopyPlan(tree.Path("src/a"), tree.Path("dst/")), silent);
     ASSERT_TRUE(queue.WaitAll(kLimit));  // answers the question meanwhile
     const std::vector<ErrorQuestion> asked = frame.prompts.ErrorQuestions();
     ASSERT_EQ(asked.size(), 1u);

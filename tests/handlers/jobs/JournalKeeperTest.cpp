@@ -45,15 +45,15 @@ std::uint64_t InodeOf(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-FileJobSpec CopyOf(const std::string& from, const std::vector<std::string>& names, const std::string& into)
+FileJobPlan CopyOf(const std::string& from, const std::vector<std::string>& names, const std::string& into)
 {
-    FileJobSpec spec;
-    spec.operation = JobCode::Copy;
+    FileJobPlan plan;
+    plan.operation = JobCode::Copy;
     for (const std::string& name : names)
-        spec.sources.push_back(from + name);
-    spec.names = names;
-    spec.targetFolder = into;
-    return spec;
+        plan.sources.push_back(from + name);
+    plan.names = names;
+    plan.targetFolder = into;
+    return plan;
 }
 
 void MakeSources(const TempTree& tree)
