@@ -207,6 +207,21 @@ std::string PermissionText(std::uint32_t mode)
     return text;
 }
 
+std::string ModeText(std::uint32_t mode)
+{
+    char kind = '-';
+    switch (mode & S_IFMT) {
+    case S_IFDIR: kind = 'd'; break;
+    case S_IFLNK: kind = 'l'; break;
+    case S_IFCHR: kind = 'c'; break;
+    case S_IFBLK: kind = 'b'; break;
+    case S_IFIFO: kind = 'p'; break;
+    case S_IFSOCK: kind = 's'; break;
+    default: break;
+    }
+    return kind + PermissionText(mode);
+}
+
 std::string OctalText(std::uint32_t mode)
 {
     char text[8];

@@ -59,6 +59,9 @@ std::optional<EntryProperties> ReadEntryProperties(const std::string& path, Syst
 
 // "rwxr-x---" for the permission bits, with s/S and t/T for set-id and sticky bits.
 std::string PermissionText(std::uint32_t mode);
+// "drwxr-xr-x", "-rw-r--r--", "lrwxrwxrwx" as "ls -l" shows them: the entry's kind and its
+// permission letters, from st_mode bits.
+std::string ModeText(std::uint32_t mode);
 // "0750", "4755": the bits in octal, four digits.
 std::string OctalText(std::uint32_t mode);
 

@@ -10,6 +10,7 @@
 #include "handlers/HandlerJob.h"
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
+#include "platform/EntryProperties.h"
 #include "platform/LocalTime.h"
 
 #include <sys/stat.h>
@@ -242,7 +243,7 @@ void SFTPHandler::SetAttributes()
         int mode = -1;
         for (;;) {
             if (!AskInputBox("Set Attributes",
-                             "Permissions of \"" + entry.name + "\" (" + PermissionText(now.mode) +
+                             "Permissions of \"" + entry.name + "\" (" + platform::ModeText(now.mode) +
                                  "), in octal as 644 or as letters as rw-r--r--:",
                              text))
                 break;

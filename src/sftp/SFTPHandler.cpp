@@ -11,6 +11,7 @@
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
 #include "handlers/SiteRecord.h"
+#include "platform/EntryProperties.h"
 #include "platform/Secrets.h"
 #include "settings/ConnectDefaults.h"
 #include "settings/FTPSettings.h"
@@ -76,31 +77,6 @@ SiteRecord ConnectFormSite(const ConnectForm& form)
 }
 
 }  // namespace
-
-std::string PermissionText(std::uint32_t mode)
-{
-    std::string text(10, '-');
-    switch (mode & S_IFMT) {
-    case S_IFDIR: text[0] = 'd'; break;
-    case S_IFLNK: text[0] = 'l'; break;
-    case S_IFCHR: text[0] = 'c'; break;
-    case S_IFBLK: text[0] = 'b'; break;
-    case S_IFIFO: text[0] = 'p'; break;
-    case S_IFSOCK: text[0] = 's'; break;
-    default: break;
-    }
-    const char letters[] = "rwxrwxrwx";
-    for (int i = 0; i < 9; ++i)
-        if (mode & (0400u >> i))
-            text[1 + i] = letters[i];
-    if (mode & S_ISUID)
-        text[3] = (mode & S_IXUSR) ? 's' : 'S';
-    if (mode & S_ISGID)
-        text[6] = (mode & S_IXGRP) ? 's' : 'S';
-    if (mode & S_ISVTX)
-        text[9] = (mode & S_IXOTH) ? 't' : 'T';
-    return text;
-}
 
 int ParsePermissions(const std::string& typed)
 {
@@ -569,7 +545,7 @@ bool SFTPHandler::ListFolder(const std::string& folder, int reread)
     std::vector<RemoteRow> rows;
     rows.reserve(entries.size());
     for (const SFTPEntry& entry : entries) {
-        RemoteRow row{entry.name, entry.size, PermissionText(entry.mode), {}, {}, entry.linkTarget, entry.isFolder, entry.isLink};
+        RemoteRow row{entry.name, entry.size, platform::ModeText(entry.mode), {}, {}, entry.linkTarget, entry.isFolder, entry.isLink};
         TimeColumns(entry.modified, row.time, row.date);
         rows.push_back(std::move(row));
     }

@@ -31,8 +31,6 @@ struct ConnectForm;
 std::string SFTPConnectFailureText(int result, const std::string& detail);
 bool SFTPWorthRetrying(int result);
 
-// The permissions as "ls -l" shows them ("drwxr-xr-x", "lrwxrwxrwx"), from st_mode bits.
-std::string PermissionText(std::uint32_t mode);
 // Permissions typed by the user: octal ("644", "0755") or nine letters ("rw-r--r--"); -1 when it
 // reads as neither.
 int ParsePermissions(const std::string& text);

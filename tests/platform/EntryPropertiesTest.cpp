@@ -34,6 +34,10 @@ TEST(EntryProperties, PermissionLetters)
         EXPECT_EQ(PermissionText(c.mode), c.letters) << c.octal;
         EXPECT_EQ(OctalText(c.mode), c.octal);
     }
+    // As "ls -l" shows an entry: its kind first.
+    EXPECT_EQ(ModeText(S_IFLNK | 0777), "lrwxrwxrwx");
+    EXPECT_EQ(ModeText(S_IFREG | 04755), "-rwsr-xr-x");
+    EXPECT_EQ(ModeText(S_IFIFO | 0600), "prw-------");
 }
 
 TEST(EntryProperties, FilesLinksAndTheRoot)

@@ -7,6 +7,7 @@
 #include "handlers/DirFixture.h"
 #include "handlers/HandlerJob.h"
 #include "handlers/SiteRecord.h"
+#include "platform/EntryProperties.h"
 #include "platform/Secrets.h"
 #include "settings/ConnectDefaults.h"
 #include "settings/FTPSettings.h"
@@ -415,7 +416,7 @@ TEST(SftpAddress, PartsAndLocations)
     EXPECT_EQ(ParsePermissions("0755"), 0755);
     EXPECT_EQ(ParsePermissions("-rwsr-x--T"), 04000 | 01000 | 0750);
     EXPECT_EQ(ParsePermissions("rw-r--r-x!"), -1);
-    EXPECT_EQ(PermissionText(S_IFDIR | 0755), "drwxr-xr-x");
+    EXPECT_EQ(platform::ModeText(S_IFDIR | 0755), "drwxr-xr-x");
 }
 
 }  // namespace

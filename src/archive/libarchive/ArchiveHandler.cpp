@@ -11,6 +11,7 @@
 #include "handlers/ListControl.h"
 #include "handlers/Lister.h"
 #include "handlers/fileops/ErrorPrompt.h"
+#include "platform/EntryProperties.h"
 #include "platform/Files.h"
 #include "platform/Opener.h"
 #include "platform/Paths.h"
@@ -208,7 +209,7 @@ void ArchiveHandler::Refresh(const std::string& path, int reread)
                           {"Name", child.name},
                           {"Size", &size},
                           {"Modified", time ? CellValue(*time) : CellValue(nullptr)},
-                          {"Permissions", member ? ModeText(member->mode) : std::string()},
+                          {"Permissions", member ? platform::ModeText(member->mode) : std::string()},
                           {"Target", member ? member->target : std::string()}});
         }
         table.EndBulkFill();

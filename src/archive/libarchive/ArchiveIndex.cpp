@@ -146,30 +146,4 @@ std::shared_ptr<const ArchiveIndex> ReadArchiveIndex(const std::string& path, co
     return index;
 }
 
-std::string ModeText(std::uint32_t mode)
-{
-    std::string text(10, '-');
-    switch (mode & S_IFMT) {
-    case S_IFDIR: text[0] = 'd'; break;
-    case S_IFLNK: text[0] = 'l'; break;
-    case S_IFCHR: text[0] = 'c'; break;
-    case S_IFBLK: text[0] = 'b'; break;
-    case S_IFIFO: text[0] = 'p'; break;
-    case S_IFSOCK: text[0] = 's'; break;
-    default: break;
-    }
-    static constexpr char kLetters[] = "rwxrwxrwx";
-    for (int i = 0; i < 9; ++i) {
-        if (mode & (0400u >> i))
-            text[static_cast<std::size_t>(i + 1)] = kLetters[i];
-    }
-    if (mode & S_ISUID)
-        text[3] = (mode & S_IXUSR) ? 's' : 'S';
-    if (mode & S_ISGID)
-        text[6] = (mode & S_IXGRP) ? 's' : 'S';
-    if (mode & S_ISVTX)
-        text[9] = (mode & S_IXOTH) ? 't' : 'T';
-    return text;
-}
-
 }  // namespace moraine

@@ -64,7 +64,4 @@ private:
 // the members read so far stay and `error` says what libarchive said.
 std::shared_ptr<const ArchiveIndex> ReadArchiveIndex(const std::string& path, const std::function<bool()>& aborted = {});
 
-// "drwxr-xr-x", "-rw-r--r--", "lrwxrwxrwx" from a member's mode.
-std::string ModeText(std::uint32_t mode);
-
 }  // namespace moraine
